@@ -1,0 +1,25 @@
+# Numbers must come out the same, to the last bit, on every target: IEEE
+# double arithmetic, no contraction into fused multiply-adds, no fast-math,
+# and on 32-bit x86 the SSE2 unit instead of the x87 stack.
+add_compile_options(-ffp-contract=off -fno-fast-math)
+
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$" OR MINGW)
+  add_compile_options(-msse2 -mfpmath=sse)
+endif()
+
+if(MINGW)
+  # mingw-w64's own printf/strtod family, linked statically, instead of the
+  # system's msvcrt, so the text forms do not depend on the Windows runtime.
+  add_compile_definitions(__USE_MINGW_ANSI_STDIO=1)
+  add_link_options(-static -static-libgcc -static-libstdc++)
+endif()
+
+if(PELLIDRIFT_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Warnings for the project's own targets (not for the test framework's sources).
+function(pellidrift_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()

@@ -1,0 +1,10 @@
+#!/bin/bash
+# Configures and builds the given presets (default: all three).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+presets=("$@")
+[ "${#presets[@]}" -gt 0 ] || presets=(native native-sanitize win32)
+for preset in "${presets[@]}"; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$(nproc)"
+done

@@ -1,0 +1,77 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "platform/dot_canvas.h"
+#include "platform/screen_rect.h"
+#include "settings/setting_visitor.h"
+#include "sim/colour_ramp.h"
+#include "sim/sim_params.h"
+#include "sim/spot.h"
+
+// The most spots a field holds, whatever `dot_num` asks for. A larger field
+// would take memory and frame time without bound; this many still run.
+constexpr int32_t kMaxSpots = 100000;
+
+// The spot simulation's base: owners delete a field through it.
+class SpotFieldBase {
+public:
+    virtual ~SpotFieldBase() = default;
+};
+
+// The simulation: its parameters, the spots, the colour ramp and the speed
+// statistics of the current step. Used on one thread at a time: settings on
+// the main thread while no run is live, prepare/step/draw on the render
+// thread inside the engine's lock.
+class SpotField : public SpotFieldBase {
+public:
+    // Seeds the process-wide generator from the calendar time. The
+    // parameters start as the defaults of `initial_area` (the primary
+    // screen), so they are defined before the owner sets any.
+    explicit SpotField(PenMaker& pen_maker, const ScreenRect& initial_area = kReferenceScreen);
+    ~SpotField() override;
+    SpotField(const SpotField&) = delete;
+    SpotField& operator=(const SpotField&) = delete;
+
+    // Replaces all ten parameters by the defaults scaled to the area.
+    void apply_area_defaults(const ScreenRect& area);
+    // Sets the parameter of that exact name from its text; other names are ignored.
+    void set_setting(const char* name, const char* text);
+    // Hands every parameter to the visitor as (name, text), in order.
+    void visit_settings(SettingVisitor visitor, void* context) const;
+
+    // Takes the area as bounds, rebuilds the 50 pens and spawns the spots.
+    void prepare(const ScreenRect& area);
+    // Gives the field min(dot_num, kMaxSpots) spots, reusing the list's nodes.
+    void spawn();
+    // One physics step of dt (units of 1/60 s).
+    void step(double dt);
+    // One step, then every spot drawn as a dot in the pen of its speed.
+    void advance_and_draw(DotCanvas& canvas, double dt);
+
+    // Number of spots in the list.
+    int32_t spot_count() const;
+
+    SimParams params;
+    Spot* spots = nullptr;
+    double spawn_speed_sum = 0.0;
+    ScreenRect bounds;
+    double min_speed = 1000.0;
+    double max_speed = 0.0;
+    std::array<PenHandle, kRampSize> pens{};
+
+private:
+    void delete_pens();
+    void delete_spots_after(Spot* last_kept);
+
+    PenMaker& pen_maker_;
+    bool pens_made_ = false;
+};
+
+// A spot is drawn only where its position truncates to a pixel coordinate
+// whose right neighbour is one too; a spot whose position is not finite or
+// lies beyond 32-bit pixels is not drawn.
+bool spot_is_drawable(const Spot& spot);
+
+// The pen a speed selects on the range [min_speed, max_speed]: 0 to 49.
+int32_t pen_index_for_speed(double speed, double min_speed, double max_speed);

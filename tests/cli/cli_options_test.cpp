@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "tools/sim_cli/cli_options.h"
+
+namespace {
+
+struct BadCase {
+    std::vector<std::string> args;
+    const char* names;  // a word the message must contain
+};
+
+TEST(CliOptions, RejectsBadInputNamingIt) {
+    const BadCase cases[] = {
+        {{}, "command"},
+        {{"frobnicate"}, "frobnicate"},
+        {{"defaults"}, "WIDTHxHEIGHT"},
+        {{"defaults", "640"}, "640"},
+        {{"defaults", "16385x10"}, "16385x10"},
+        {{"defaults", "10x-1"}, "10x-1"},
+        {{"defaults", "x10"}, "x10"},
+        {{"defaults", "10x10x"}, "10x10x"},
+        {{"defaults", "10x10", "extra"}, "extra"},
+        {{"run", "--bogus"}, "--bogus"},
+        {{"run", "--size"}, "--size"},
+        {{"run", "--size", "12 x 5"}, "12 x 5"},
+        {{"run", "--steps", "-1"}, "-1"},
+        {{"run", "--steps", "2147483648"}, "2147483648"},
+        {{"run", "--steps", "1.5"}, "1.5"},
+        {{"run", "--seed", "4294967296"}, "4294967296"},
+        {{"run", "--seed", "-3"}, "-3"},
+        {{"run", "--dt", "fast"}, "fast"},
+        {{"run", "--dt", ""}, "--dt"},
+        {{"run", "--dt", "1.0x"}, "1.0x"},
+        {{"run", "--set", "dot_num"}, "dot_num"},
+        {{"run", "--set", "=5"}, "=5"},
+        {{"run", "--png", ""}, "--png"},
+        {{"run", "--size", "0x10", "--png", "a.png"}, "1x1"},
+    };
+    for (const BadCase& c : cases) {
+        const CliParseResult r = parse_cli(c.args);
+        SCOPED_TRACE(c.names);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.error.find(c.names), std::string::npos) << r.error;
+        EXPECT_EQ(r.error.find('\n'), std::string::npos);
+    }
+}
+
+TEST(CliOptions, ReadsEveryOptionOfRun) {
+    const CliParseResult r = parse_cli({"run", "--size", "640x480", "--seed", "4294967295", "--steps", "0", "--dt",
+                                        "0.5", "--set", "dot_num=7", "--set", "radius1=a=b", "--dump", "--png",
+                                        "out.png"});
+    ASSERT_TRUE(r.ok) << r.error;
+    const CliOptions& o = r.options;
+    EXPECT_EQ(o.command, CliCommand::run);
+    EXPECT_EQ(o.width, 640);
+    EXPECT_EQ(o.height, 480);
+    EXPECT_TRUE(o.has_seed);
+    EXPECT_EQ(o.seed, 4294967295u);
+    EXPECT_EQ(o.steps, 0);
+    EXPECT_EQ(o.dt, 0.5);
+    ASSERT_EQ(o.settings.size(), 2u);
+    EXPECT_EQ(o.settings[0], (std::pair<std::string, std::string>{"dot_num", "7"}));
+    EXPECT_EQ(o.settings[1], (std::pair<std::string, std::string>{"radius1", "a=b"}));
+    EXPECT_TRUE(o.dump);
+    EXPECT_EQ(o.png_path, "out.png");
+}
+
+TEST(CliOptions, RunDefaults) {
+    const CliParseResult r = parse_cli({"run"});
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.options.width, 1152);
+    EXPECT_EQ(r.options.height, 864);
+    EXPECT_EQ(r.options.steps, 1);
+    EXPECT_EQ(r.options.dt, 1.0);
+    EXPECT_FALSE(r.options.has_seed);
+    EXPECT_FALSE(r.options.dump);
+}
+
+TEST(CliOptions, SizeLimits) {
+    int32_t w = -1, h = -1;
+    EXPECT_TRUE(parse_size("0x0", w, h));
+    EXPECT_EQ(w, 0);
+    EXPECT_TRUE(parse_size("16384x16384", w, h));
+    EXPECT_EQ(w, 16384);
+    EXPECT_EQ(h, 16384);
+    EXPECT_FALSE(parse_size("16385x1", w, h));
+    EXPECT_FALSE(parse_size("+5x5", w, h));
+    EXPECT_FALSE(parse_size("99999999999999999999x5", w, h));
+}
+
+}  // namespace

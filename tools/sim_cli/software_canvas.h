@@ -1,0 +1,49 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "platform/dot_canvas.h"
+
+// Pens as a table of widths and colours; handle i + 1 is entry i.
+class SoftwarePens : public PenMaker {
+public:
+    struct Pen {
+        int32_t width;
+        Colour colour;
+        bool live;
+    };
+    PenHandle create_pen(int32_t width, Colour colour) override;
+    void delete_pen(PenHandle pen) override;
+    const Pen* find(PenHandle pen) const;
+
+private:
+    std::vector<Pen> pens_;
+};
+
+// Records the dots of one frame; the last frame can be rasterised.
+class DotRecorder : public DotCanvas {
+public:
+    struct Dot {
+        int32_t x;
+        int32_t y;
+        PenHandle pen;
+    };
+    // Starts a frame on a cleared surface; room for `expected_dots` is kept
+    // so drawing a frame does not allocate.
+    void clear(std::size_t expected_dots);
+    void select_pen(PenHandle pen) override;
+    void move_to(int32_t x, int32_t y) override;
+    void line_to(int32_t x, int32_t y) override;
+    const std::vector<Dot>& dots() const { return dots_; }
+
+private:
+    std::vector<Dot> dots_;
+    PenHandle current_pen_ = 0;
+    int32_t cursor_x_ = 0;
+    int32_t cursor_y_ = 0;
+};
+
+// The frame as 8-bit RGB rows on black: every dot a filled disc of its pen's
+// width (at least one pixel) centred on its pixel, in drawing order.
+std::vector<uint8_t> rasterise(const std::vector<DotRecorder::Dot>& dots, const SoftwarePens& pens, int32_t width,
+                               int32_t height);
