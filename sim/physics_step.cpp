@@ -2,7 +2,7 @@
 // and the correction of the total speed toward the spawn total.
 #include <cmath>
 
-#include "sim/portable_math.h"
+#include "sim/sim_math.h"
 #include "sim/reflection.h"
 #include "sim/spot_field.h"
 
@@ -73,7 +73,7 @@ void SpotField::step(double dt) {
     const double target = spawn_speed_sum;
     if (!(std::fabs(total - target) > 10.0) || count == 0) return;
     const double cap = (total + total) / count;
-    const double factor = portable_exp(((target - total) * dt) * 0.001);
+    const double factor = sim_exp(((target - total) * dt) * 0.001);
     for (Spot* s = spots; s != nullptr; s = s->next_spot) {
         s->vx *= factor;
         s->vy *= factor;

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "settings/setting_text.h"
-#include "sim/portable_math.h"
+#include "sim/sim_math.h"
 #include "sim/random.h"
 #include "sim/truncate.h"
 
@@ -152,8 +152,8 @@ void SpotField::spawn() {
         const double angle = static_cast<double>(random15()) * 6.2831852 * kPerDraw;
         spot->speed = static_cast<double>(random15()) * speed_span * kPerDraw + params.minstartspd;
         spot->vz = 0.0;
-        spot->vx = portable_cos(angle) * spot->speed;
-        spot->vy = portable_sin(angle) * spot->speed;
+        spot->vx = sim_cos(angle) * spot->speed;
+        spot->vy = sim_sin(angle) * spot->speed;
         spawn_speed_sum = spawn_speed_sum + spot->speed;
         last = spot;
     }

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "sim/portable_math.h"
+#include "tests/core/glibc_build.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ TEST(PortableMath, ExpHandPickedCases) {
         {-0x1.6232bdd7abcd2p+9, 0x001000000000007c},  // normal result just above 2^-1022
         {-0x1.6232bdd7abcd3p+9, 0x000ffffffffffe7c},  // subnormal result just below it
         {-740.0, 0x0000000000000055},
-        {-0x1.74910d52d3051p+9, 0x0000000000000001},  // smallest argument with a nonzero result
+        {-0x1.74910d52d3051p+9, 0x0000000000000001},  // most negative argument with a nonzero result
         {-0x1.74910d52d3052p+9, 0x0000000000000000},
         {-1023.9, 0x0000000000000000},
         {-1e308, 0x0000000000000000},
@@ -145,16 +146,8 @@ TEST(PortableMath, SinCosSpecialArguments) {
 
 #if !defined(_WIN32)
 
-// glibc on x86-64 picks its FMA or its plain build of exp and sin/cos at load
-// time; these arguments give different bits in the two.
-bool glibc_exp_uses_fma() {
-    volatile double x = 0.04664;
-    return bits_of(std::exp(x)) == 0x3ff0c390008f9f57;
-}
-bool glibc_sin_uses_fma() {
-    volatile double x = spot_angle(3611);
-    return bits_of(std::sin(x)) == 0x3fe46dcc3566508d;
-}
+using pd_test::glibc_exp_uses_fma;
+using pd_test::glibc_sin_uses_fma;
 
 constexpr const char* kOtherGlibcBuild =
     "on this CPU glibc runs the other of its two builds (with and without FMA); see sim/portable_math.h";

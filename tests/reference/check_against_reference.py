@@ -22,12 +22,13 @@ import subprocess
 import sys
 import time
 
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import spot_reference as ref  # noqa: E402
 
 PAIR_BUDGET = 3000000     # spot pairs x steps per random case
 SPOT_STEP_BUDGET = 300000 # spots x steps per random case
-DEFAULT_CASES = 400
+DEFAULT_CASES = 800
 
 
 class Result:
@@ -291,7 +292,7 @@ def fixed_cases(prog, res):
         ("reversed start speeds", 1152, 864, 11, 30, "1.0", [("minstartspd", "3.0"), ("maxstartspd", "1.0")]),
         ("negative strengths", 600, 400, 12, 60, "1.0", [("sott", "-500"), ("spri", "-50")]),
         ("negative radii", 600, 400, 13, 60, "1.0", [("radius1", "-80"), ("radius2", "-30")]),
-        ("2 pixel wide area", 2 + 0, 100, 14, 0, "1.0", [("dot_size", "1")]),
+        ("2 pixel wide area", 2, 100, 14, 20, "1.0", [("dot_size", "1")]),
         ("3x3 area", 3, 3, 15, 50, "1.0", [("dot_num", "5"), ("dot_size", "1"),
                                           ("radius1", "0"), ("radius2", "0")]),
         ("3x3 area dot 2", 3, 3, 15, 50, "0.5", [("dot_num", "4"), ("dot_size", "2"),
