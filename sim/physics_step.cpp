@@ -3,52 +3,20 @@
 #include <cmath>
 
 #include "sim/sim_math.h"
+#include "sim/pair_impulse.h"
 #include "sim/reflection.h"
 #include "sim/spot_field.h"
 
-namespace {
+void SpotField::step(double dt) { run_step(dt, PairLoop::grid); }
 
-// The impulse between a and b (a earlier in the list), measured at the
-// positions the step began with.
-inline void apply_pair_impulse(Spot& a, Spot& b, double attraction_r2, double repulsion_r2, double spri, double sott) {
-    const double dx = a.pos_x - b.pos_x;
-    const double dy = a.pos_y - b.pos_y;
-    const double d2 = dx * dx + dy * dy;
-    if (!(d2 > 0)) return;
-    const bool near1 = d2 < attraction_r2;
-    const bool near2 = d2 < repulsion_r2;
-    if (!near1 && !near2) return;
+void SpotField::step_reference(double dt) { run_step(dt, PairLoop::reference); }
 
-    const double ex = b.pos_x - a.pos_x;
-    const double ey = b.pos_y - a.pos_y;
-    const double ez = b.pos_z - a.pos_z;
-    const double length = std::sqrt(ex * ex + ey * ey + ez * ez);
-    const double ux = ex / length;
-    const double uy = ey / length;
-
-    const double inv = 1.0 / d2;
-    const double k = (near1 ? inv * spri : 0.0) + (near2 ? -(inv * sott) : 0.0);
-    const double fx = k * ux;
-    const double fy = k * uy;
-
-    a.vx = a.vx + fx;
-    a.vy = a.vy + fy;
-    a.speed = std::sqrt(a.vx * a.vx + a.vy * a.vy);
-    b.vx = b.vx - fx;
-    b.vy = b.vy - fy;
-    b.speed = std::sqrt(b.vx * b.vx + b.vy * b.vy);
-}
-
-}  // namespace
-
-void SpotField::step(double dt) {
-    // Phase 1: every unordered pair once, in list order.
-    const double attraction_r2 = params.radius1 * params.radius1;
-    const double repulsion_r2 = params.radius2 * params.radius2;
-    for (Spot* a = spots; a != nullptr; a = a->next_spot) {
-        for (Spot* b = a->next_spot; b != nullptr; b = b->next_spot)
-            apply_pair_impulse(*a, *b, attraction_r2, repulsion_r2, params.spri, params.sott);
-    }
+void SpotField::run_step(double dt, PairLoop pair_loop) {
+    // Phase 1: the impulse of every unordered pair, each spot's in list order.
+    const PairForces forces{params.radius1 * params.radius1, params.radius2 * params.radius2, params.spri,
+                            params.sott};
+    if (pair_loop == PairLoop::reference || !grid_.apply_pair_impulses(spots, forces))
+        apply_pair_impulses_reference(spots, forces);
 
     // Phase 2: movement, walls half a dot inside the edges, speed statistics.
     min_speed = 1000.0;

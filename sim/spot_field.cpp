@@ -123,6 +123,7 @@ void SpotField::prepare(const ScreenRect& area) {
     for (int i = 0; i < kRampSize; ++i) pens[i] = pen_maker_.create_pen(params.dot_size, colours[i]);
     pens_made_ = true;
     spawn();
+    grid_.reserve(static_cast<std::size_t>(spot_count()));
 }
 
 void SpotField::spawn() {

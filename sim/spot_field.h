@@ -6,6 +6,7 @@
 #include "platform/screen_rect.h"
 #include "settings/setting_visitor.h"
 #include "sim/colour_ramp.h"
+#include "sim/neighbour_grid.h"
 #include "sim/sim_params.h"
 #include "sim/spot.h"
 
@@ -44,8 +45,13 @@ public:
     void prepare(const ScreenRect& area);
     // Gives the field min(dot_num, kMaxSpots) spots, reusing the list's nodes.
     void spawn();
-    // One physics step of dt (units of 1/60 s).
+    // One physics step of dt (units of 1/60 s). The pair impulses go through
+    // a neighbour grid where that is faster, with the same bits as the plain
+    // loop over every pair.
     void step(double dt);
+    // The same step with the plain loop over every pair: the reference for
+    // tests and benchmarks.
+    void step_reference(double dt);
     // One step, then every spot drawn as a dot in the pen of its speed.
     void advance_and_draw(DotCanvas& canvas, double dt);
 
@@ -61,10 +67,13 @@ public:
     std::array<PenHandle, kRampSize> pens{};
 
 private:
+    enum class PairLoop { grid, reference };
+    void run_step(double dt, PairLoop pair_loop);
     void delete_pens();
     void delete_spots_after(Spot* last_kept);
 
     PenMaker& pen_maker_;
+    NeighbourGrid grid_;
     bool pens_made_ = false;
 };
 

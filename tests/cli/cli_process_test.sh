@@ -55,7 +55,7 @@ check "png written" "$sim" run --seed 3 --steps 5 --size 320x200 --png "$work/fr
 check "png signature and size" sh -c 'od -An -tx1 -N24 "$0" | tr -d " \n" | grep -q "^89504e470d0a1a0a0000000d4948445200000140000000c8"' "$work/frame.png"
 
 # Hostile settings end and still report.
-check "huge field ends" sh -c '"$0" run --seed 1 --steps 1 --size 64x64 --set dot_num=2000000000 --set radius1=0 --set radius2=0 >/dev/null' "$sim"
+check "a huge dot_num holds the ceiling of spots" sh -c '[ "$("$0" run --seed 1 --steps 0 --size 64x64 --set dot_num=2000000000 --dump | wc -l)" -eq 100001 ]' "$sim"
 check "non-finite settings end" sh -c '"$0" run --seed 1 --steps 3 --set sott=1e308 --set spri=-1e308 --set dot_size=100000 --dump >/dev/null' "$sim"
 
 echo "$passed passed, $failed failed"

@@ -3,6 +3,7 @@
 // helpers shared by the core tests.
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -57,6 +58,12 @@ public:
         int32_t x;      // move and line only
         int32_t y;
         bool operator==(const Call&) const = default;
+        friend void PrintTo(const Call& c, std::ostream* os) {
+            if (c.kind == Kind::select)
+                *os << "select_pen(" << c.pen << ")";
+            else
+                *os << (c.kind == Kind::move ? "move_to(" : "line_to(") << c.x << ", " << c.y << ")";
+        }
     };
 
     void select_pen(PenHandle pen) override { calls.push_back({Kind::select, pen, 0, 0}); }

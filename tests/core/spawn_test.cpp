@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -324,6 +325,22 @@ TEST(Spawn, AtMostKMaxSpotsWhateverDotNumSays) {
         EXPECT_EQ(last->speed, want.back().speed);
         EXPECT_EQ(random15(), after.next());
     }
+}
+
+TEST(Spawn, ConstructionSeedsTheGeneratorFromTheCalendarSeconds) {
+    seed_random(0xBADu);
+    random15();
+    const uint32_t before = static_cast<uint32_t>(std::time(nullptr));
+    RecordingPenMaker pens;
+    SpotField field(pens);
+    const uint32_t after = static_cast<uint32_t>(std::time(nullptr));
+    const uint32_t draw = random15();
+    ReferenceRandom from_before{before};
+    ReferenceRandom from_after{after};
+    const uint32_t want_before = from_before.next();
+    const uint32_t want_after = from_after.next();
+    EXPECT_TRUE(draw == want_before || draw == want_after)
+        << "draw " << draw << ", from " << before << ": " << want_before << ", from " << after << ": " << want_after;
 }
 
 TEST(Spawn, PrepareCopiesTheAreaIntoBounds) {

@@ -134,8 +134,7 @@ TEST(SpotDrawing, TruncationTowardZero) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
-        DrawingField d(-4);
-        d.field.params.dot_size = -4;  // h = -2: walls at -2 and right + 2
+        DrawingField d(-4);  // h = -2: walls at -2 and right + 2
         d.set_spots({make_spot(c.x, c.y, 0, 0, 0)}, 0.0);
         d.field.advance_and_draw(d.canvas, 1.0);
         ASSERT_EQ(d.canvas.calls.size(), 3u);

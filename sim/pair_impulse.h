@@ -1,0 +1,58 @@
+#pragma once
+#include <cmath>
+
+#include "sim/spot.h"
+
+// What the pair impulses of one step read: the squared radii and the strengths.
+struct PairForces {
+    double attraction_r2;  // radius1 * radius1
+    double repulsion_r2;   // radius2 * radius2
+    double spri;           // attraction strength
+    double sott;           // repulsion strength
+};
+
+// Whether a pair at squared distance d2 interacts: not on the same point, and
+// strictly inside either radius. No square root before this test.
+inline bool pair_interacts(double d2, const PairForces& f) {
+    return d2 > 0 && (d2 < f.attraction_r2 || d2 < f.repulsion_r2);
+}
+
+// The impulse between a and b, a earlier in the list: a gains it, b loses it.
+// Measured at the positions the step began with; every operation in the
+// order the formulas are written, so any loop that applies each spot's
+// pairs in list order gives the same bits.
+inline void apply_pair_impulse(Spot& a, Spot& b, const PairForces& f) {
+    const double dx = a.pos_x - b.pos_x;
+    const double dy = a.pos_y - b.pos_y;
+    const double d2 = dx * dx + dy * dy;
+    if (!(d2 > 0)) return;
+    const bool near1 = d2 < f.attraction_r2;
+    const bool near2 = d2 < f.repulsion_r2;
+    if (!near1 && !near2) return;
+
+    const double ex = b.pos_x - a.pos_x;
+    const double ey = b.pos_y - a.pos_y;
+    const double ez = b.pos_z - a.pos_z;
+    const double length = std::sqrt(ex * ex + ey * ey + ez * ez);
+    const double ux = ex / length;
+    const double uy = ey / length;
+
+    const double inv = 1.0 / d2;
+    const double k = (near1 ? inv * f.spri : 0.0) + (near2 ? -(inv * f.sott) : 0.0);
+    const double fx = k * ux;
+    const double fy = k * uy;
+
+    a.vx = a.vx + fx;
+    a.vy = a.vy + fy;
+    a.speed = std::sqrt(a.vx * a.vx + a.vy * a.vy);
+    b.vx = b.vx - fx;
+    b.vy = b.vy - fy;
+    b.speed = std::sqrt(b.vx * b.vx + b.vy * b.vy);
+}
+
+// Every unordered pair once, in list order: the reference the fast loops
+// are held to.
+inline void apply_pair_impulses_reference(Spot* spots, const PairForces& f) {
+    for (Spot* a = spots; a != nullptr; a = a->next_spot)
+        for (Spot* b = a->next_spot; b != nullptr; b = b->next_spot) apply_pair_impulse(*a, *b, f);
+}

@@ -1,0 +1,217 @@
+// The neighbour grid against the plain loop over every pair: identical bits
+// for every field of every spot, step after step, on many kinds of field.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "sim/random.h"
+#include "sim/spot_field.h"
+#include "tests/core/fakes.h"
+
+namespace {
+
+struct Twin {
+    pd_test::RecordingPenMaker pens_fast, pens_reference;
+    SpotField fast{pens_fast};
+    SpotField reference{pens_reference};
+};
+
+// A small deterministic generator for the fixtures (not the field's own).
+struct Lcg {
+    uint64_t state;
+    double unit() {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        return static_cast<double>(state >> 11) * 0x1p-53;
+    }
+};
+
+using Shaper = std::function<void(Spot&, int index, Lcg&)>;
+
+struct GridCase {
+    const char* name;
+    ScreenRect area;
+    int spots;
+    double radius1, radius2, spri, sott;
+    int steps;
+    double dt;
+    Shaper shape;  // rewrites the spawned spots; empty keeps the spawn
+};
+
+void prepare_twin(Twin& twin, const GridCase& c, uint32_t seed) {
+    for (SpotField* field : {&twin.fast, &twin.reference}) {
+        field->apply_area_defaults(c.area);
+        field->params.dot_num = c.spots;
+        field->params.radius1 = c.radius1;
+        field->params.radius2 = c.radius2;
+        field->params.spri = c.spri;
+        field->params.sott = c.sott;
+        seed_random(seed);
+        field->prepare(c.area);
+        if (c.shape) {
+            Lcg lcg{seed};
+            int i = 0;
+            for (Spot* s = field->spots; s != nullptr; s = s->next_spot) c.shape(*s, i++, lcg);
+        }
+    }
+}
+
+bool same_bits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+
+// The first difference between the two fields, or empty.
+std::string first_difference(const SpotField& a, const SpotField& b) {
+    const Spot* s = a.spots;
+    const Spot* t = b.spots;
+    for (int i = 0; s != nullptr && t != nullptr; ++i, s = s->next_spot, t = t->next_spot) {
+        const double fa[] = {s->pos_x, s->pos_y, s->pos_z, s->vx, s->vy, s->vz, s->speed};
+        const double fb[] = {t->pos_x, t->pos_y, t->pos_z, t->vx, t->vy, t->vz, t->speed};
+        for (int k = 0; k < 7; ++k)
+            if (!same_bits(fa[k], fb[k]))
+                return "spot " + std::to_string(i) + " field " + std::to_string(k) + ": " + std::to_string(fa[k]) +
+                       " vs " + std::to_string(fb[k]);
+    }
+    if ((s == nullptr) != (t == nullptr)) return "lists differ in length";
+    if (!same_bits(a.min_speed, b.min_speed) || !same_bits(a.max_speed, b.max_speed)) return "speed range differs";
+    return "";
+}
+
+void expect_same_steps(const GridCase& c, uint32_t seed) {
+    Twin twin;
+    prepare_twin(twin, c, seed);
+    for (int step = 0; step < c.steps; ++step) {
+        twin.fast.step(c.dt);
+        twin.reference.step_reference(c.dt);
+        const std::string difference = first_difference(twin.fast, twin.reference);
+        ASSERT_EQ(difference, "") << c.name << ", seed " << seed << ", step " << step;
+    }
+}
+
+// Positions on the lines of a lattice of the given pitch: spots on cell
+// borders and pairs exactly a radius apart.
+Shaper on_lattice(double pitch, int columns) {
+    return [pitch, columns](Spot& s, int i, Lcg&) {
+        s.pos_x = 10 + pitch * (i % columns);
+        s.pos_y = 10 + pitch * ((i / columns) % columns);
+    };
+}
+
+// Clumps of spots on a few points, several exactly coincident.
+Shaper clumped(int clumps) {
+    return [clumps](Spot& s, int i, Lcg& lcg) {
+        const int k = i % clumps;
+        s.pos_x = 100 + 37.0 * k;
+        s.pos_y = 80 + 23.0 * (k % 5);
+        if (i % 3 != 0) {
+            s.pos_x += lcg.unit() * 6 - 3;
+            s.pos_y += lcg.unit() * 6 - 3;
+        }
+    };
+}
+
+// A few spots at non-finite or far-off positions among ordinary ones.
+Shaper with_outcasts() {
+    return [](Spot& s, int i, Lcg&) {
+        const double inf = std::numeric_limits<double>::infinity();
+        switch (i % 37) {
+            case 3: s.pos_x = std::numeric_limits<double>::quiet_NaN(); break;
+            case 7: s.pos_y = inf; break;
+            case 11: s.pos_x = -inf; break;
+            case 13: s.pos_x = -5000.0; break;
+            case 17: s.pos_y = 1e6; break;
+            default: break;
+        }
+    };
+}
+
+TEST(NeighbourGrid, SameBitsAsThePlainLoop) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const GridCase cases[] = {
+        {"defaults, many spots", {0, 0, 1920, 1080}, 2000, 72.2, 36.1, 625, 6250, 3, 1.0, {}},
+        {"defaults settled", {0, 0, 800, 600}, 600, 34.7, 17.4, 144.7, 1446.8, 300, 1.0, {}},
+        {"small field, big radii", {0, 0, 300, 200}, 300, 120, 60, 500, 2000, 20, 1.0, {}},
+        {"radius larger than the area", {0, 0, 400, 300}, 200, 900, 10, 50, 100, 5, 1.0, {}},
+        {"both radii 0", {0, 0, 640, 480}, 500, 0, 0, 300, 3000, 5, 1.0, {}},
+        {"repulsion radius larger", {0, 0, 640, 480}, 800, 20, 45, 300, 3000, 10, 0.5, {}},
+        {"negative radii and strengths", {0, 0, 640, 480}, 800, -40, -25, -300, -3000, 10, 2.0, {}},
+        {"tiny radii", {0, 0, 640, 480}, 800, 1e-3, 1e-200, 300, 3000, 5, 1.0, {}},
+        {"infinite radius", {0, 0, 200, 200}, 100, inf, 5, 1, 1, 3, 1.0, {}},
+        {"NaN radius", {0, 0, 640, 480}, 300, std::nan(""), 30, 300, 3000, 3, 1.0, {}},
+        {"lattice at the radius", {0, 0, 1000, 1000}, 900, 25, 12.5, 300, 3000, 4, 1.0, on_lattice(25, 30)},
+        {"lattice at half the radius", {0, 0, 1000, 1000}, 900, 50, 25, 300, 3000, 4, 1.0, on_lattice(25, 30)},
+        {"coincident clumps", {0, 0, 800, 600}, 700, 50, 25, 300, 3000, 6, 1.0, clumped(9)},
+        {"outcasts", {0, 0, 800, 600}, 500, 50, 25, 300, 3000, 3, 1.0, with_outcasts()},
+        {"few spots", {0, 0, 800, 600}, 70, 200, 25, 300, 3000, 30, 1.0, {}},
+        {"wide flat area", {0, 0, 16000, 20}, 1500, 30, 15, 300, 3000, 10, 1.0, {}},
+        {"zero time step", {0, 0, 800, 600}, 400, 50, 25, 300, 3000, 5, 0.0, {}},
+    };
+    for (const GridCase& c : cases)
+        for (uint32_t seed : {1u, 2024u}) expect_same_steps(c, seed);
+}
+
+TEST(NeighbourGrid, RandomFieldsStepAfterStep) {
+    Lcg pick{77};
+    for (int trial = 0; trial < 40; ++trial) {
+        const int32_t w = 50 + static_cast<int32_t>(pick.unit() * 2000);
+        const int32_t h = 50 + static_cast<int32_t>(pick.unit() * 1200);
+        const int spots = 1 + static_cast<int>(pick.unit() * pick.unit() * 3000);
+        const double extent = std::max(w, h);
+        const double r1 = (pick.unit() * 1.2 - 0.1) * extent * pick.unit();
+        const double r2 = (pick.unit() * 1.2 - 0.1) * extent * pick.unit() * 0.5;
+        const double spri = (pick.unit() * 2 - 0.3) * 2000;
+        const double sott = (pick.unit() * 2 - 0.3) * 9000;
+        const double dt = 0.25 + pick.unit() * 2;
+        const int steps = 1 + static_cast<int>(pick.unit() * 8);
+        const GridCase c{"random", {0, 0, w, h}, spots, r1, r2, spri, sott, steps, dt, {}};
+        SCOPED_TRACE("trial " + std::to_string(trial) + ": " + std::to_string(w) + "x" + std::to_string(h) + ", " +
+                     std::to_string(spots) + " spots, radii " + std::to_string(r1) + " " + std::to_string(r2));
+        expect_same_steps(c, 1000u + static_cast<uint32_t>(trial));
+    }
+}
+
+TEST(NeighbourGrid, BuffersAreSizedByTheSpotCount) {
+    NeighbourGrid grid;
+    grid.reserve(10000);
+    const std::size_t bytes = grid.buffer_bytes();
+    EXPECT_GT(bytes, 10000u * 8);
+    EXPECT_LT(bytes, 10000u * 80);
+}
+
+TEST(NeighbourGrid, ALongerListThanReservedFallsBackToThePlainLoop) {
+    NeighbourGrid grid;
+    grid.reserve(2);
+    std::vector<Spot*> nodes;
+    for (int i = 0; i < 3; ++i) nodes.push_back(pd_test::make_spot(10.0 * i, 0, 0, 0, 0));
+    Spot* head = pd_test::link_spots(nodes);
+    EXPECT_FALSE(grid.apply_pair_impulses(head, PairForces{400, 100, 1, 1}));
+    for (Spot* s : nodes) {
+        EXPECT_EQ(s->vx, 0.0);
+        delete s;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The oracle above proves nothing if every case fell back to the plain loop.
+TEST(NeighbourGrid, ServesOrdinaryFields) {
+    pd_test::RecordingPenMaker pens;
+    SpotField field(pens);
+    const ScreenRect area{0, 0, 1920, 1080};
+    field.apply_area_defaults(area);
+    field.params.dot_num = 2000;
+    seed_random(5);
+    field.prepare(area);
+    NeighbourGrid grid;
+    grid.reserve(2000);
+    const PairForces forces{field.params.radius1 * field.params.radius1, field.params.radius2 * field.params.radius2,
+                            field.params.spri, field.params.sott};
+    EXPECT_TRUE(grid.apply_pair_impulses(field.spots, forces));
+}
+
+}  // namespace
