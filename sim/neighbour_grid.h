@@ -6,15 +6,21 @@
 #include "sim/pair_impulse.h"
 #include "sim/spot.h"
 
-// The pair impulses of a step through a uniform grid of cells at least as
-// wide as the larger interaction radius, so each spot meets only the spots
-// of its own and the eight surrounding cells. Each spot still receives its
-// impulses in list order of its partners, each computed by the same
-// apply_pair_impulse with the earlier spot as a, so the result has the same
-// bits as the reference loop.
+// The pair impulses of a step through a uniform grid of cells, so that each
+// spot is tested only against the spots of the few cells around its own.
+//
+// The result has the same bits as the reference loop over every pair. That
+// loop applies the pairs in order of (earlier spot, later spot), and since an
+// impulse depends only on positions, which this phase does not change, each
+// spot's velocity depends only on the order of its own pairs. The grid lists
+// the interacting pairs in order of the later spot, then sorts them stably by
+// the earlier one (a counting sort), which restores exactly that order, and
+// applies each pair with the same operations as the reference loop.
 //
 // The buffers are sized by reserve() when the field is prepared; a step
-// allocates nothing.
+// allocates nothing. Where more pairs interact than the pair buffer holds,
+// they are applied in several batches of later spots, which keeps every
+// spot's own order.
 class NeighbourGrid {
 public:
     // Room for a list of up to `spots` spots.
@@ -31,13 +37,28 @@ public:
     std::size_t buffer_bytes() const;
 
 private:
+    struct Pair {
+        int32_t earlier;
+        int32_t later;
+    };
+
+    bool place_in_cells(std::size_t count, const PairForces& forces);
+    void apply_batch(std::size_t pairs, int32_t last_later, const PairForces& forces);
+
     std::vector<Spot*> spots_;           // list order
-    std::vector<int32_t> cell_of_;       // cell of each spot, -1 for one that cannot interact
-    std::vector<int32_t> cell_start_;    // first slot of each cell in the sorted arrays, one past the last cell
+    std::vector<double> x_, y_;          // positions by list index
+    std::vector<int32_t> cell_of_;       // cell of each spot; -1 for one that interacts with none
+    std::vector<int32_t> cell_start_;    // first slot of each cell in the sorted arrays, then the end
     std::vector<int32_t> cell_cursor_;   // next free slot of each cell while sorting
     std::vector<int32_t> sorted_index_;  // list indices by cell, increasing within a cell
-    std::vector<double> sorted_x_;
-    std::vector<double> sorted_y_;
-    std::vector<int32_t> partners_;      // interacting later partners of one spot
+    std::vector<double> sorted_x_, sorted_y_;
+    std::vector<Pair> pairs_;            // interacting pairs of a batch, by later spot
+    std::vector<int32_t> by_earlier_;    // the later spots of the batch's pairs, by earlier spot
+    std::vector<double> later_x_, later_y_;  // positions of one spot's later partners
+    std::vector<int32_t> earlier_start_; // first entry of each earlier spot in by_earlier_, then the end
+    std::vector<double> force_x_, force_y_;  // impulses of one spot's pairs
+    std::vector<uint8_t> touched_;       // whether a spot has received an impulse this step
     std::size_t cell_capacity_ = 0;
+    int32_t columns_ = 0, rows_ = 0;
+    int32_t reach_cells_ = 0;
 };

@@ -17,18 +17,18 @@ inline bool pair_interacts(double d2, const PairForces& f) {
     return d2 > 0 && (d2 < f.attraction_r2 || d2 < f.repulsion_r2);
 }
 
-// The impulse between a and b, a earlier in the list: a gains it, b loses it.
-// Measured at the positions the step began with; every operation in the
-// order the formulas are written, so any loop that applies each spot's
-// pairs in list order gives the same bits.
-inline void apply_pair_impulse(Spot& a, Spot& b, const PairForces& f) {
+// The impulse a pair at these positions exchanges, a earlier in the list;
+// false when the pair does not interact. Measured at the positions the step
+// began with, every operation in the order the formulas are written, so any
+// loop that applies each spot's pairs in list order gives the same bits.
+inline bool pair_force(const Spot& a, const Spot& b, const PairForces& f, double& fx, double& fy) {
     const double dx = a.pos_x - b.pos_x;
     const double dy = a.pos_y - b.pos_y;
     const double d2 = dx * dx + dy * dy;
-    if (!(d2 > 0)) return;
+    if (!(d2 > 0)) return false;
     const bool near1 = d2 < f.attraction_r2;
     const bool near2 = d2 < f.repulsion_r2;
-    if (!near1 && !near2) return;
+    if (!near1 && !near2) return false;
 
     const double ex = b.pos_x - a.pos_x;
     const double ey = b.pos_y - a.pos_y;
@@ -39,15 +39,23 @@ inline void apply_pair_impulse(Spot& a, Spot& b, const PairForces& f) {
 
     const double inv = 1.0 / d2;
     const double k = (near1 ? inv * f.spri : 0.0) + (near2 ? -(inv * f.sott) : 0.0);
-    const double fx = k * ux;
-    const double fy = k * uy;
+    fx = k * ux;
+    fy = k * uy;
+    return true;
+}
 
+inline double speed_of(const Spot& s) { return std::sqrt(s.vx * s.vx + s.vy * s.vy); }
+
+// The impulse between a and b: a gains it, b loses it, and both speeds follow.
+inline void apply_pair_impulse(Spot& a, Spot& b, const PairForces& f) {
+    double fx, fy;
+    if (!pair_force(a, b, f, fx, fy)) return;
     a.vx = a.vx + fx;
     a.vy = a.vy + fy;
-    a.speed = std::sqrt(a.vx * a.vx + a.vy * a.vy);
+    a.speed = speed_of(a);
     b.vx = b.vx - fx;
     b.vy = b.vy - fy;
-    b.speed = std::sqrt(b.vx * b.vx + b.vy * b.vy);
+    b.speed = speed_of(b);
 }
 
 // Every unordered pair once, in list order: the reference the fast loops
