@@ -112,11 +112,13 @@ bool NeighbourGrid::place_in_cells(std::size_t count, const PairForces& forces) 
         return true;
     }
 
-    // Cells a little wider than a part of the reach, so the spots within
-    // reach of a spot lie in the square of cells reach_cells_ around its own;
-    // wider where the positions spread over more cells than there is room for.
-    reach_cells_ = kReachInCells;
-    double cell = reach * (1.0 + 0x1p-20) / reach_cells_;
+    // Cells of half the reach, wider where the positions spread over more
+    // cells than there is room for. The spots within reach of a spot then lie
+    // in the square of cells reach_cells_ around its own; the reach is taken
+    // a little long so that rounding in the cell of a position cannot move a
+    // spot within reach out of that square.
+    const double long_reach = reach * (1.0 + 0x1p-20);
+    double cell = long_reach / kReachInCells;
     double columns = 0, rows = 0;
     for (int attempt = 0;; ++attempt) {
         columns = std::floor((max_x - min_x) / cell) + 1;
@@ -124,8 +126,9 @@ bool NeighbourGrid::place_in_cells(std::size_t count, const PairForces& forces) 
         if (columns * rows <= static_cast<double>(cell_capacity_)) break;
         if (attempt == 8 || !std::isfinite(columns * rows)) return false;
         cell *= std::sqrt(columns * rows / static_cast<double>(cell_capacity_)) * 1.01;
-        reach_cells_ = 1;  // wider cells than the reach
     }
+    reach_cells_ = static_cast<int32_t>(std::min(std::ceil(long_reach / cell), 1e6));
+    if (reach_cells_ < 1) reach_cells_ = 1;
     // Where every spot's neighbourhood is the whole grid, the grid gains nothing.
     const double span = 2.0 * reach_cells_ + 1;
     if (columns <= span && rows <= span) return false;

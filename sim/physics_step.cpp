@@ -7,15 +7,15 @@
 #include "sim/reflection.h"
 #include "sim/spot_field.h"
 
-void SpotField::step(double dt) { run_step(dt, PairLoop::grid); }
+void SpotField::step(double dt) { run_step(dt, pair_loop); }
 
 void SpotField::step_reference(double dt) { run_step(dt, PairLoop::reference); }
 
-void SpotField::run_step(double dt, PairLoop pair_loop) {
+void SpotField::run_step(double dt, PairLoop loop) {
     // Phase 1: the impulse of every unordered pair, each spot's in list order.
     const PairForces forces{params.radius1 * params.radius1, params.radius2 * params.radius2, params.spri,
                             params.sott};
-    if (pair_loop == PairLoop::reference || !grid_.apply_pair_impulses(spots, forces))
+    if (loop == PairLoop::reference || !grid_.apply_pair_impulses(spots, forces))
         apply_pair_impulses_reference(spots, forces);
 
     // Phase 2: movement, walls half a dot inside the edges, speed statistics.

@@ -45,12 +45,14 @@ public:
     void prepare(const ScreenRect& area);
     // Gives the field min(dot_num, kMaxSpots) spots, reusing the list's nodes.
     void spawn();
-    // One physics step of dt (units of 1/60 s). The pair impulses go through
-    // a neighbour grid where that is faster, with the same bits as the plain
-    // loop over every pair.
+    // How the pair impulses of a step are found: through a neighbour grid
+    // where that is faster, or by the plain loop over every pair, the
+    // reference for tests and benchmarks. Both give the same bits.
+    enum class PairLoop { grid, reference };
+
+    // One physics step of dt (units of 1/60 s), with the field's pair loop.
     void step(double dt);
-    // The same step with the plain loop over every pair: the reference for
-    // tests and benchmarks.
+    // The same step with the plain loop over every pair.
     void step_reference(double dt);
     // One step, then every spot drawn as a dot in the pen of its speed.
     void advance_and_draw(DotCanvas& canvas, double dt);
@@ -66,8 +68,9 @@ public:
     double max_speed = 0.0;
     std::array<PenHandle, kRampSize> pens{};
 
+    PairLoop pair_loop = PairLoop::grid;
+
 private:
-    enum class PairLoop { grid, reference };
     void run_step(double dt, PairLoop pair_loop);
     void delete_pens();
     void delete_spots_after(Spot* last_kept);

@@ -48,7 +48,7 @@ TEST(CliOptions, RejectsBadInputNamingIt) {
 TEST(CliOptions, ReadsEveryOptionOfRun) {
     const CliParseResult r = parse_cli({"run", "--size", "640x480", "--seed", "4294967295", "--steps", "0", "--dt",
                                         "0.5", "--set", "dot_num=7", "--set", "radius1=a=b", "--dump", "--png",
-                                        "out.png"});
+                                        "out.png", "--plain-pairs"});
     ASSERT_TRUE(r.ok) << r.error;
     const CliOptions& o = r.options;
     EXPECT_EQ(o.command, CliCommand::run);
@@ -63,6 +63,7 @@ TEST(CliOptions, ReadsEveryOptionOfRun) {
     EXPECT_EQ(o.settings[1], (std::pair<std::string, std::string>{"radius1", "a=b"}));
     EXPECT_TRUE(o.dump);
     EXPECT_EQ(o.png_path, "out.png");
+    EXPECT_TRUE(o.plain_pairs);
 }
 
 TEST(CliOptions, RunDefaults) {

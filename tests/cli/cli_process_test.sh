@@ -50,6 +50,14 @@ check "dump is repeatable" cmp -s "$work/a" "$work/b"
 check "dump has 50 spots and a summary" sh -c '[ "$(wc -l <"$0")" -eq 51 ]' "$work/a"
 check "no frame, no pen" sh -c '"$0" run --seed 1 --steps 0 --dump | head -n 50 | awk "\$6 != -1 { bad = 1 } END { exit bad }"' "$sim"
 
+# The neighbour grid gives the plain loop's bits.
+"$sim" run --seed 11 --steps 150 --set dot_num=2000 --dump >"$work/grid"
+"$sim" run --seed 11 --steps 150 --set dot_num=2000 --dump --plain-pairs >"$work/plain"
+check "grid dump equals plain dump at 2000 spots" cmp -s "$work/grid" "$work/plain"
+"$sim" run --seed 12 --steps 60 --size 640x480 --set dot_num=1500 --set radius1=120 --set spri=2000 --dump >"$work/grid"
+"$sim" run --seed 12 --steps 60 --size 640x480 --set dot_num=1500 --set radius1=120 --set spri=2000 --dump --plain-pairs >"$work/plain"
+check "grid dump equals plain dump in a crowded field" cmp -s "$work/grid" "$work/plain"
+
 # A frame as a PNG: the signature and the size in the header.
 check "png written" "$sim" run --seed 3 --steps 5 --size 320x200 --png "$work/frame.png"
 check "png signature and size" sh -c 'od -An -tx1 -N24 "$0" | tr -d " \n" | grep -q "^89504e470d0a1a0a0000000d4948445200000140000000c8"' "$work/frame.png"

@@ -177,8 +177,12 @@ TEST(NeighbourGrid, BuffersAreSizedByTheSpotCount) {
     NeighbourGrid grid;
     grid.reserve(10000);
     const std::size_t bytes = grid.buffer_bytes();
-    EXPECT_GT(bytes, 10000u * 8);
-    EXPECT_LT(bytes, 10000u * 80);
+    // Linear in the spots, plus a fixed batch of pairs.
+    NeighbourGrid larger;
+    larger.reserve(20000);
+    const std::size_t per_spot = (larger.buffer_bytes() - bytes) / 10000;
+    EXPECT_GT(per_spot, 8u);
+    EXPECT_LT(per_spot, 200u);
 }
 
 TEST(NeighbourGrid, ALongerListThanReservedFallsBackToThePlainLoop) {

@@ -6,7 +6,7 @@
 const char* const kCliUsage =
     "usage: pellidrift-sim defaults WIDTHxHEIGHT\n"
     "       pellidrift-sim run [--size WxH] [--seed N] [--steps K] [--dt X]\n"
-    "                          [--set name=text]... [--dump] [--png FILE]\n"
+    "                          [--set name=text]... [--dump] [--png FILE] [--plain-pairs]\n"
     "       pellidrift-sim --help\n"
     "\n"
     "defaults  prints the 13 settings (name=text) a new engine holds after\n"
@@ -22,7 +22,9 @@ const char* const kCliUsage =
     "  --dump           prints each spot after the last frame as\n"
     "                   'pos_x pos_y vx vy speed pen' (pen -1: not drawn),\n"
     "                   then 'min_speed max_speed spawn_speed_sum'\n"
-    "  --png FILE       writes the last frame as a PNG image of the area\n";
+    "  --png FILE       writes the last frame as a PNG image of the area\n"
+    "  --plain-pairs    finds interacting pairs with the plain loop over every\n"
+    "                   pair instead of the neighbour grid (slow; same bits)\n";
 
 namespace {
 
@@ -98,6 +100,10 @@ CliParseResult parse_cli(const std::vector<std::string>& args) {
         }
         if (option == "--dump") {
             options.dump = true;
+            continue;
+        }
+        if (option == "--plain-pairs") {
+            options.plain_pairs = true;
             continue;
         }
         const bool takes_value =

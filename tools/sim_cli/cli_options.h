@@ -18,6 +18,7 @@ struct CliOptions {
     double dt = 1.0;
     std::vector<std::pair<std::string, std::string>> settings;  // --set name=text, in order
     bool dump = false;
+    bool plain_pairs = false;  // the plain loop over every pair instead of the grid
     std::string png_path;  // empty: no image
 };
 

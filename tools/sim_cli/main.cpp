@@ -63,6 +63,7 @@ int run_animation(const CliOptions& options) {
     SoftwarePens pens;
     EngineSettings engine;
     SpotField field(pens);
+    if (options.plain_pairs) field.pair_loop = SpotField::PairLoop::reference;
     field.apply_area_defaults(area);
     for (const auto& [name, text] : options.settings) set_engine_setting(engine, field, name.c_str(), text.c_str());
     if (options.has_seed) seed_random(options.seed);
