@@ -19,6 +19,11 @@ if(PELLIDRIFT_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(PELLIDRIFT_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # Warnings for the project's own targets (not for the test framework's sources).
 function(pellidrift_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)

@@ -3,11 +3,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh native native-sanitize win32
+bash scripts/build.sh native native-sanitize native-tsan win32
 
 status=0
 ctest --preset native || status=1
 ctest --preset native-sanitize || status=1
+ctest --preset native-tsan || status=1
 
 # The Windows tests run under Wine in a prefix of their own, made fresh for
 # this run, on a virtual display when there is no display.

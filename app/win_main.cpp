@@ -1,0 +1,112 @@
+// The process entry point: reads the command line the screen-saver host
+// passes, sets up a full-screen, preview or Setup run, and runs the main
+// thread's message loop until WM_QUIT.
+#include <windows.h>
+
+#include "app/command_line.h"
+#include "app/saved_settings.h"
+#include "display/monitor_shim.h"
+#include "engine/saver_engine.h"
+#include "engine/win32_render_windows.h"
+#include "platform/win32/ddraw_display.h"
+#include "platform/win32/gdi_drawing.h"
+#include "platform/win32/performance_counter.h"
+
+namespace {
+
+constexpr char kMutexName[] = "pellidrift_mutext";
+
+HINSTANCE module_instance = nullptr;
+SaverEngine* current_engine = nullptr;
+HANDLE instance_mutex = nullptr;
+
+// The Win32 services every engine of the process uses.
+struct Win32Platform {
+    explicit Win32Platform(HINSTANCE instance) : windows(instance) {}
+    DirectDrawDisplay display;
+    Win32RenderWindows windows;
+    PerformanceCounterClock clock;
+    GdiPenMaker pens;
+    EnginePlatform services{display, windows, clock, pens};
+};
+
+Win32Platform& platform() {
+    static Win32Platform services(module_instance);
+    return services;
+}
+
+void quit_on_finished() { PostQuitMessage(0); }
+
+// The Setup dialog is not part of this program yet: a Setup run ends at once.
+void run_setup_dialog(HWND /*owner*/) { PostQuitMessage(0); }
+
+bool start_preview(int32_t window_number) {
+    HWND host = reinterpret_cast<HWND>(static_cast<INT_PTR>(window_number));
+    RECT client;
+    // A missing, zero or stale window number has no client area to draw in:
+    // the process ends at once.
+    if (window_number == 0 || !IsWindow(host) || !GetClientRect(host, &client)) return true;
+    current_engine = new SaverEngine(platform().services);
+    current_engine->on_finished = quit_on_finished;
+    const ScreenRect placement{client.left, client.top, (client.right + 3) & ~3, (client.bottom + 3) & ~3};
+    current_engine->apply_area_defaults(placement);
+    current_engine->start(reinterpret_cast<WindowHandle>(host), placement);
+    return false;
+}
+
+bool start_full_screen() {
+    instance_mutex = CreateMutexA(nullptr, TRUE, kMutexName);
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        if (instance_mutex != nullptr) CloseHandle(instance_mutex);
+        instance_mutex = nullptr;
+        return true;
+    }
+    current_engine = new SaverEngine(platform().services);
+    load_saved_settings(*current_engine);
+    current_engine->on_finished = quit_on_finished;
+    const ScreenRect placement{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    current_engine->start(0, placement);
+    ShowCursor(FALSE);
+    return false;
+}
+
+// True when the process must end at once.
+bool choose_run_mode() {
+    const RunModeChoice choice = scan_command_line(GetCommandLineA());
+    switch (choice.mode) {
+        case RunMode::full_screen:
+            return start_full_screen();
+        case RunMode::preview:
+            return start_preview(choice.preview_window);
+        case RunMode::setup_owned:
+            run_setup_dialog(GetActiveWindow());
+            return false;
+        case RunMode::setup_unowned:
+            run_setup_dialog(nullptr);
+            return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    module_instance = instance;
+    init_monitor_shim();
+    if (choose_run_mode()) return 0;
+
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        if (msg.message == WM_RENDER_CLOSED) {
+            if (current_engine != nullptr) {
+                SaverEngine* engine = current_engine;
+                current_engine = nullptr;
+                delete engine;  // stops it first, which posts WM_QUIT
+            }
+            continue;
+        }
+        DispatchMessageA(&msg);
+    }
+    if (instance_mutex != nullptr) CloseHandle(instance_mutex);
+    return 0;
+}

@@ -1,0 +1,67 @@
+#include "settings/settings_store.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+RegistryKey open_settings_key(RegistryApi& registry) {
+    RegistryKey key = nullptr;
+    registry.open_key(kSettingsKeyPath, kRegistryRead, &key);
+    return key;
+}
+
+// Hands every REG_SZ value of the key to the owner, in the registry's order.
+void apply_stored_values(SettingsOwner& owner, RegistryApi& registry, RegistryKey key) {
+    char name[kStoredTextBufferSize] = {};
+    unsigned char data[kStoredTextBufferSize] = {};
+    for (uint32_t index = 0; index < kMaxEnumeratedValues; ++index) {
+        uint32_t name_length = kStoredTextCapacity;
+        uint32_t data_length = kStoredTextCapacity;
+        uint32_t type = 0;
+        const RegistryStatus status =
+            registry.enum_value(key, index, name, &name_length, &type, data, &data_length);
+        if (status == kRegistryNoMoreItems) return;
+        if (status != kRegistrySuccess || type != kRegistryString) continue;
+        // The text ends at its first zero or at the returned length, and
+        // never past the offered capacity: the byte after it is in the buffer.
+        name[std::min(name_length, kStoredTextCapacity)] = '\0';
+        data[std::min(data_length, kStoredTextCapacity)] = '\0';
+        owner.set_setting(name, reinterpret_cast<const char*>(data));
+    }
+}
+
+}  // namespace
+
+void write_setting_value(const char* name, const char* text, void* context) {
+    auto* target = static_cast<SettingValueTarget*>(context);
+    const uint32_t length = static_cast<uint32_t>(std::strlen(text) + 1);
+    target->registry.set_string_value(target->key, name, text, length);
+}
+
+void save_settings(const SettingsOwner& owner, RegistryApi& registry) {
+    RegistryKey key = nullptr;
+    registry.create_key(kSettingsKeyPath, kRegistryReadWrite, &key);
+    if (key == nullptr) return;
+    SettingValueTarget target{registry, key};
+    owner.visit_settings(write_setting_value, &target);
+    registry.close_key(key);
+}
+
+void load_settings(SettingsOwner& owner, RegistryApi& registry, const ScreenRect& primary_screen) {
+    RegistryKey key = open_settings_key(registry);
+    if (key == nullptr) {
+        // First run: store the defaults for the primary screen, then read
+        // them back like any stored settings.
+        owner.apply_area_defaults(primary_screen);
+        save_settings(owner, registry);
+        key = open_settings_key(registry);
+    }
+    // A key that can be neither opened nor created leaves nothing to read:
+    // the defaults just applied stay in force.
+    if (key != nullptr) {
+        apply_stored_values(owner, registry, key);
+        registry.close_key(key);
+    }
+    save_settings(owner, registry);
+}

@@ -1,0 +1,61 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/screen_rect.h"
+#include "settings/registry.h"
+#include "settings/setting_visitor.h"
+
+// The persisted settings: one REG_SZ value per setting, named as the
+// setting, holding its text with the terminating zero, under
+// HKEY_CURRENT_USER\Software\Quelmir\Pellidrift. The store keeps no state
+// and has no schema: it moves name/text pairs between the registry and an
+// owner's set_setting and visit_settings.
+
+constexpr const char* kSettingsKeyPath = "Software\\Quelmir\\Pellidrift";
+
+// Name and data buffers of the load; each is offered with one byte less, so
+// a zero can always be put after what arrives.
+constexpr std::size_t kStoredTextBufferSize = 1024;
+constexpr uint32_t kStoredTextCapacity = 1023;
+
+// The load looks at most at this many value indices. A registry that never
+// says "no more items" (every index failing, or succeeding, without end)
+// must not hang the saver; the key holds thirteen values of its own.
+constexpr uint32_t kMaxEnumeratedValues = 65536;
+
+// What the store needs of a settings owner (the saver engine).
+class SettingsOwner {
+public:
+    virtual ~SettingsOwner() = default;
+    // Sets the setting of that exact name from its text; other names are ignored.
+    virtual void set_setting(const char* name, const char* text) = 0;
+    // Hands every setting to the visitor as (name, text), in its fixed order.
+    virtual void visit_settings(SettingVisitor visitor, void* context) const = 0;
+    // Gives the simulation's parameters their defaults for the area; the
+    // owner's own display settings stay as they are.
+    virtual void apply_area_defaults(const ScreenRect& area) = 0;
+};
+
+// The context of write_setting_value: the open key and the registry it
+// belongs to.
+struct SettingValueTarget {
+    RegistryApi& registry;
+    RegistryKey key;
+};
+
+// SettingVisitor of the save: writes (name, text) as a REG_SZ value of the
+// target's key, with the text's zero. A failed write is ignored.
+void write_setting_value(const char* name, const char* text, void* context);
+
+// Writes every setting of the owner into the key, creating the key if
+// needed. If the key cannot be created nothing is written.
+void save_settings(const SettingsOwner& owner, RegistryApi& registry);
+
+// Applies the stored values to the owner and ends by saving all of its
+// settings. When the key cannot be opened (first run) the owner first gets
+// the defaults for `primary_screen`, which are saved before being read back.
+// Values that are not REG_SZ, are too long for the buffers or have unknown
+// names are not applied and stay in the key. Settings without a stored value
+// keep what the owner held.
+void load_settings(SettingsOwner& owner, RegistryApi& registry, const ScreenRect& primary_screen);

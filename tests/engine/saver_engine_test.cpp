@@ -1,0 +1,297 @@
+// The engine's lifecycle, render thread and frame composition over fake
+// platform services. Run natively, and under ThreadSanitizer.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "engine/saver_engine.h"
+#include "tests/engine/fake_platform.h"
+
+namespace {
+
+using pd_test::FakePlatform;
+
+// Waits for a condition with a generous deadline; true when it came.
+bool eventually(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+bool engine_running(SaverEngine& engine) {
+    std::lock_guard<std::mutex> held(engine.lock);
+    return engine.running;
+}
+
+double engine_elapsed(SaverEngine& engine) {
+    std::lock_guard<std::mutex> held(engine.lock);
+    return engine.elapsed_ms;
+}
+
+const ScreenRect kScreen{0, 0, 640, 480};
+
+int finished_calls = 0;
+void count_finished() { ++finished_calls; }
+
+void record_visit(const char* name, const char* text, void* context) {
+    static_cast<std::vector<std::pair<std::string, std::string>>*>(context)->emplace_back(name, text);
+}
+
+TEST(SaverEngine, NewEngineEnumeratesItsThreeSettingsFirst) {
+    FakePlatform platform;
+    SaverEngine engine(platform.services);
+    std::vector<std::pair<std::string, std::string>> pairs;
+    engine.visit_settings(record_visit, &pairs);
+    ASSERT_EQ(pairs.size(), 13u);
+    EXPECT_EQ(pairs[0], (std::pair<std::string, std::string>{"targetfps", "60"}));
+    EXPECT_EQ(pairs[1], (std::pair<std::string, std::string>{"showfps", "0"}));
+    EXPECT_EQ(pairs[2], (std::pair<std::string, std::string>{"showcpu", "0"}));
+    EXPECT_EQ(pairs[3].first, "dot_num");
+    EXPECT_EQ(engine.sleep_ms, 1);
+    EXPECT_EQ(engine.overlay_text[0], '\0');
+}
+
+TEST(SaverEngine, StopOnANeverStartedEngineCallsOnFinishedAndDestructionAgain) {
+    FakePlatform platform;
+    finished_calls = 0;
+    {
+        SaverEngine engine(platform.services);
+        engine.on_finished = count_finished;
+        engine.stop();
+        EXPECT_EQ(finished_calls, 1);
+        EXPECT_TRUE(engine.self_closing);
+        EXPECT_TRUE(platform.windows.destroyed().empty());
+    }
+    EXPECT_EQ(finished_calls, 2);
+}
+
+TEST(SaverEngine, StartStopStartRunsAgainFromZero) {
+    FakePlatform platform;
+    SaverEngine engine(platform.services);
+    engine.start(0, kScreen);
+    ASSERT_TRUE(eventually([&] { return platform.display.copies() > 3; }));
+    engine.stop();
+    EXPECT_FALSE(engine.running);
+    EXPECT_FALSE(engine.stop_requested);
+    EXPECT_EQ(engine.render_window, 0u);
+    EXPECT_EQ(platform.display.live_objects(), 0);
+    EXPECT_EQ(platform.windows.destroyed().size(), 1u);
+
+    platform.clock.step = 0;  // the clock stands still: the new run's time stays where it starts
+    engine.start(0, kScreen);
+    EXPECT_FALSE(engine.stop_requested);
+    ASSERT_TRUE(eventually([&] { return engine_running(engine); }));
+    ASSERT_TRUE(eventually([&] { return platform.display.copies() > 10; }));
+    EXPECT_EQ(engine_elapsed(engine), 0.0);
+    engine.stop();
+    EXPECT_EQ(platform.display.live_objects(), 0);
+    EXPECT_EQ(platform.display.dcs_out(), 0);
+}
+
+TEST(SaverEngine, StopRightAfterStartEndsCleanly) {
+    for (int i = 0; i < 50; ++i) {
+        FakePlatform platform;
+        SaverEngine engine(platform.services);
+        engine.start(0, kScreen);
+        engine.stop();
+        EXPECT_FALSE(engine.running);
+        EXPECT_EQ(platform.display.live_objects(), 0);
+    }
+}
+
+// Every step of the display set-up failing: nothing is drawn, every object
+// made is released, yet the clock keeps going so input can end the run.
+TEST(SaverEngine, FailedSetUpAtEveryStepStaysEndable) {
+    const std::vector<std::pair<const char*, std::function<void(FakePlatform&)>>> faults = {
+        {"no render window", [](FakePlatform& p) { p.windows.fail_window = true; }},
+        {"DirectDrawCreate", [](FakePlatform& p) { p.display.fail_direct_draw = true; }},
+        {"primary surface", [](FakePlatform& p) { p.display.fail_primary = true; }},
+        {"clipper", [](FakePlatform& p) { p.display.fail_clipper = true; }},
+        {"SetClipper", [](FakePlatform& p) { p.display.fail_set_clipper = true; }},
+    };
+    for (const auto& [name, inject] : faults) {
+        SCOPED_TRACE(name);
+        FakePlatform platform;
+        inject(platform);
+        SaverEngine engine(platform.services);
+        engine.start(0, kScreen);
+        ASSERT_TRUE(eventually([&] { return engine_elapsed(engine) > 0.0; }));
+        EXPECT_FALSE(engine_running(engine));
+        EXPECT_FALSE(engine.on_paint());
+        engine.stop();
+        EXPECT_EQ(platform.display.live_objects(), 0);
+        EXPECT_EQ(platform.display.copies(), 0);
+    }
+}
+
+TEST(SaverEngine, BackSurfaceFallsBackToSystemMemoryWithTheSizeRoundedUp) {
+    FakePlatform platform;
+    platform.display.fail_video_memory = true;
+    SaverEngine engine(platform.services);
+    engine.start(0, ScreenRect{0, 0, 150, 110});
+    ASSERT_TRUE(eventually([&] { return engine_running(engine); }));
+    engine.stop();
+    EXPECT_EQ(platform.display.offscreen_caps(), (std::vector<uint32_t>{0x4040, 0x840}));
+    EXPECT_EQ(platform.display.offscreen_width(), 152u);
+    EXPECT_EQ(platform.display.offscreen_height(), 112u);
+}
+
+TEST(SaverEngine, NoBackSurfaceKeepsTheRunGoingWithoutDrawing) {
+    FakePlatform platform;
+    platform.display.fail_video_memory = true;
+    platform.display.fail_system_memory = true;
+    SaverEngine engine(platform.services);
+    engine.start(0, kScreen);
+    ASSERT_TRUE(eventually([&] { return engine_elapsed(engine) > 200.0; }));
+    EXPECT_TRUE(engine.on_paint());
+    engine.stop();
+    EXPECT_EQ(platform.display.copies(), 0);
+    EXPECT_EQ(platform.display.fills(), 0);
+    EXPECT_EQ(platform.display.live_objects(), 0);
+}
+
+// A blit that never stops reporting "still drawing" or a lost surface, or a
+// surface that keeps refusing a device context, never holds the lock for good.
+TEST(SaverEngine, EndlessBlitAndDeviceContextFaultsStayBounded) {
+    const std::vector<std::pair<const char*, std::function<void(FakePlatform&)>>> faults = {
+        {"still drawing", [](FakePlatform& p) { p.display.blit_copy_result = kStillDrawing; }},
+        {"surface lost", [](FakePlatform& p) {
+             p.display.blit_copy_result = kSurfaceLost;
+             p.display.back_lost = kSurfaceLost;
+         }},
+        {"GetDC fails", [](FakePlatform& p) { p.display.get_dc_result = 0x88760002u; }},
+        {"GetDC lost", [](FakePlatform& p) { p.display.get_dc_result = kSurfaceLost; }},
+    };
+    for (const auto& [name, inject] : faults) {
+        SCOPED_TRACE(name);
+        FakePlatform platform;
+        inject(platform);
+        SaverEngine engine(platform.services);
+        engine.start(0, kScreen);
+        ASSERT_TRUE(eventually([&] { return engine_elapsed(engine) > 100.0; }));
+        EXPECT_TRUE(engine.on_paint());  // the main thread still gets the lock
+        engine.stop();
+        EXPECT_EQ(platform.display.live_objects(), 0);
+        EXPECT_EQ(platform.display.dcs_out(), 0);
+    }
+}
+
+TEST(SaverEngine, ALongSleepDoesNotDelayStop) {
+    FakePlatform platform;
+    SaverEngine engine(platform.services);
+    engine.set_setting("targetfps", "0");  // every frame too fast: the sleep only grows
+    engine.sleep_ms = 3600 * 1000;
+    engine.start(0, kScreen);
+    ASSERT_TRUE(eventually([&] { return platform.display.copies() > 0; }));
+    engine.stop();  // would wait an hour if the sleep could not be cut short
+    EXPECT_GT(engine.sleep_ms, 3600 * 1000);
+}
+
+TEST(SaverEngine, FullScreenOverlayShowsFrameRateAndLoad) {
+    FakePlatform platform;
+    SaverEngine engine(platform.services);
+    engine.set_setting("showfps", "1");
+    engine.set_setting("showcpu", "1");
+    engine.start(0, kScreen);
+    ASSERT_TRUE(eventually([&] { return platform.windows.texts().size() > 3; }));
+    engine.stop();
+    const std::string text = platform.windows.texts().back();
+    EXPECT_EQ(text.rfind("FPS: ", 0), 0u) << text;
+    EXPECT_NE(text.find(" / CPU: "), std::string::npos) << text;
+    EXPECT_EQ(platform.windows.text_x(), 5);
+    EXPECT_EQ(platform.windows.text_y(), 480 - 25);
+    EXPECT_EQ(platform.windows.text_colour(), 0x0080FF80u);
+}
+
+TEST(SaverEngine, ChildRunNeverDrawsTheOverlay) {
+    FakePlatform platform;
+    SaverEngine engine(platform.services);
+    engine.set_setting("showfps", "1");
+    engine.start(42, kScreen);
+    ASSERT_TRUE(eventually([&] { return platform.display.copies() > 5; }));
+    engine.stop();
+    EXPECT_TRUE(platform.windows.texts().empty());
+    EXPECT_EQ(std::string(engine.overlay_text).rfind("FPS: ", 0), 0u);
+}
+
+TEST(SaverEngine, FramesDrawEverySpot) {
+    FakePlatform platform;
+    SaverEngine engine(platform.services);
+    engine.apply_area_defaults(kScreen);
+    engine.start(0, kScreen);
+    ASSERT_TRUE(eventually([&] { return platform.windows.canvas.dots.load() >= 50 * 3; }));
+    engine.stop();
+    EXPECT_EQ(platform.windows.canvas.dots.load() % 50, 0);
+}
+
+TEST(SaverEngine, SustainedInputEndsAFullScreenRunButNotAPreview) {
+    FakePlatform platform;
+    finished_calls = 0;
+    SaverEngine preview(platform.services);
+    preview.start(42, kScreen);
+    ASSERT_TRUE(eventually([&] { return engine_elapsed(preview) > 1100.0; }));
+    process_input_state() = InputState{};
+    for (int i = 0; i < 50; ++i) preview.on_input();
+    EXPECT_TRUE(engine_running(preview));
+    preview.stop();
+
+    SaverEngine full(platform.services);
+    full.on_finished = count_finished;
+    full.start(0, kScreen);
+    ASSERT_TRUE(eventually([&] { return engine_elapsed(full) > 1100.0; }));
+    process_input_state() = InputState{};
+    int events = 0;
+    while (full.render_window != 0 && events < 100) {
+        full.on_input();
+        ++events;
+    }
+    // The 22nd counted event of a burst stops the run (all within one frame's time here).
+    EXPECT_EQ(events, 22);
+    EXPECT_EQ(finished_calls, 1);
+    EXPECT_FALSE(full.render_thread.joinable());
+    EXPECT_EQ(platform.windows.posted(), 0);  // stop's own destruction posts nothing
+}
+
+TEST(SaverEngine, WindowDestroyedFromOutsidePostsOnceStopPostsNothing) {
+    FakePlatform platform;
+    SaverEngine engine(platform.services);
+    engine.start(42, kScreen);
+    engine.on_window_destroyed();
+    EXPECT_EQ(platform.windows.posted(), 1);
+    engine.stop();
+    engine.on_window_destroyed();
+    EXPECT_EQ(platform.windows.posted(), 1);
+}
+
+TEST(SaverEngine, StartOnAStartedEngineOnlyResetsItsClock) {
+    FakePlatform platform;
+    SaverEngine engine(platform.services);
+    engine.start(0, kScreen);
+    ASSERT_TRUE(eventually([&] { return engine_elapsed(engine) > 50.0; }));
+    platform.clock.step = 0;  // from here on frames add no time
+    const int copies = platform.display.copies();
+    engine.start(0, kScreen);
+    ASSERT_TRUE(eventually([&] { return platform.display.copies() > copies + 3; }));
+    EXPECT_EQ(engine_elapsed(engine), 0.0);
+    engine.stop();
+    EXPECT_EQ(platform.windows.destroyed().size(), 1u);
+}
+
+TEST(SaverEngine, CounterRunningBackwardsNeverGivesANegativeFrame) {
+    FakePlatform platform;
+    platform.clock.step = -16667;
+    SaverEngine engine(platform.services);
+    engine.start(0, kScreen);
+    ASSERT_TRUE(eventually([&] { return engine_elapsed(engine) > 100.0; }));
+    engine.stop();
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#pragma once
+// The real settings of an engine (its three display settings in front of a
+// SpotField's ten) as a SettingsOwner, recording what the store hands it,
+// and the texts such an owner enumerates.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/engine_settings.h"
+#include "platform/dot_canvas.h"
+#include "settings/settings_store.h"
+#include "sim/spot_field.h"
+
+namespace pd_test {
+
+using SettingPairs = std::vector<std::pair<std::string, std::string>>;
+
+// Pens are never made: the field is never prepared here.
+class NoPens : public PenMaker {
+public:
+    PenHandle create_pen(int32_t, Colour) override { return 1; }
+    void delete_pen(PenHandle) override {}
+};
+
+class EngineOwner : public SettingsOwner {
+public:
+    EngineOwner() : field(pens) {}
+
+    void set_setting(const char* name, const char* text) override {
+        applied.emplace_back(name, text);
+        set_engine_setting(settings, field, name, text);
+    }
+
+    void visit_settings(SettingVisitor visitor, void* context) const override {
+        visit_engine_settings(settings, field, visitor, context);
+    }
+
+    void apply_area_defaults(const ScreenRect& area) override {
+        areas.push_back(area);
+        field.apply_area_defaults(area);
+    }
+
+    SettingPairs texts() const {
+        SettingPairs out;
+        visit_settings(
+            [](const char* name, const char* text, void* context) {
+                static_cast<SettingPairs*>(context)->emplace_back(name, text);
+            },
+            &out);
+        return out;
+    }
+
+    std::string text_of(const std::string& name) const {
+        for (const auto& [n, t] : texts())
+            if (n == name) return t;
+        return "(no such setting)";
+    }
+
+    NoPens pens;
+    SpotField field;  // holds the defaults of a 1152 x 864 area until told otherwise
+    EngineSettings settings;
+    SettingPairs applied;          // every set_setting call, in order
+    std::vector<ScreenRect> areas; // every apply_area_defaults call
+};
+
+// A new engine: 60, 0, 0 and the simulation's defaults for 1152 x 864.
+inline const SettingPairs kNewEngineTexts = {
+    {"targetfps", "60"},     {"showfps", "0"},          {"showcpu", "0"},         {"dot_num", "50"},
+    {"dot_size", "10"},      {"color1", "6585725"},     {"color2", "2031615"},    {"radius1", "50.000000"},
+    {"radius2", "25.000000"}, {"sott", "3000.000000"},  {"spri", "300.000000"},   {"minstartspd", "0.100000"},
+    {"maxstartspd", "3.000000"},
+};
+
+// The primary screen of the tests, and a new engine given its defaults.
+constexpr ScreenRect kPrimaryScreen{0, 0, 1024, 768};
+inline const SettingPairs kPrimaryScreenTexts = {
+    {"targetfps", "60"},      {"showfps", "0"},          {"showcpu", "0"},         {"dot_num", "50"},
+    {"dot_size", "8"},        {"color1", "6585725"},     {"color2", "2031615"},    {"radius1", "44.444444"},
+    {"radius2", "22.222222"}, {"sott", "2370.370370"},   {"spri", "237.037037"},   {"minstartspd", "0.088889"},
+    {"maxstartspd", "2.666667"},
+};
+
+inline SettingPairs with_texts(SettingPairs base, const SettingPairs& changes) {
+    for (const auto& [name, text] : changes)
+        for (auto& pair : base)
+            if (pair.first == name) pair.second = text;
+    return base;
+}
+
+}  // namespace pd_test

@@ -1,0 +1,414 @@
+// The settings store against an in-memory registry: the first run, reading
+// stored texts back into an engine's real settings and rewriting them in
+// their canonical forms, values that are skipped and left in place, and a
+// registry that refuses keys, fails writes or never ends its enumeration.
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "settings/settings_store.h"
+#include "tests/settings/engine_owner.h"
+#include "tests/settings/fake_registry.h"
+
+namespace {
+
+using pd_test::EngineOwner;
+using pd_test::FakeRegistry;
+using pd_test::kNewEngineTexts;
+using pd_test::kPrimaryScreen;
+using pd_test::kPrimaryScreenTexts;
+using pd_test::SettingPairs;
+using pd_test::StoredValue;
+using pd_test::string_value;
+using pd_test::with_texts;
+using Op = FakeRegistry::Op;
+
+const std::string kKeyPath = "Software\\Quelmir\\Pellidrift";
+
+std::vector<Op> repeated(Op op, std::size_t n) { return std::vector<Op>(n, op); }
+
+std::vector<Op> concat(std::initializer_list<std::vector<Op>> parts) {
+    std::vector<Op> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// The (name, text) pairs of a run of set calls.
+SettingPairs written(const std::vector<FakeRegistry::Call>& sets) {
+    SettingPairs out;
+    for (const auto& c : sets) {
+        if (c.bytes.empty() || c.bytes.back() != '\0') {
+            ADD_FAILURE() << c.text << " written without its zero";
+            continue;
+        }
+        out.emplace_back(c.text, c.bytes.substr(0, c.bytes.size() - 1));
+    }
+    return out;
+}
+
+class SettingsStore : public ::testing::Test {
+protected:
+    void TearDown() override { expect_handles_closed(); }
+
+    void expect_handles_closed() {
+        EXPECT_TRUE(registry.open_handles.empty()) << "a key handle was not closed";
+        EXPECT_EQ(registry.bad_handle_uses, 0) << "a call used a handle that was not open";
+    }
+
+    // The key holds exactly the thirteen settings as REG_SZ texts with their
+    // zero, and besides them exactly `others`, byte for byte.
+    void expect_key_holds(const SettingPairs& settings, const std::vector<StoredValue>& others = {}) {
+        const std::vector<StoredValue>* values = registry.find_key(kKeyPath);
+        ASSERT_NE(values, nullptr);
+        EXPECT_EQ(values->size(), settings.size() + others.size());
+        for (const auto& [name, text] : settings) {
+            const StoredValue* v = FakeRegistry::find_value(*values, name);
+            ASSERT_NE(v, nullptr) << name;
+            EXPECT_EQ(v->type, kRegistryString) << name;
+            EXPECT_EQ(v->bytes, text + '\0') << name;
+        }
+        for (const StoredValue& other : others) {
+            const StoredValue* v = FakeRegistry::find_value(*values, other.name);
+            ASSERT_NE(v, nullptr) << other.name.substr(0, 40);
+            EXPECT_EQ(*v, other) << other.name.substr(0, 40);
+        }
+    }
+
+    FakeRegistry registry;
+    EngineOwner owner;
+};
+
+TEST_F(SettingsStore, FirstRunStoresTheScreenDefaultsReadsThemBackAndStoresThemAgain) {
+    load_settings(owner, registry, kPrimaryScreen);
+
+    EXPECT_EQ(registry.ops(), concat({{Op::open, Op::create},
+                                      repeated(Op::set, 13),
+                                      {Op::close, Op::open},
+                                      repeated(Op::enumerate, 14),
+                                      {Op::close, Op::create},
+                                      repeated(Op::set, 13),
+                                      {Op::close}}));
+    for (const auto& c : registry.calls_of(Op::open)) {
+        EXPECT_EQ(c.text, kKeyPath);
+        EXPECT_EQ(c.number, 0x20019u);
+    }
+    for (const auto& c : registry.calls_of(Op::create)) {
+        EXPECT_EQ(c.text, kKeyPath);
+        EXPECT_EQ(c.number, 0x2001Fu);
+    }
+    const auto enums = registry.calls_of(Op::enumerate);
+    for (std::size_t i = 0; i < enums.size(); ++i) {
+        EXPECT_EQ(enums[i].number, i);
+        EXPECT_EQ(enums[i].name_offered, 1023u);
+        EXPECT_EQ(enums[i].data_offered, 1023u);
+    }
+    EXPECT_EQ(enums.back().status, kRegistryNoMoreItems);
+
+    const auto sets = registry.calls_of(Op::set);
+    EXPECT_EQ(written({sets.begin(), sets.begin() + 13}), kPrimaryScreenTexts);
+    EXPECT_EQ(written({sets.begin() + 13, sets.end()}), kPrimaryScreenTexts);
+
+    ASSERT_EQ(owner.areas.size(), 1u);
+    EXPECT_EQ(owner.areas[0].right, 1024);
+    EXPECT_EQ(owner.areas[0].bottom, 768);
+    EXPECT_EQ(owner.applied, kPrimaryScreenTexts);  // read back in the order stored
+    EXPECT_EQ(owner.texts(), kPrimaryScreenTexts);
+    expect_key_holds(kPrimaryScreenTexts);
+}
+
+struct StoredCase {
+    const char* what;
+    std::vector<StoredValue> stored;  // the key's values before the load, in order
+    SettingPairs changes;             // settings that differ from a new engine's afterwards
+    std::vector<StoredValue> left;    // values other than the thirteen, unchanged afterwards
+};
+
+std::string repeat(char c, std::size_t n) { return std::string(n, c); }
+
+const StoredValue kForeignText = string_value("colour_scheme", "dark");
+const StoredValue kForeignBinary{"blob", 3, std::string("\x01\x00\xff", 3)};
+
+const std::vector<StoredCase> kStoredCases = {
+    {"lenient integer", {string_value("dot_num", "  42abc")}, {{"dot_num", "42"}}, {}},
+    {"double with exponent", {string_value("radius1", "1e2")}, {{"radius1", "100.000000"}}, {}},
+    {"negative integer's unsigned text", {string_value("dot_num", "4294967291")}, {{"dot_num", "4294967291"}}, {}},
+    {"double rounded to six decimals", {string_value("spri", "12.3456789")}, {{"spri", "12.345679"}}, {}},
+    {"text that is no number", {string_value("maxstartspd", "fast")}, {{"maxstartspd", "0.000000"}}, {}},
+    {"empty text", {{"targetfps", kRegistryString, ""}}, {{"targetfps", "0"}}, {}},
+    {"engine's own settings", {string_value("showcpu", "1"), string_value("showfps", "-1"),
+                               string_value("targetfps", "30")},
+     {{"targetfps", "30"}, {"showfps", "-1"}, {"showcpu", "1"}}, {}},
+    {"all thirteen", {string_value("maxstartspd", "9"), string_value("minstartspd", "8"),
+                      string_value("spri", "7"), string_value("sott", "6"), string_value("radius2", "5"),
+                      string_value("radius1", "4"), string_value("color2", "3"), string_value("color1", "2"),
+                      string_value("dot_size", "1"), string_value("dot_num", "0"), string_value("showcpu", "12"),
+                      string_value("showfps", "11"), string_value("targetfps", "10")},
+     {{"targetfps", "10"}, {"showfps", "11"}, {"showcpu", "12"}, {"dot_num", "0"}, {"dot_size", "1"},
+      {"color1", "2"}, {"color2", "3"}, {"radius1", "4.000000"}, {"radius2", "5.000000"},
+      {"sott", "6.000000"}, {"spri", "7.000000"}, {"minstartspd", "8.000000"}, {"maxstartspd", "9.000000"}},
+     {}},
+    // The registry's names ignore case, so the closing save's "targetfps"
+    // lands on this value.
+    {"name in other letter case", {string_value("TargetFPS", "30")}, {}, {}},
+    {"REG_DWORD", {{"targetfps", kRegistryDword, std::string("\x1e\0\0\0", 4)}}, {}, {}},
+    {"REG_EXPAND_SZ", {{"dot_num", 2, std::string("7\0", 2)}}, {}, {}},
+    {"foreign values", {kForeignText, kForeignBinary, string_value("dot_size", "3")}, {{"dot_size", "3"}},
+     {kForeignText, kForeignBinary}},
+    {"2000-character text", {string_value("dot_num", repeat('7', 2000))}, {}, {}},
+    {"1023 bytes fit", {{"dot_num", kRegistryString, "7" + repeat(' ', 1021) + '\0'}}, {{"dot_num", "7"}}, {}},
+    {"1024 bytes do not", {{"dot_num", kRegistryString, "7" + repeat(' ', 1022) + '\0'}}, {}, {}},
+    {"too long foreign values stay",
+     {string_value(repeat('n', 1500), "1"), string_value("notes", repeat('x', 2000)), string_value("dot_num", "9")},
+     {{"dot_num", "9"}},
+     {string_value(repeat('n', 1500), "1"), string_value("notes", repeat('x', 2000))}},
+    // Texts stored without their zero end at their length, not at bytes an
+    // earlier, longer value left behind.
+    {"text without zero", {string_value("zz", "123456789"), {"dot_num", kRegistryString, "42"}},
+     {{"dot_num", "42"}}, {string_value("zz", "123456789")}},
+};
+
+TEST_F(SettingsStore, StoredTextsAreAppliedAndRewrittenCanonically) {
+    for (const StoredCase& c : kStoredCases) {
+        SCOPED_TRACE(c.what);
+        registry = FakeRegistry();
+        registry.key(kKeyPath) = c.stored;
+        EngineOwner fresh;
+
+        load_settings(fresh, registry, kPrimaryScreen);
+
+        EXPECT_TRUE(fresh.areas.empty()) << "an existing key must not bring the screen defaults";
+        const SettingPairs want = with_texts(kNewEngineTexts, c.changes);
+        EXPECT_EQ(fresh.texts(), want);
+        expect_key_holds(want, c.left);
+        EXPECT_EQ(registry.calls_of(Op::enumerate).size(), c.stored.size() + 1);
+        expect_handles_closed();
+    }
+}
+
+TEST_F(SettingsStore, OnlyReadableStringValuesReachTheOwner) {
+    registry.key(kKeyPath) = {string_value("TargetFPS", "30"),
+                              {"targetfps", kRegistryDword, std::string("\x1e\0\0\0", 4)},
+                              string_value("showfps", repeat('1', 1023)),
+                              string_value(repeat('n', 1023), "1"),
+                              string_value(repeat('n', 1022), "2"),
+                              string_value("colour_scheme", "dark")};
+    load_settings(owner, registry, kPrimaryScreen);
+    // Unknown names go to the owner, which ignores them.
+    EXPECT_EQ(owner.applied,
+              (SettingPairs{{"TargetFPS", "30"}, {repeat('n', 1022), "2"}, {"colour_scheme", "dark"}}));
+}
+
+TEST_F(SettingsStore, MissingValuesKeepWhatTheOwnerHeld) {
+    owner.set_setting("radius2", "7.5");
+    owner.set_setting("showfps", "1");
+    registry.key(kKeyPath) = {string_value("dot_num", "7")};
+
+    load_settings(owner, registry, kPrimaryScreen);
+
+    EXPECT_TRUE(owner.areas.empty());
+    const SettingPairs want = with_texts(kNewEngineTexts, {{"dot_num", "7"}, {"radius2", "7.500000"}, {"showfps", "1"}});
+    EXPECT_EQ(owner.texts(), want);
+    expect_key_holds(want);
+}
+
+struct RoundTripCase {
+    const char* name;
+    const char* entered;
+    const char* stored;
+};
+
+TEST_F(SettingsStore, EnteredTextsAreStoredCanonicallyAndReadBack) {
+    const RoundTripCase cases[] = {
+        {"dot_num", "-5", "4294967291"},
+        {"color1", "-1", "4294967295"},
+        {"targetfps", "-12", "-12"},
+        {"radius1", "12.3456789", "12.345679"},
+        {"sott", "0.0000004", "0.000000"},
+        {"minstartspd", "-0.5", "-0.500000"},
+    };
+    for (const RoundTripCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        registry = FakeRegistry();
+        EngineOwner editing;
+        editing.set_setting(c.name, c.entered);
+        save_settings(editing, registry);
+        const StoredValue* v = FakeRegistry::find_value(*registry.find_key(kKeyPath), c.name);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->bytes, std::string(c.stored) + '\0');
+
+        EngineOwner reading;
+        load_settings(reading, registry, kPrimaryScreen);
+        EXPECT_EQ(reading.text_of(c.name), c.stored);
+        expect_handles_closed();
+    }
+}
+
+TEST_F(SettingsStore, NegativeAndTinyValuesReadBackAsTheSameNumbers) {
+    owner.set_setting("dot_num", "-5");
+    owner.set_setting("sott", "0.0000004");
+    save_settings(owner, registry);
+    EngineOwner reading;
+    load_settings(reading, registry, kPrimaryScreen);
+    EXPECT_EQ(reading.field.params.dot_num, -5);
+    EXPECT_EQ(reading.field.params.sott, 0.0);
+}
+
+TEST_F(SettingsStore, ForeignValuesSurviveRepeatedLoadsAndSaves) {
+    registry.key(kKeyPath) = {kForeignText, kForeignBinary};
+    for (int i = 0; i < 3; ++i) {
+        load_settings(owner, registry, kPrimaryScreen);
+        save_settings(owner, registry);
+    }
+    expect_key_holds(kNewEngineTexts, {kForeignText, kForeignBinary});
+}
+
+struct RefusalCase {
+    const char* what;
+    bool refuse_open;
+    bool refuse_create;
+    std::vector<Op> ops;
+    bool values_written;
+};
+
+TEST_F(SettingsStore, FirstRunWithoutAReadableKeyEndsWithTheScreenDefaults) {
+    const RefusalCase cases[] = {
+        {"neither open nor create", true, true, {Op::open, Op::create, Op::open, Op::create}, false},
+        {"create but never open", true, false,
+         concat({{Op::open, Op::create}, repeated(Op::set, 13), {Op::close, Op::open, Op::create},
+                 repeated(Op::set, 13), {Op::close}}),
+         true},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        registry = FakeRegistry();
+        registry.refuse_open = c.refuse_open;
+        registry.refuse_create = c.refuse_create;
+        EngineOwner fresh;
+
+        load_settings(fresh, registry, kPrimaryScreen);
+
+        EXPECT_EQ(registry.ops(), c.ops);
+        EXPECT_TRUE(fresh.applied.empty());
+        EXPECT_EQ(fresh.areas.size(), 1u);
+        EXPECT_EQ(fresh.texts(), kPrimaryScreenTexts);
+        if (c.values_written) expect_key_holds(kPrimaryScreenTexts);
+        else EXPECT_EQ(registry.find_key(kKeyPath), nullptr);
+        expect_handles_closed();
+    }
+}
+
+TEST_F(SettingsStore, LoadWithAKeyThatCannotBeWrittenStillApplies) {
+    registry.key(kKeyPath) = {string_value("dot_num", "7")};
+    registry.refuse_create = true;
+    load_settings(owner, registry, kPrimaryScreen);
+    EXPECT_EQ(registry.ops(), (std::vector<Op>{Op::open, Op::enumerate, Op::enumerate, Op::close, Op::create}));
+    EXPECT_EQ(owner.text_of("dot_num"), "7");
+    EXPECT_EQ(registry.find_key(kKeyPath)->size(), 1u);
+}
+
+TEST_F(SettingsStore, SaveWithoutAKeyWritesNothing) {
+    registry.refuse_create = true;
+    save_settings(owner, registry);
+    EXPECT_EQ(registry.ops(), std::vector<Op>{Op::create});
+    EXPECT_EQ(registry.find_key(kKeyPath), nullptr);
+}
+
+TEST_F(SettingsStore, FailedWritesDoNotStopTheOthers) {
+    registry.failing_sets = {0, 5, 12};
+    save_settings(owner, registry);
+    EXPECT_EQ(registry.ops(), concat({{Op::create}, repeated(Op::set, 13), {Op::close}}));
+    SettingPairs survivors;
+    for (std::size_t i = 0; i < kNewEngineTexts.size(); ++i)
+        if (registry.failing_sets.count(i) == 0) survivors.push_back(kNewEngineTexts[i]);
+    expect_key_holds(survivors);
+}
+
+// A registry whose enumeration never says "no more items": the load looks at
+// a bounded number of indices, each once, and still ends with its save.
+TEST_F(SettingsStore, EnumerationThatNeverEndsIsCutOff) {
+    struct Endless {
+        const char* what;
+        FakeRegistry::EnumHook hook;
+        SettingPairs changes;
+    };
+    const Endless cases[] = {
+        {"every index too long",
+         [](uint32_t, char*, uint32_t*, uint32_t*, unsigned char*, uint32_t*) { return kRegistryMoreData; }, {}},
+        {"every index a bad handle",
+         [](uint32_t, char*, uint32_t*, uint32_t*, unsigned char*, uint32_t*) { return pd_test::kFakeBadHandle; },
+         {}},
+        {"every index the same value",
+         [](uint32_t, char* name, uint32_t* name_length, uint32_t* type, unsigned char* data, uint32_t* data_length) {
+             std::memcpy(name, "dot_num", 8);
+             *name_length = 7;
+             std::memcpy(data, "7", 2);
+             *data_length = 2;
+             *type = kRegistryString;
+             return kRegistrySuccess;
+         },
+         {{"dot_num", "7"}}},
+    };
+    for (const Endless& c : cases) {
+        SCOPED_TRACE(c.what);
+        registry = FakeRegistry();
+        registry.key(kKeyPath);
+        registry.enum_hook = c.hook;
+        EngineOwner fresh;
+
+        load_settings(fresh, registry, kPrimaryScreen);
+
+        const auto enums = registry.calls_of(Op::enumerate);
+        ASSERT_EQ(enums.size(), kMaxEnumeratedValues);
+        EXPECT_EQ(enums.front().number, 0u);
+        EXPECT_EQ(enums.back().number, kMaxEnumeratedValues - 1);
+        EXPECT_EQ(fresh.texts(), with_texts(kNewEngineTexts, c.changes));
+        EXPECT_EQ(registry.calls_of(Op::set).size(), 13u);
+        expect_handles_closed();
+    }
+}
+
+// An enumeration that writes no zeros, or claims more than it was offered:
+// name and text end at the returned lengths, cut at the offered capacity,
+// with the zero inside the buffers.
+TEST_F(SettingsStore, TextsEndAtTheReturnedLengthsWithinTheCapacity) {
+    struct Hostile {
+        const char* what;
+        uint32_t name_length;
+        uint32_t data_length;
+        std::string applied_name;
+        std::string applied_text;
+        const char* dot_num;
+    };
+    const Hostile cases[] = {
+        {"exact lengths, no zeros", 7, 4, "dot_num", "  42", "42"},
+        {"lengths beyond the buffers", 0xFFFFFFFFu, 0xFFFFFFFFu, "dot_num" + repeat('n', 1016),
+         "  42" + repeat('9', 1019), "50"},
+    };
+    for (const Hostile& c : cases) {
+        SCOPED_TRACE(c.what);
+        registry = FakeRegistry();
+        registry.key(kKeyPath);
+        registry.enum_hook = [&c](uint32_t index, char* name, uint32_t* name_length, uint32_t* type,
+                                  unsigned char* data, uint32_t* data_length) {
+            if (index > 0) return kRegistryNoMoreItems;
+            std::memset(name, 'n', *name_length);
+            std::memcpy(name, "dot_num", 7);
+            std::memset(data, '9', *data_length);
+            std::memcpy(data, "  42", 4);
+            *name_length = c.name_length;
+            *data_length = c.data_length;
+            *type = kRegistryString;
+            return kRegistrySuccess;
+        };
+        EngineOwner fresh;
+        load_settings(fresh, registry, kPrimaryScreen);
+        EXPECT_EQ(fresh.applied, (SettingPairs{{c.applied_name, c.applied_text}}));
+        EXPECT_EQ(fresh.text_of("dot_num"), c.dot_num);
+        expect_handles_closed();
+    }
+}
+
+}  // namespace
