@@ -1,12 +1,50 @@
 #!/bin/bash
-# Installs what is missing, builds, and renders an animation frame of the
-# saver to a PNG image with the native command-line tool.
-#   bash scripts/run.sh [OUTPUT.png] [extra pellidrift-sim run options...]
+# Installs what is missing, builds pellidrift.scr and runs it under Wine.
+#   bash scripts/run.sh          full screen (/s): on this display if there is one (move the
+#                                mouse to end it), otherwise on a virtual display, saving a
+#                                screenshot and saying where
+#   bash scripts/run.sh ARGS...  the saver with those arguments instead of /s (for example /c)
+#   bash scripts/run.sh frame [OUT.png] [pellidrift-sim run options...]
+#                                renders a frame headlessly with the native command-line tool
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh native
-out="${1:-$PWD/build/pellidrift-frame.png}"
-[ "$#" -gt 0 ] && shift
-build/native/tools/sim_cli/pellidrift-sim run --size 1152x864 --steps 300 --png "$out" "$@"
-echo "frame written to $out"
+
+if [ "${1:-}" = "frame" ]; then
+  shift
+  bash scripts/build.sh native
+  out="${1:-$PWD/build/pellidrift-frame.png}"
+  [ "$#" -gt 0 ] && shift
+  build/native/tools/sim_cli/pellidrift-sim run --size 1152x864 --steps 300 --png "$out" "$@"
+  echo "frame written to $out"
+  exit 0
+fi
+
+bash scripts/build.sh win32
+saver="$PWD/build/win32/app/pellidrift.scr"
+args=("$@")
+[ "${#args[@]}" -gt 0 ] || args=(/s)
+export PELLIDRIFT_WINEPREFIX="${PELLIDRIFT_WINEPREFIX:-$PWD/build/wineprefix}"
+
+if [ -n "${DISPLAY:-}" ]; then
+  echo "running pellidrift.scr ${args[*]} under Wine on $DISPLAY"
+  exec scripts/wine-run.sh "$saver" "${args[@]}"
+fi
+
+# No display: a virtual one, a screenshot after a few seconds, then a mouse
+# burst, which ends a full-screen run as it would for a user.
+shot="$PWD/build/pellidrift-screen.png"
+cat >"$PWD/build/run-virtual.sh" <<SCRIPT
+#!/bin/bash
+scripts/wine-run.sh "$saver" ${args[*]} &
+saver_pid=\$!
+sleep 8
+import -window root -depth 8 "$shot"
+for i in \$(seq 1 40); do xdotool mousemove \$((200 + i * 9)) \$((150 + i * 7)); sleep 0.05; done
+for i in \$(seq 1 300); do kill -0 \$saver_pid 2>/dev/null || break; sleep 0.1; done
+wait \$saver_pid; echo "pellidrift.scr exited with code \$?"
+wineserver -k 2>/dev/null || true
+SCRIPT
+chmod +x "$PWD/build/run-virtual.sh"
+xvfb-run -a -s "-screen 0 1152x864x24" "$PWD/build/run-virtual.sh"
+echo "screenshot of the running saver: $shot"
