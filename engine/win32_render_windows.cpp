@@ -82,6 +82,11 @@ WindowHandle Win32RenderWindows::create_run_windows(SaverEngine& engine, WindowH
         for (int32_t i = 1; i < monitors; ++i) {
             ScreenRect r;
             monitor_rect(r, i);
+            // A monitor whose rectangle could not be read comes back as the
+            // primary screen's; a blank window there would hide the animation.
+            if (r.left == placement.left && r.top == placement.top && r.right == placement.right &&
+                r.bottom == placement.bottom)
+                continue;
             CreateWindowExA(WS_EX_TOPMOST, "render0", nullptr, WS_POPUP | WS_VISIBLE, r.left, r.top,
                             r.right - r.left, r.bottom - r.top, render, nullptr, instance_, nullptr);
         }
