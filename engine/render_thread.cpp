@@ -54,7 +54,7 @@ void SaverEngine::release_display() {
 void SaverEngine::wait_between_frames(int32_t milliseconds) {
     // Sleeps outside the lock; a stop request ends the sleep at once.
     std::unique_lock<std::mutex> held(lock);
-    wake_.wait_for(held, std::chrono::milliseconds(milliseconds), [this] { return stop_requested; });
+    wake_.wait_for(held, std::chrono::milliseconds(milliseconds), [this] { return stop_requested.load(); });
 }
 
 void SaverEngine::run_render_thread() {
@@ -78,6 +78,7 @@ void SaverEngine::run_render_thread() {
     std::lock_guard<std::mutex> held(lock);
     running = false;
     stop_requested = false;
+    frame_started_.store(0);
     release_display();
 }
 
@@ -94,7 +95,7 @@ void SaverEngine::keep_time_without_display() {
             std::lock_guard<std::mutex> held(lock);
             if (stop_requested) return;
             const int64_t now = platform.clock.counter();
-            elapsed_ms += frame_duration_ms(counter_distance(now, last_counter), seconds_per_tick);
+            elapsed_ms.store(elapsed_ms.load() + frame_duration_ms(counter_distance(now, last_counter), seconds_per_tick));
             last_counter = now;
         }
         wait_between_frames(kIdleFrameMs);
@@ -105,7 +106,7 @@ void SaverEngine::run_frames() {
     RunningMean32 time_step;
     RunningMean32 load;
     FpsWindow fps_window;
-    fps_window.start_ms = elapsed_ms;
+    fps_window.start_ms = elapsed_ms.load();
     double previous_sleep_ms = 0.0;
     bool last_frame = false;
 
@@ -118,8 +119,9 @@ void SaverEngine::run_frames() {
             const int64_t now = platform.clock.counter();
             const uint64_t ticks = counter_distance(now, last_counter);
             frame_ms = frame_duration_ms(ticks, seconds_per_tick);
-            elapsed_ms += frame_ms;
+            elapsed_ms.store(elapsed_ms.load() + frame_ms);
             last_counter = now;
+            frame_started_.store(now != 0 ? now : 1);
             const double dt = time_step.add(time_step_sample(ticks, seconds_per_tick));
             const double ratio = pace_ratio(ticks, settings.targetfps, seconds_per_tick);
             compose_frame(dt);
@@ -133,7 +135,7 @@ void SaverEngine::run_frames() {
         int32_t fps = 0;
         if (settings.showfps != 0) {
             int32_t published = published_fps.load(std::memory_order_relaxed);
-            fps = count_fps_frame(fps_window, published, elapsed_ms);
+            fps = count_fps_frame(fps_window, published, elapsed_ms.load());
             published_fps.store(published, std::memory_order_relaxed);
         }
         if (settings.showcpu == 0) {

@@ -1,5 +1,7 @@
 #include "engine/saver_engine.h"
 
+#include "engine/frame_pacing.h"
+
 
 InputState& process_input_state() {
     static InputState state;
@@ -10,7 +12,9 @@ SaverEngine::SaverEngine(EnginePlatform& platform_services)
     : platform(platform_services),
       counter_frequency(platform_services.clock.frequency()),
       seconds_per_tick(1.0 / static_cast<double>(counter_frequency)),
-      spot_field(std::make_unique<SpotField>(platform_services.pens, platform_services.windows.primary_screen())) {}
+      spot_field(std::make_unique<SpotField>(platform_services.pens, platform_services.windows.primary_screen())) {
+    spot_field->abandon_step = &stop_requested;
+}
 
 SaverEngine::~SaverEngine() { stop(); }
 
@@ -37,8 +41,11 @@ void SaverEngine::start(WindowHandle parent, const ScreenRect& area) {
 
 void SaverEngine::stop() {
     {
-        std::lock_guard<std::mutex> held(lock);
+        // The flag is set at once; taking the lock afterwards only orders it
+        // with a render thread about to sleep, and waits at most for the
+        // rest of a frame, which the simulation cuts short.
         stop_requested = true;
+        std::lock_guard<std::mutex> held(lock);
     }
     wake_.notify_all();
     if (render_thread.joinable()) render_thread.join();
@@ -52,19 +59,26 @@ void SaverEngine::stop() {
 }
 
 bool SaverEngine::on_paint() {
-    std::lock_guard<std::mutex> held(lock);
-    if (!running) return false;
+    // While the render thread is busy with a frame the repaint is left to
+    // that frame's own copy, so the main thread never waits for a frame.
+    std::unique_lock<std::mutex> held(lock, std::try_to_lock);
+    if (!held.owns_lock() || !running) return false;
     copy_to_screen();
     return true;
 }
 
 void SaverEngine::on_input() {
-    bool stop_now = false;
-    {
-        std::lock_guard<std::mutex> held(lock);
-        stop_now = count_input_event(process_input_state(), elapsed_ms, parent_window == 0);
+    // parent_window does not change during a run; elapsed_ms is read as it
+    // stands, without waiting for the frame in progress. A frame that has
+    // already lasted over kLongFrameMs (a huge field) counts with the time it
+    // has taken so far, so that input still ends the run within seconds.
+    double at = elapsed_ms.load();
+    const int64_t started = frame_started_.load();
+    if (started != 0) {
+        const double in_frame = frame_duration_ms(counter_distance(platform.clock.counter(), started), seconds_per_tick);
+        if (in_frame > kLongFrameMs) at += in_frame;
     }
-    if (stop_now) stop();
+    if (count_input_event(process_input_state(), at, parent_window == 0)) stop();
 }
 
 void SaverEngine::on_window_destroyed() {

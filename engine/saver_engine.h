@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,9 @@ using FinishedCallback = void (*)();
 // The input rule's state, shared by every engine and run of the process
 // (main thread only).
 InputState& process_input_state();
+
+// A frame longer than this is taken to be in progress by the input rule.
+constexpr double kLongFrameMs = 500.0;
 
 // Longest text of the frame-rate and load overlay, with its NUL.
 constexpr std::size_t kOverlayTextSize = 260;
@@ -61,7 +65,10 @@ public:
 
     EnginePlatform& platform;
 
-    bool stop_requested = false;
+    // Set by stop without waiting for the lock, read by the render thread at
+    // the start of every frame and by the simulation, which abandons a long
+    // step once a stop is requested.
+    std::atomic<bool> stop_requested{false};
     bool running = false;
     bool self_closing = false;
     WindowHandle parent_window = 0;
@@ -76,7 +83,9 @@ public:
     std::mutex lock;
     int64_t counter_frequency = 0;
     int64_t last_counter = 0;
-    double elapsed_ms = 0.0;
+    // Written by the render thread under the lock; read by the input rule
+    // without it, so that input is never held up by a long frame.
+    std::atomic<double> elapsed_ms{0.0};
     double seconds_per_tick = 0.0;
     std::unique_ptr<SpotField> spot_field;
     EngineSettings settings;  // targetfps, showfps, showcpu
@@ -90,6 +99,10 @@ private:
     void keep_time_without_display();
     void wait_between_frames(int32_t milliseconds);
     DisplayResult blit_with_retries(const ScreenRect& dest, const ScreenRect& source);
+
+    // Counter reading at the start of the frame in progress, 0 between runs;
+    // lets the input rule see time pass during a very long frame.
+    std::atomic<int64_t> frame_started_{0};
 
     // Wakes the render thread out of its sleep between frames when a stop
     // is requested, so that a long sleep never delays the stop.

@@ -198,7 +198,7 @@ void NeighbourGrid::apply_batch(std::size_t pairs, int32_t last_later, const Pai
     }
 }
 
-bool NeighbourGrid::apply_pair_impulses(Spot* spots, const PairForces& forces) {
+bool NeighbourGrid::apply_pair_impulses(Spot* spots, const PairForces& forces, const std::atomic<bool>* abandon) {
     std::size_t count = 0;
     for (Spot* s = spots; s != nullptr; s = s->next_spot) {
         if (count >= spots_.size()) return false;
@@ -214,6 +214,7 @@ bool NeighbourGrid::apply_pair_impulses(Spot* spots, const PairForces& forces) {
     std::copy(cell_start_.begin(), cell_start_.begin() + columns_ * rows_, cell_cursor_.begin());
     std::size_t pairs = 0;
     for (std::size_t b = 0; b < count; ++b) {
+        if ((b & 255) == 0 && abandon != nullptr && abandon->load(std::memory_order_relaxed)) return true;
         const int32_t home = cell_of_[b];
         if (home < 0) continue;
         const int32_t cx = home % columns_;

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -31,7 +32,8 @@ public:
     // longer than reserved for, the radii are so large that every spot
     // would meet every other, or the field is too small to gain), and the
     // caller runs the reference loop instead.
-    bool apply_pair_impulses(Spot* spots, const PairForces& forces);
+    // Gives up part way once *abandon is true (the step is then abandoned).
+    bool apply_pair_impulses(Spot* spots, const PairForces& forces, const std::atomic<bool>* abandon = nullptr);
 
     // Bytes held by the buffers.
     std::size_t buffer_bytes() const;

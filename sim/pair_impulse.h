@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cmath>
 
 #include "sim/spot.h"
@@ -59,8 +60,11 @@ inline void apply_pair_impulse(Spot& a, Spot& b, const PairForces& f) {
 }
 
 // Every unordered pair once, in list order: the reference the fast loops
-// are held to.
-inline void apply_pair_impulses_reference(Spot* spots, const PairForces& f) {
-    for (Spot* a = spots; a != nullptr; a = a->next_spot)
+// are held to. Gives up between two spots once *abandon is true.
+inline void apply_pair_impulses_reference(Spot* spots, const PairForces& f,
+                                          const std::atomic<bool>* abandon = nullptr) {
+    for (Spot* a = spots; a != nullptr; a = a->next_spot) {
+        if (abandon != nullptr && abandon->load(std::memory_order_relaxed)) return;
         for (Spot* b = a->next_spot; b != nullptr; b = b->next_spot) apply_pair_impulse(*a, *b, f);
+    }
 }

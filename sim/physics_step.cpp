@@ -15,8 +15,9 @@ void SpotField::run_step(double dt, PairLoop loop) {
     // Phase 1: the impulse of every unordered pair, each spot's in list order.
     const PairForces forces{params.radius1 * params.radius1, params.radius2 * params.radius2, params.spri,
                             params.sott};
-    if (loop == PairLoop::reference || !grid_.apply_pair_impulses(spots, forces))
-        apply_pair_impulses_reference(spots, forces);
+    if (loop == PairLoop::reference || !grid_.apply_pair_impulses(spots, forces, abandon_step))
+        apply_pair_impulses_reference(spots, forces, abandon_step);
+    if (step_abandoned()) return;
 
     // Phase 2: movement, walls half a dot inside the edges, speed statistics.
     min_speed = 1000.0;

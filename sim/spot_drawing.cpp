@@ -22,7 +22,10 @@ bool spot_is_drawable(const Spot& spot) { return drawable(spot.pos_x) && drawabl
 
 void SpotField::advance_and_draw(DotCanvas& canvas, double dt) {
     step(dt);
+    if (step_abandoned()) return;
+    uint32_t drawn = 0;
     for (const Spot* s = spots; s != nullptr; s = s->next_spot) {
+        if ((++drawn & 255) == 0 && step_abandoned()) return;
         const double speed = std::sqrt(s->vx * s->vx + s->vy * s->vy);
         if (speed < min_speed) min_speed = speed;
         if (speed > max_speed) max_speed = speed;

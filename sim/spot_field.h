@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 #include "platform/dot_canvas.h"
@@ -70,7 +71,13 @@ public:
 
     PairLoop pair_loop = PairLoop::grid;
 
+    // When set and true, a step in progress is abandoned and nothing is
+    // drawn: the owner is ending the run and the field will be prepared
+    // anew before it is used again. Lets a stop cut short a huge frame.
+    const std::atomic<bool>* abandon_step = nullptr;
+
 private:
+    bool step_abandoned() const { return abandon_step != nullptr && abandon_step->load(std::memory_order_relaxed); }
     void run_step(double dt, PairLoop pair_loop);
     void delete_pens();
     void delete_spots_after(Spot* last_kept);

@@ -295,3 +295,50 @@ TEST(SaverEngine, CounterRunningBackwardsNeverGivesANegativeFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A field whose every frame takes minutes: the most spots a field holds,
+// every pair within reach of every other.
+void make_frames_endless(SaverEngine& engine) {
+    engine.set_setting("dot_num", "2000000000");
+    engine.set_setting("radius1", "1e300");
+}
+
+bool frame_in_progress(pd_test::FakePlatform& platform) { return platform.windows.canvas.dots.load() == 0; }
+
+TEST(SaverEngine, StopCutsAHugeFrameShort) {
+    FakePlatform platform;
+    SaverEngine engine(platform.services);
+    make_frames_endless(engine);
+    engine.start(0, kScreen);
+    // The first frame has begun once its back surface has been cleared (the
+    // engine's lock stays with the render thread for the whole frame).
+    ASSERT_TRUE(eventually([&] { return platform.display.fills() > 0; }));
+    engine.stop();  // would wait for minutes of pairs if the step could not be abandoned
+    EXPECT_FALSE(engine.running);
+    EXPECT_EQ(platform.display.live_objects(), 0);
+    EXPECT_TRUE(frame_in_progress(platform));
+}
+
+TEST(SaverEngine, InputEndsARunWhoseFirstFrameNeverEnds) {
+    FakePlatform platform;
+    SaverEngine engine(platform.services);
+    make_frames_endless(engine);
+    engine.start(0, kScreen);
+    // The first frame has begun once its back surface has been cleared.
+    ASSERT_TRUE(eventually([&] { return platform.display.fills() > 0; }));
+    process_input_state() = InputState{};
+    // Each reading of the fake counter moves it on by 1/60 s, so the frame in
+    // progress grows longer with every event handled.
+    int events = 0;
+    while (engine.render_window != 0 && events < 500) {
+        engine.on_input();
+        ++events;
+    }
+    EXPECT_EQ(engine.render_window, 0u);
+    EXPECT_LT(events, 500);
+    EXPECT_TRUE(frame_in_progress(platform));
+}
+
+}  // namespace

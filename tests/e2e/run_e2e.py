@@ -1,0 +1,759 @@
+#!/usr/bin/env python3
+"""End-to-end tests of pellidrift.scr under Wine, on a virtual X display.
+
+Each case runs the real saver as the screen-saver host would start it, in a
+Wine prefix of its own (a copy of a template prefix made once per test run)
+and on an Xvfb display of its own, and looks at what a user would see: the
+screen, the process's exit code, the stored settings. Every wait has a
+generous deadline; nothing passes or fails on timing alone.
+
+    run_e2e.py --saver SCR --driver EXE --template DIR CASE
+
+CASE is one of the names in CASES below; make-template and remove-template
+prepare and remove the template. Exit code 0 passed, 1 failed, 77 skipped.
+"""
+
+import argparse
+import ctypes
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from collections import Counter
+
+SKIPPED = 77
+
+SETTINGS_KEY = "Software\\Quelmir\\Pellidrift"
+SETTING_NAMES = ["targetfps", "showfps", "showcpu", "dot_num", "dot_size", "color1", "color2",
+                 "radius1", "radius2", "sott", "spri", "minstartspd", "maxstartspd"]
+
+# What a first run stores for a 1152 x 864 primary screen.
+DEFAULTS_1152_864 = {
+    "targetfps": "60", "showfps": "0", "showcpu": "0", "dot_num": "50", "dot_size": "10",
+    "color1": "6585725", "color2": "2031615", "radius1": "50.000000", "radius2": "25.000000",
+    "sott": "3000.000000", "spri": "300.000000", "minstartspd": "0.100000", "maxstartspd": "3.000000",
+}
+
+SCREEN = (1152, 864)
+WINDOW_DEADLINE = 60.0   # the saver's first picture appears
+EXIT_DEADLINE = 30.0     # the saver ends after what should end it
+GRACE = 1.5              # input in a run's first second is not counted
+REG_SZ, REG_DWORD = 1, 4
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def log(message):
+    print(message, flush=True)
+
+
+# ---------------------------------------------------------------- colour ramp
+
+def colour_bytes(colour):
+    """(red, green, blue) of a COLORREF: red in bits 0-7, blue in bits 16-23."""
+    return colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF
+
+
+def ramp(color1, color2):
+    """The 50 pen colours from color1 toward color2, as (r, g, b): each
+    component starts at color1's byte as a double, grows by (c2 - c1) * 0.02
+    per pen by repeated addition, and is truncated toward zero."""
+    start = [float(c) for c in colour_bytes(color1)]
+    steps = [float(b - a) * 0.02 for a, b in zip(colour_bytes(color1), colour_bytes(color2))]
+    pens = []
+    for _ in range(50):
+        pens.append(tuple(int(c) % 256 for c in start))
+        start = [c + d for c, d in zip(start, steps)]
+    return pens
+
+
+def check_ramp_rule():
+    # The worked values of the default colours: pen 5 is where the repeated
+    # addition lands just below a whole number.
+    pens = ramp(6585725, 2031615)
+    check(pens[0] == (125, 125, 100) and pens[5] == (137, 137, 92) and pens[49] == (252, 252, 31),
+          "the test's own ramp computation is wrong: %r %r %r" % (pens[0], pens[5], pens[49]))
+
+
+# ------------------------------------------------------------------- pictures
+
+class Picture:
+    """A screenshot as width, height and packed 8-bit RGB rows."""
+
+    def __init__(self, width, height, rgb):
+        self.width, self.height, self.rgb = width, height, rgb
+
+    def pixel(self, x, y):
+        i = 3 * (y * self.width + x)
+        return tuple(self.rgb[i:i + 3])
+
+    def coloured(self, exclude=None):
+        """{(x, y): (r, g, b)} of every pixel that is not black, outside the
+        rectangle exclude (left, top, right, bottom)."""
+        indices = {m.start() // 3 for m in re.finditer(rb"[^\x00]", self.rgb)}
+        found = {}
+        for i in indices:
+            x, y = i % self.width, i // self.width
+            if exclude and exclude[0] <= x < exclude[2] and exclude[1] <= y < exclude[3]:
+                continue
+            found[(x, y)] = tuple(self.rgb[3 * i:3 * i + 3])
+        return found
+
+    def area(self, exclude=None):
+        total = self.width * self.height
+        if exclude:
+            total -= (exclude[2] - exclude[0]) * (exclude[3] - exclude[1])
+        return total
+
+    def colours_in(self, rect):
+        counts = Counter()
+        for y in range(rect[1], rect[3]):
+            row = self.rgb[3 * (y * self.width + rect[0]):3 * (y * self.width + rect[2])]
+            counts.update(row[i:i + 3] for i in range(0, len(row), 3))
+        return {tuple(k): v for k, v in counts.items()}
+
+
+def parse_ppm(data):
+    match = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
+    check(match is not None, "the screenshot is not a binary PPM")
+    width, height, top = (int(g) for g in match.groups())
+    check(top == 255, "the screenshot is not 8 bits per channel")
+    rgb = data[match.end():match.end() + 3 * width * height]
+    check(len(rgb) == 3 * width * height, "the screenshot is truncated")
+    return Picture(width, height, rgb)
+
+
+def components(points):
+    """Groups of 8-connected points, each as its list of points."""
+    left = set(points)
+    groups = []
+    while left:
+        seed = left.pop()
+        group, todo = [seed], [seed]
+        while todo:
+            x, y = todo.pop()
+            for dx in (-1, 0, 1):
+                for dy in (-1, 0, 1):
+                    p = (x + dx, y + dy)
+                    if p in left:
+                        left.remove(p)
+                        group.append(p)
+                        todo.append(p)
+        groups.append(group)
+    return groups
+
+
+def check_dots(picture, settings, exclude=None):
+    """The picture of a full-screen run: black with round dots of dot_size
+    pixels in the colours of the stored ramp. Returns the coloured pixels."""
+    pens = ramp(int(settings["color1"]), int(settings["color2"]))
+    dot_num, dot_size = int(settings["dot_num"]), int(settings["dot_size"])
+    coloured = picture.coloured(exclude)
+    area = picture.area(exclude)
+    by_colour = Counter(coloured.values())
+    pen_of = {colour: i for i, colour in enumerate(pens)}
+    strangers = {c: n for c, n in by_colour.items() if c not in pen_of}
+    used_pens = sorted(pen_of[c] for c in by_colour if c in pen_of)
+    log("picture: %d of %d pixels coloured, pens %s" % (len(coloured), area, used_pens))
+    # GDI draws the dots with solid pens and no antialiasing, the display has
+    # 8 bits per channel and the cursor is hidden: every coloured pixel is one
+    # of the 50 pen colours, with no exception.
+    check(not strangers, "colours that are not in the ramp: %s" % sorted(strangers.items())[:10])
+    check(len(coloured) <= 0.05 * area, "black does not dominate the picture")
+    check(len(coloured) <= dot_num * (dot_size + 2) ** 2,
+          "more coloured pixels (%d) than %d dots of %d pixels can cover" % (len(coloured), dot_num, dot_size))
+    check(len(used_pens) >= 4, "the dots use fewer than 4 of the ramp's colours: %s" % used_pens)
+    groups = components(coloured)
+    check(1 <= len(groups) <= dot_num, "%d separate dots for %d spots" % (len(groups), dot_num))
+    # A dot drawn alone is the most common shape: about dot_size across.
+    boxes = Counter((max(x for x, _ in g) - min(x for x, _ in g) + 1,
+                     max(y for _, y in g) - min(y for _, y in g) + 1) for g in groups)
+    (box_width, box_height), _ = boxes.most_common(1)[0]
+    log("dots: %d, most common size %d x %d" % (len(groups), box_width, box_height))
+    check(dot_size - 1 <= box_width <= dot_size + 2 and dot_size - 1 <= box_height <= dot_size + 2,
+          "the dots are %d x %d pixels for a dot size of %d" % (box_width, box_height, dot_size))
+    return coloured
+
+
+# ------------------------------------------------------------ Wine registry
+
+def unescape_reg_string(text):
+    out, i = [], 0
+    while i < len(text):
+        c = text[i]
+        if c == "\\" and i + 1 < len(text):
+            n = text[i + 1]
+            if n == "x":
+                m = re.match(r"[0-9a-fA-F]{1,4}", text[i + 2:])
+                out.append(chr(int(m.group(0), 16)))
+                i += 2 + len(m.group(0))
+                continue
+            out.append({"n": "\n", "r": "\r", "t": "\t", "0": "\0"}.get(n, n))
+            i += 2
+            continue
+        out.append(c)
+        i += 1
+    return "".join(out)
+
+
+def read_registry_key(reg_file, key):
+    """{name: (type, data)} of one key of a Wine registry file: REG_SZ data as
+    the text without its terminating zero, REG_DWORD as an int, anything else
+    as (type, raw text). None when the key is not there."""
+    header = "[" + key.replace("\\", "\\\\").lower() + "]"
+    with open(reg_file, encoding="utf-8", errors="replace") as f:
+        lines = f.read().split("\n")
+    values, inside, pending = None, False, ""
+    for line in lines:
+        if pending:
+            # A long hex value goes on over lines that end in a backslash.
+            line, pending = pending + line.strip(), ""
+        if line.startswith("["):
+            inside = line.lower().startswith(header)
+            if inside:
+                values = {}
+            continue
+        m = re.match(r'^"((?:[^"\\]|\\.)*)"=(.*)$', line) if inside else None
+        if not m:
+            continue
+        name, data = unescape_reg_string(m.group(1)), m.group(2)
+        if re.match(r"hex", data) and data.endswith("\\"):
+            pending = line[:-1]
+            continue
+        if data.startswith('"') and data.endswith('"'):
+            # Wine writes a REG_SZ in this form only when its data end with
+            # exactly one zero character.
+            values[name] = (REG_SZ, unescape_reg_string(data[1:-1]))
+        elif data.startswith("dword:"):
+            values[name] = (REG_DWORD, int(data[6:], 16))
+        else:
+            values[name] = (None, data)
+    return values
+
+
+# -------------------------------------------------------------------- session
+
+def die_with_parent():
+    # The display and Wine go when the test does, even if it is killed.
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+
+
+def wine_environment(prefix, home, display):
+    env = dict(os.environ)
+    env.update({
+        "WINEPREFIX": prefix,
+        "WINEDEBUG": "-all",
+        # No dialog offering Mono or Gecko, no desktop menu entries.
+        "WINEDLLOVERRIDES": "mscoree=;mshtml=;winemenubuilder.exe=d",
+        "HOME": home,
+        "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+        "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+        "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+        "XDG_RUNTIME_DIR": os.path.join(home, ".run"),
+    })
+    env.pop("WINESERVER", None)
+    if display:
+        env["DISPLAY"] = display
+        env.pop("XAUTHORITY", None)
+    else:
+        env.pop("DISPLAY", None)
+    return env
+
+
+class Xvfb:
+    """A virtual display of its own, on a free display number."""
+
+    def __init__(self, screens, xinerama=False):
+        read_end, write_end = os.pipe()
+        command = ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset"]
+        for i, screen in enumerate(screens):
+            command += ["-screen", str(i), screen]
+        if xinerama:
+            # Without RandR, Wine takes its monitors from Xinerama.
+            command += ["+xinerama", "-extension", "RANDR"]
+        self.log = tempfile.TemporaryFile()
+        self.process = subprocess.Popen(command, pass_fds=(write_end,), stdout=self.log, stderr=self.log,
+                                        preexec_fn=die_with_parent)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 30
+        import select
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            ready, _, _ = select.select([read_end], [], [], 1.0)
+            if ready:
+                chunk = os.read(read_end, 64)
+                if not chunk:
+                    break
+                number += chunk
+        os.close(read_end)
+        if not number.strip().isdigit():
+            self.close()
+            raise Failure("Xvfb did not start: %s" % " ".join(command))
+        self.display = ":" + number.strip().decode()
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+def copy_prefix(template, target, template_home, home):
+    """Copies a prefix. Wine's own large files (libraries, fonts), which it
+    only reads, are hard links; everything it writes is a copy. Links into
+    the template's home point into the new home."""
+    for root, dirs, files in os.walk(template):
+        rel = os.path.relpath(root, template)
+        dest_root = os.path.join(target, rel) if rel != "." else target
+        os.makedirs(dest_root, exist_ok=True)
+        for name in dirs + files:
+            source = os.path.join(root, name)
+            dest = os.path.join(dest_root, name)
+            if os.path.islink(source):
+                link = os.readlink(source)
+                if link == template_home or link.startswith(template_home + os.sep):
+                    link = home + link[len(template_home):]
+                os.symlink(link, dest)
+                if name in dirs:
+                    dirs.remove(name)
+            elif name in files:
+                if os.path.getsize(source) >= 65536 and not name.endswith(".reg"):
+                    os.link(source, dest)
+                else:
+                    shutil.copy2(source, dest)
+
+
+class Session:
+    """One test's Wine prefix and display. Leaves nothing behind: Wine's
+    processes are ended, the display is closed and the folder removed."""
+
+    def __init__(self, args, screens=("%dx%dx24" % SCREEN,), xinerama=False):
+        self.args = args
+        self.screens = screens
+        self.xinerama = xinerama
+        self.processes = []
+
+    def __enter__(self):
+        self.folder = tempfile.mkdtemp(prefix="pellidrift-e2e-")
+        try:
+            self.home = os.path.join(self.folder, "home")
+            self.prefix = os.path.join(self.folder, "prefix")
+            os.makedirs(self.home)
+            copy_prefix(os.path.join(self.args.template, "prefix"), self.prefix,
+                        os.path.join(self.args.template, "home"), self.home)
+            crash = read_registry_key(os.path.join(self.prefix, "user.reg"), "Software\\Wine\\WineDbg") or {}
+            check(crash.get("ShowCrashDialog") == (REG_DWORD, 0),
+                  "the prefix does not turn off Wine's crash dialog")
+            self.xvfb = Xvfb(self.screens, self.xinerama)
+            self.env = wine_environment(self.prefix, self.home, self.xvfb.display)
+            log("prefix %s, display %s" % (self.prefix, self.xvfb.display))
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        for process in self.processes:
+            if process.poll() is None:
+                process.kill()
+        if hasattr(self, "env"):
+            subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+            try:
+                subprocess.run(["wineserver", "-w"], env=self.env, timeout=60)
+            except subprocess.TimeoutExpired:
+                log("wineserver did not end")
+        for process in self.processes:
+            try:
+                process.wait(10)
+            except subprocess.TimeoutExpired:
+                pass
+        if hasattr(self, "xvfb"):
+            self.xvfb.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+        return False
+
+    # Wine programs
+
+    def start(self, program, *arguments):
+        process = subprocess.Popen(["wine", program] + list(arguments), env=self.env,
+                                   stdin=subprocess.DEVNULL, preexec_fn=die_with_parent)
+        self.processes.append(process)
+        return process
+
+    def start_saver(self, *arguments):
+        log("starting pellidrift.scr %s" % " ".join(arguments))
+        return self.start(self.args.saver, *arguments)
+
+    def run(self, program, *arguments, timeout=120):
+        process = self.start(program, *arguments)
+        try:
+            return process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            raise Failure("%s %s did not end within %d s" % (program, " ".join(arguments), timeout))
+
+    def run_driver(self, *arguments, timeout=180):
+        process = subprocess.Popen(["wine", self.args.driver] + list(arguments), env=self.env,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                   preexec_fn=die_with_parent)
+        self.processes.append(process)
+        try:
+            out, _ = process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            raise Failure("saver_driver %s did not end within %d s" % (" ".join(arguments), timeout))
+        text = out.decode(errors="replace")
+        sys.stdout.write(text)
+        sys.stdout.flush()
+        return process.returncode, text
+
+    @staticmethod
+    def windows_path(path):
+        return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+    def wait_for_exit(self, process, deadline, what):
+        try:
+            code = process.wait(deadline)
+        except subprocess.TimeoutExpired:
+            raise Failure("%s: pellidrift.scr still runs after %d s" % (what, deadline))
+        log("%s: pellidrift.scr ended with exit code %d" % (what, code))
+        check(code == 0, "%s: exit code %d, not 0" % (what, code))
+
+    def check_still_running(self, process, what):
+        check(process.poll() is None, "%s ended the run (exit code %s)" % (what, process.poll()))
+
+    # The display
+
+    def screenshot(self):
+        shot = subprocess.run(["import", "-display", self.xvfb.display, "-window", "root", "-depth", "8", "ppm:-"],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        check(shot.returncode == 0, "import failed: %s" % shot.stderr.decode(errors="replace"))
+        return parse_ppm(shot.stdout)
+
+    def wait_for_dots(self, process, exclude=None):
+        """Waits until the saver's window is on the screen (black outside
+        exclude, some dots drawn), then gives it the input grace period."""
+        deadline = time.monotonic() + WINDOW_DEADLINE
+        while True:
+            check(process.poll() is None, "pellidrift.scr ended (code %s) before it drew" % process.poll())
+            picture = self.screenshot()
+            coloured = len(picture.coloured(exclude))
+            if 0 < coloured <= 0.05 * picture.area(exclude):
+                break
+            check(time.monotonic() < deadline, "no picture of dots on black within %d s" % WINDOW_DEADLINE)
+            time.sleep(0.25)
+        log("the saver's picture is on the screen")
+
+    def pass_grace_period(self):
+        # Input in a run's first second is never counted; this is part of
+        # the input rule, not a wait for something to happen.
+        time.sleep(GRACE)
+
+    def mouse_moves(self, count, x0=200, y0=150, dx=9, dy=7):
+        log("%d mouse moves 50 ms apart" % count)
+        for i in range(1, count + 1):
+            subprocess.run(["xdotool", "mousemove", str(x0 + i * dx), str(y0 + i * dy)], env=self.env, check=True)
+            time.sleep(0.05)
+
+    def key_presses(self, count):
+        log("%d key presses 50 ms apart" % count)
+        for _ in range(count):
+            subprocess.run(["xdotool", "key", "x"], env=self.env, check=True)
+            time.sleep(0.05)
+
+    def pause_for_input_gap(self):
+        # An input more than a second after the last one starts a new count.
+        time.sleep(2.5)
+
+    # The registry
+
+    def settle_registry(self):
+        """Waits until Wine has ended and written its registry files."""
+        for process in self.processes:
+            check(process.poll() is not None, "a Wine program still runs")
+        subprocess.run(["wineserver", "-w"], env=self.env, timeout=120)
+
+    def stored_settings(self):
+        self.settle_registry()
+        return read_registry_key(os.path.join(self.prefix, "user.reg"), SETTINGS_KEY)
+
+    def store_values(self, values):
+        """Writes values {name: text or int} into the settings key with
+        regedit: text as REG_SZ, int as REG_DWORD."""
+        lines = ["REGEDIT4", "", "[HKEY_CURRENT_USER\\%s]" % SETTINGS_KEY]
+        for name, value in values.items():
+            if isinstance(value, int):
+                lines.append('"%s"=dword:%08x' % (name, value))
+            else:
+                lines.append('"%s"="%s"' % (name, value.replace("\\", "\\\\").replace('"', '\\"')))
+        path = os.path.join(self.folder, "settings.reg")
+        with open(path, "w", newline="\r\n") as f:
+            f.write("\n".join(lines) + "\n\n")
+        check(self.run("regedit", "/S", self.windows_path(path)) == 0, "regedit could not import the values")
+
+
+def check_settings(stored, expected, what):
+    check(stored is not None, "%s: the key %s does not exist" % (what, SETTINGS_KEY))
+    for name, text in expected.items():
+        value = stored.get(name)
+        check(value is not None, "%s: no value %s" % (what, name))
+        check(value[0] == REG_SZ, "%s: %s is not a REG_SZ text with its zero: %r" % (what, name, value))
+        check(value[1] == text, "%s: %s is %r, not %r" % (what, name, value[1], text))
+
+
+def plain_settings(stored):
+    return {name: stored[name][1] for name in SETTING_NAMES}
+
+
+# ---------------------------------------------------------------------- cases
+
+def case_make_template(args):
+    """A fresh Wine prefix to copy for every case: Wine's first start done,
+    no crash dialog, and the gdi renderer of Direct3D."""
+    shutil.rmtree(args.template, ignore_errors=True)
+    prefix, home = os.path.join(args.template, "prefix"), os.path.join(args.template, "home")
+    os.makedirs(home)
+    xvfb = Xvfb(["%dx%dx24" % SCREEN])
+    env = wine_environment(prefix, home, xvfb.display)
+    try:
+        subprocess.run(["wineboot", "-i"], env=env, timeout=300, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for command in (["reg", "add", "HKCU\\Software\\Wine\\WineDbg", "/v", "ShowCrashDialog", "/t", "REG_DWORD",
+                         "/d", "0", "/f"],
+                        # Wine's gdi renderer is the one that shows child
+                        # windows on Xvfb; it takes little processor time.
+                        ["reg", "add", "HKCU\\Software\\Wine\\Direct3D", "/v", "renderer", "/t", "REG_SZ",
+                         "/d", "gdi", "/f"]):
+            code = subprocess.run(["wine"] + command, env=env, timeout=120, stdout=subprocess.DEVNULL).returncode
+            check(code == 0, "wine %s failed" % " ".join(command))
+    finally:
+        subprocess.run(["wineserver", "-w"], env=env, timeout=120)
+        xvfb.close()
+    crash = read_registry_key(os.path.join(prefix, "user.reg"), "Software\\Wine\\WineDbg") or {}
+    check(crash.get("ShowCrashDialog") == (REG_DWORD, 0), "the template prefix keeps Wine's crash dialog")
+    check(read_registry_key(os.path.join(prefix, "user.reg"), SETTINGS_KEY) is None,
+          "the template prefix already holds saver settings")
+
+
+def case_remove_template(args):
+    shutil.rmtree(args.template, ignore_errors=True)
+
+
+def case_first_run(args):
+    """A first /s run in a fresh prefix: ramp-coloured dots on black from the
+    settings it stores, the thirteen defaults for the screen stored, and
+    sustained mouse motion (not a few moves) ends it with exit code 0."""
+    with Session(args) as s:
+        saver = s.start_saver("/s")
+        s.wait_for_dots(saver)
+        first = s.screenshot()
+        time.sleep(0.5)
+        second = s.screenshot()
+        s.pass_grace_period()
+        s.mouse_moves(12)
+        s.pause_for_input_gap()
+        s.check_still_running(saver, "12 mouse moves")
+        s.mouse_moves(40)
+        s.wait_for_exit(saver, EXIT_DEADLINE, "40 mouse moves")
+        stored = s.stored_settings()
+        check_settings(stored, DEFAULTS_1152_864, "after a first run")
+        settings = plain_settings(stored)
+        dots = check_dots(first, settings)
+        later = check_dots(second, settings)
+        check(set(dots) != set(later), "the dots do not move")
+
+
+# Settings chosen to differ from every default: colours whose ramp falls in
+# green and rises in red and blue, more and smaller dots, another frame rate.
+STORED = {
+    "targetfps": "30", "showfps": "0", "showcpu": "0", "dot_num": "80", "dot_size": "6",
+    "color1": str(10 | 200 << 8 | 40 << 16), "color2": str(250 | 20 << 8 | 180 << 16),
+    "radius1": "40.000000", "radius2": "20.000000", "sott": "3000.000000", "spri": "300.000000",
+    "minstartspd": "0.500000", "maxstartspd": "4.000000",
+}
+
+
+def case_stored_settings(args):
+    """A /s run with stored settings draws their ramp and dot size, keeps
+    them, and a sustained key burst (not a few keys) ends it with code 0."""
+    with Session(args) as s:
+        s.store_values(STORED)
+        saver = s.start_saver("/s")
+        s.wait_for_dots(saver)
+        picture = s.screenshot()
+        s.pass_grace_period()
+        s.key_presses(12)
+        s.pause_for_input_gap()
+        s.check_still_running(saver, "12 key presses")
+        s.key_presses(40)
+        s.wait_for_exit(saver, EXIT_DEADLINE, "40 key presses")
+        stored = s.stored_settings()
+        check_settings(stored, STORED, "after a run with stored settings")
+        check_dots(picture, STORED)
+
+
+def case_second_instance(args):
+    """A second /s while one runs ends at once with code 0; the first one
+    goes on drawing and still ends on input."""
+    with Session(args) as s:
+        first = s.start_saver("/s")
+        s.wait_for_dots(first)
+        second = s.start_saver("/s")
+        s.wait_for_exit(second, EXIT_DEADLINE, "the second /s")
+        s.check_still_running(first, "the second /s")
+        before = s.screenshot()
+        time.sleep(0.5)
+        after = s.screenshot()
+        s.check_still_running(first, "the second /s")
+        check(set(check_dots(before, DEFAULTS_1152_864)) != set(check_dots(after, DEFAULTS_1152_864)),
+              "the first run's dots stopped moving")
+        s.pass_grace_period()
+        s.mouse_moves(40)
+        s.wait_for_exit(first, EXIT_DEADLINE, "40 mouse moves over the first run")
+
+
+def case_settings_rewritten(args):
+    """Hand-edited stored values are applied by their leading number and
+    rewritten in canonical form; a value of another type is replaced; a
+    value of another name survives."""
+    with Session(args) as s:
+        s.store_values(DEFAULTS_1152_864)
+        s.store_values({"dot_num": "  42abc", "radius1": "1e2", "targetfps": 30,
+                        "left_by_hand": "keep \"this\" \\ text"})
+        edited = s.stored_settings()
+        check(edited["dot_num"] == (REG_SZ, "  42abc") and edited["radius1"] == (REG_SZ, "1e2")
+              and edited["targetfps"] == (REG_DWORD, 30), "the hand edits were not stored as meant: %r" % edited)
+        saver = s.start_saver("/s")
+        s.wait_for_dots(saver)
+        picture = s.screenshot()
+        s.pass_grace_period()
+        s.mouse_moves(40)
+        s.wait_for_exit(saver, EXIT_DEADLINE, "40 mouse moves")
+        stored = s.stored_settings()
+        expected = dict(DEFAULTS_1152_864, dot_num="42", radius1="100.000000", targetfps="60")
+        check_settings(stored, expected, "after a run over hand-edited values")
+        check(stored.get("left_by_hand") == (REG_SZ, "keep \"this\" \\ text"),
+              "the value of another name did not survive: %r" % (stored.get("left_by_hand"),))
+        check(set(stored) == set(SETTING_NAMES) | {"left_by_hand"}, "unexpected values: %s" % sorted(stored))
+        check_dots(picture, expected)
+
+
+def case_preview(args):
+    """/p in a host window of 150 x 110: a "render" child of 152 x 112 that
+    input does not end, and the saver ends with code 0 when the host's window
+    goes. A preview neither reads nor writes stored settings."""
+    with Session(args) as s:
+        code, _ = s.run_driver("preview", s.windows_path(args.saver))
+        check(code == 0, "saver_driver preview failed (exit code %d)" % code)
+        check(s.stored_settings() is None, "a preview stored settings")
+
+
+def case_preview_without_window(args):
+    """/p 0, /p without a number and /p with a number that is no window end
+    at once with code 0."""
+    with Session(args) as s:
+        code, _ = s.run_driver("bad-preview", s.windows_path(args.saver))
+        check(code == 0, "saver_driver bad-preview failed (exit code %d)" % code)
+
+
+def case_setup_modes(args):
+    """/c and a command line without arguments: the program ends with 0."""
+    with Session(args) as s:
+        for arguments in (["/c"], []):
+            process = s.start_saver(*arguments)
+            s.wait_for_exit(process, EXIT_DEADLINE, "pellidrift.scr %s" % (" ".join(arguments) or "(no arguments)"))
+
+
+def case_two_monitors(args):
+    """With two monitors a /s run covers the primary with its dots and the
+    other monitor with one blank window; input over the blank window does
+    not count, input over the dots ends the run."""
+    with Session(args, screens=("%dx%dx24" % SCREEN, "800x600x24"), xinerama=True) as s:
+        code, text = s.run_driver("monitors")
+        check(code == 0, "saver_driver monitors failed")
+        monitors = [tuple(int(v) for v in line.split()[1:5]) for line in text.splitlines()
+                    if line.startswith("monitor")]
+        if len(monitors) < 2:
+            log("SKIPPED: Wine sees %d monitor on Xvfb with two screens and Xinerama" % len(monitors))
+            return SKIPPED
+        others = [m for m in monitors if m != (0, 0) + SCREEN]
+        check(len(others) == 1, "expected one monitor besides the primary: %r" % monitors)
+        blank = others[0]
+        saver = s.start_saver("/s")
+        code, text = s.run_driver("blank-windows")
+        check(code == 0, "saver_driver blank-windows failed (exit code %d)" % code)
+        background = next(tuple(int(v) for v in line.split()[1:4]) for line in text.splitlines()
+                          if line.startswith("background"))
+        s.wait_for_dots(saver, exclude=blank)
+        picture = s.screenshot()
+        # Only the dots' part of the screen is checked for dots; the blank
+        # window shows its class's brush, the system background colour.
+        check_dots(picture, DEFAULTS_1152_864, exclude=blank)
+        colours = picture.colours_in(blank)
+        check(colours == {background: (blank[2] - blank[0]) * (blank[3] - blank[1])},
+              "the other monitor is not one blank window of colour %r: %r" % (background, Counter(colours).most_common(4)))
+        s.pass_grace_period()
+        s.mouse_moves(40, x0=blank[0] + 20, y0=blank[1] + 20, dx=5, dy=4)
+        s.pause_for_input_gap()
+        s.check_still_running(saver, "40 mouse moves over the blank window")
+        clear = (blank[2] + 20, blank[3] + 20) if blank[2] + 240 < SCREEN[0] else (20, blank[3] + 20)
+        s.mouse_moves(40, x0=clear[0], y0=min(clear[1], SCREEN[1] - 200), dx=5, dy=4)
+        s.wait_for_exit(saver, EXIT_DEADLINE, "40 mouse moves over the dots")
+
+
+CASES = {
+    "make-template": case_make_template,
+    "remove-template": case_remove_template,
+    "first-run": case_first_run,
+    "stored-settings": case_stored_settings,
+    "second-instance": case_second_instance,
+    "settings-rewritten": case_settings_rewritten,
+    "preview": case_preview,
+    "preview-without-window": case_preview_without_window,
+    "setup-modes": case_setup_modes,
+    "two-monitors": case_two_monitors,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--saver", help="pellidrift.scr")
+    parser.add_argument("--driver", help="saver_driver.exe")
+    parser.add_argument("--template", required=True, help="folder of the template prefix")
+    parser.add_argument("case", choices=sorted(CASES))
+    args = parser.parse_args()
+    for name in ("saver", "driver"):
+        if getattr(args, name):
+            setattr(args, name, os.path.abspath(getattr(args, name)))
+    args.template = os.path.abspath(args.template)
+
+    # A terminated test still cleans up behind itself.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    check_ramp_rule()
+    start = time.monotonic()
+    try:
+        result = CASES[args.case](args) or 0
+    except Failure as failure:
+        log("FAILED: %s" % failure)
+        return 1
+    log("%s: %s in %.1f s" % (args.case, "skipped" if result == SKIPPED else "passed", time.monotonic() - start))
+    return result
+
+
+if __name__ == "__main__":
+    sys.exit(main())

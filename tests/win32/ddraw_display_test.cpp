@@ -1,0 +1,271 @@
+// The DirectDraw layer and the GDI drawing of spots on the real ddraw, gdi32
+// and user32 (Windows build, run under Wine with a display): the objects a
+// run's render thread sets up, a back surface drawn into through its device
+// context, and the pixels that come out.
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/engine_services.h"
+#include "platform/win32/ddraw_display.h"
+#include "platform/win32/gdi_drawing.h"
+
+namespace {
+
+constexpr uint32_t kSurfaceWidth = 64;
+constexpr uint32_t kSurfaceHeight = 48;
+constexpr COLORREF kPenColour = 0x00647D7D;  // the ramp's slowest colour of the defaults
+constexpr COLORREF kOtherColour = 0x001EFFFF;
+constexpr COLORREF kBlack = 0x00000000;
+constexpr int32_t kPenWidth = 10;
+
+// A visible top-level window for the cooperative level and the clipper.
+class TestWindow {
+public:
+    TestWindow() {
+        WNDCLASSA window_class{};
+        window_class.lpfnWndProc = DefWindowProcA;
+        window_class.hInstance = GetModuleHandleA(nullptr);
+        window_class.lpszClassName = "PellidriftDirectDrawTest";
+        RegisterClassA(&window_class);
+        window_ = CreateWindowExA(0, "PellidriftDirectDrawTest", "DirectDraw test", WS_POPUP | WS_VISIBLE, 40, 40,
+                                  200, 150, nullptr, nullptr, window_class.hInstance, nullptr);
+        pump();
+    }
+    ~TestWindow() {
+        if (window_ != nullptr) DestroyWindow(window_);
+        pump();
+    }
+    TestWindow(const TestWindow&) = delete;
+    TestWindow& operator=(const TestWindow&) = delete;
+
+    HWND handle() const { return window_; }
+    WindowHandle id() const { return reinterpret_cast<WindowHandle>(window_); }
+
+    static void pump() {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    }
+
+private:
+    HWND window_ = nullptr;
+};
+
+std::string hex(COLORREF colour) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%06lX", static_cast<unsigned long>(colour));
+    return text;
+}
+
+// A run's DirectDraw objects over a window, released in the order the render
+// thread releases them.
+class DirectDrawOnWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(window_.handle(), nullptr);
+        ASSERT_EQ(display_.create_direct_draw(direct_draw_), kDisplayOk);
+        ASSERT_NE(direct_draw_, 0u);
+        display_.set_cooperative_level(direct_draw_, window_.id());
+    }
+
+    void TearDown() override {
+        if (primary_ != 0) display_.release_surface(primary_);
+        if (clipper_ != 0) display_.release_clipper(clipper_);
+        if (back_ != 0) display_.release_surface(back_);
+        if (direct_draw_ != 0) display_.release_direct_draw(direct_draw_);
+    }
+
+    // The back surface as the engine makes it: video memory first, system
+    // memory when that is refused (Wine's gdi renderer refuses it).
+    void create_back_surface() {
+        if (display_.create_offscreen_surface(direct_draw_, kSurfaceWidth, kSurfaceHeight, kCapsVideoMemory,
+                                              back_) != kDisplayOk)
+            back_ = 0;
+        if (back_ == 0) {
+            ASSERT_EQ(display_.create_offscreen_surface(direct_draw_, kSurfaceWidth, kSurfaceHeight,
+                                                        kCapsSystemMemory, back_),
+                      kDisplayOk);
+        }
+        ASSERT_NE(back_, 0u);
+    }
+
+    void set_up_primary_with_clipper() {
+        ASSERT_EQ(display_.create_primary_surface(direct_draw_, primary_), kDisplayOk);
+        ASSERT_NE(primary_, 0u);
+        ASSERT_EQ(display_.create_clipper(direct_draw_, clipper_), kDisplayOk);
+        ASSERT_NE(clipper_, 0u);
+        ASSERT_EQ(display_.set_clipper(primary_, clipper_), kDisplayOk);
+        display_.set_clipper_window(clipper_, window_.id());
+    }
+
+    HDC get_dc() {
+        DeviceContext dc = 0;
+        EXPECT_EQ(display_.get_dc(back_, dc), kDisplayOk);
+        EXPECT_NE(dc, 0u);
+        return reinterpret_cast<HDC>(dc);
+    }
+
+    void release_dc(HDC dc) { display_.release_dc(back_, reinterpret_cast<DeviceContext>(dc)); }
+
+    void clear() {
+        ASSERT_EQ(display_.blit_fill(back_, ScreenRect{0, 0, kSurfaceWidth, kSurfaceHeight}, 0), kDisplayOk);
+    }
+
+    // A spot as the field draws it: select, move, a one-pixel line.
+    void draw_dot(GdiCanvas& canvas, PenHandle pen, int32_t x, int32_t y) {
+        canvas.select_pen(pen);
+        canvas.move_to(x, y);
+        canvas.line_to(x + 1, y);
+    }
+
+    int count_pixels(HDC dc, COLORREF colour) {
+        int count = 0;
+        for (int y = 0; y < static_cast<int>(kSurfaceHeight); ++y)
+            for (int x = 0; x < static_cast<int>(kSurfaceWidth); ++x) count += GetPixel(dc, x, y) == colour ? 1 : 0;
+        return count;
+    }
+
+    TestWindow window_;
+    DirectDrawDisplay display_;
+    DirectDrawHandle direct_draw_ = 0;
+    SurfaceHandle primary_ = 0;
+    ClipperHandle clipper_ = 0;
+    SurfaceHandle back_ = 0;
+};
+
+TEST_F(DirectDrawOnWindow, PrimarySurfaceTakesAClipperBoundToTheWindow) {
+    set_up_primary_with_clipper();
+    EXPECT_EQ(display_.is_lost(primary_), kDisplayOk);
+}
+
+TEST_F(DirectDrawOnWindow, BackSurfaceGivesADeviceContext) {
+    create_back_surface();
+    EXPECT_EQ(display_.is_lost(back_), kDisplayOk);
+    EXPECT_EQ(display_.restore(back_), kDisplayOk);
+    HDC dc = get_dc();
+    release_dc(dc);
+    // The context can be had again for the next frame.
+    dc = get_dc();
+    release_dc(dc);
+}
+
+TEST_F(DirectDrawOnWindow, DotsDrawnWithTheRampPensLandOnTheSurface) {
+    create_back_surface();
+    clear();
+    GdiPenMaker pens;
+    const PenHandle pen = pens.create_pen(kPenWidth, kPenColour);
+    ASSERT_NE(pen, 0u);
+
+    HDC dc = get_dc();
+    GdiCanvas canvas;
+    canvas.bind(dc);
+    draw_dot(canvas, pen, 15, 20);
+    draw_dot(canvas, pen, 45, 30);
+    // The centres, and points within the dots' radius, have the pen's colour.
+    for (const POINT centre : {POINT{15, 20}, POINT{45, 30}}) {
+        SCOPED_TRACE("dot at " + std::to_string(centre.x) + ", " + std::to_string(centre.y));
+        EXPECT_EQ(hex(GetPixel(dc, centre.x, centre.y)), hex(kPenColour));
+        EXPECT_EQ(hex(GetPixel(dc, centre.x + 1, centre.y)), hex(kPenColour));
+        for (const POINT offset : {POINT{-3, 0}, POINT{4, 0}, POINT{0, -3}, POINT{0, 3}})
+            EXPECT_EQ(hex(GetPixel(dc, centre.x + offset.x, centre.y + offset.y)), hex(kPenColour));
+        // Just outside the dot's round end: the cleared black.
+        for (const POINT offset : {POINT{-7, 0}, POINT{8, 0}, POINT{0, -7}, POINT{0, 7}, POINT{-5, -5}})
+            EXPECT_EQ(hex(GetPixel(dc, centre.x + offset.x, centre.y + offset.y)), hex(kBlack));
+    }
+    EXPECT_EQ(hex(GetPixel(dc, 60, 5)), hex(kBlack));
+    EXPECT_EQ(hex(GetPixel(dc, 30, 25)), hex(kBlack));
+    EXPECT_EQ(hex(GetPixel(dc, 2, 45)), hex(kBlack));
+    // Two solid round dots of about the pen's width and nothing else.
+    const int coloured = count_pixels(dc, kPenColour);
+    EXPECT_EQ(coloured + count_pixels(dc, kBlack), static_cast<int>(kSurfaceWidth * kSurfaceHeight));
+    EXPECT_GE(coloured, 2 * 60);
+    EXPECT_LE(coloured, 2 * 121);
+    release_dc(dc);
+
+    // What was drawn stays in the surface after the context is released.
+    dc = get_dc();
+    EXPECT_EQ(hex(GetPixel(dc, 15, 20)), hex(kPenColour));
+    EXPECT_EQ(count_pixels(dc, kPenColour), coloured);
+    release_dc(dc);
+    pens.delete_pen(pen);
+}
+
+TEST_F(DirectDrawOnWindow, ColourFillClearsTheRectangleOnly) {
+    create_back_surface();
+    clear();
+    GdiPenMaker pens;
+    const PenHandle pen = pens.create_pen(kPenWidth, kPenColour);
+    HDC dc = get_dc();
+    GdiCanvas canvas;
+    canvas.bind(dc);
+    draw_dot(canvas, pen, 15, 20);
+    draw_dot(canvas, pen, 45, 30);
+    release_dc(dc);
+
+    // White is all ones in every pixel format of 24 or 32 bits.
+    ASSERT_EQ(display_.blit_fill(back_, ScreenRect{0, 0, 32, 48}, 0x00FFFFFF), kDisplayOk);
+    dc = get_dc();
+    EXPECT_EQ(hex(GetPixel(dc, 15, 20)), hex(0x00FFFFFF));
+    EXPECT_EQ(hex(GetPixel(dc, 0, 0)), hex(0x00FFFFFF));
+    EXPECT_EQ(hex(GetPixel(dc, 31, 47)), hex(0x00FFFFFF));
+    EXPECT_EQ(hex(GetPixel(dc, 32, 0)), hex(kBlack));
+    EXPECT_EQ(hex(GetPixel(dc, 45, 30)), hex(kPenColour));
+    release_dc(dc);
+
+    clear();
+    dc = get_dc();
+    EXPECT_EQ(count_pixels(dc, kBlack), static_cast<int>(kSurfaceWidth * kSurfaceHeight));
+    release_dc(dc);
+    pens.delete_pen(pen);
+}
+
+TEST_F(DirectDrawOnWindow, NullPenLeavesTheCurrentPenSelected) {
+    create_back_surface();
+    clear();
+    GdiPenMaker pens;
+    const PenHandle first = pens.create_pen(kPenWidth, kOtherColour);
+    const PenHandle second = pens.create_pen(kPenWidth, kPenColour);
+    HDC dc = get_dc();
+    GdiCanvas canvas;
+    canvas.bind(dc);
+    draw_dot(canvas, first, 15, 20);
+    draw_dot(canvas, 0, 45, 30);  // a pen that could not be made: the previous spot's
+    EXPECT_EQ(hex(GetPixel(dc, 45, 30)), hex(kOtherColour));
+    draw_dot(canvas, second, 30, 10);
+    EXPECT_EQ(hex(GetPixel(dc, 30, 10)), hex(kPenColour));
+    release_dc(dc);
+    pens.delete_pen(first);
+    pens.delete_pen(second);
+}
+
+TEST_F(DirectDrawOnWindow, BackSurfaceCopiesToTheWindowOnThePrimary) {
+    set_up_primary_with_clipper();
+    create_back_surface();
+    clear();
+    RECT on_screen;
+    ASSERT_TRUE(GetWindowRect(window_.handle(), &on_screen));
+    const ScreenRect dest{on_screen.left, on_screen.top, on_screen.left + static_cast<int32_t>(kSurfaceWidth),
+                          on_screen.top + static_cast<int32_t>(kSurfaceHeight)};
+    EXPECT_EQ(display_.blit_copy(primary_, dest, back_, ScreenRect{0, 0, kSurfaceWidth, kSurfaceHeight}),
+              kDisplayOk);
+}
+
+TEST(GdiPenMaker, MakesSolidPensOfTheGivenWidthAndColour) {
+    GdiPenMaker pens;
+    const PenHandle pen = pens.create_pen(kPenWidth, kPenColour);
+    ASSERT_NE(pen, 0u);
+    LOGPEN description{};
+    ASSERT_EQ(GetObjectA(reinterpret_cast<HGDIOBJ>(pen), sizeof description, &description),
+              static_cast<int>(sizeof description));
+    EXPECT_EQ(description.lopnStyle, static_cast<UINT>(PS_SOLID));
+    EXPECT_EQ(description.lopnWidth.x, kPenWidth);
+    EXPECT_EQ(hex(description.lopnColor), hex(kPenColour));
+    pens.delete_pen(pen);
+    EXPECT_EQ(GetObjectType(reinterpret_cast<HGDIOBJ>(pen)), 0u);  // deleted
+}
+
+}  // namespace
