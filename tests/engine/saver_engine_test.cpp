@@ -151,7 +151,7 @@ TEST(SaverEngine, NoBackSurfaceKeepsTheRunGoingWithoutDrawing) {
     SaverEngine engine(platform.services);
     engine.start(0, kScreen);
     ASSERT_TRUE(eventually([&] { return engine_elapsed(engine) > 200.0; }));
-    EXPECT_TRUE(engine.on_paint());
+    EXPECT_TRUE(eventually([&] { return engine.on_paint(); }));
     engine.stop();
     EXPECT_EQ(platform.display.copies(), 0);
     EXPECT_EQ(platform.display.fills(), 0);
@@ -177,7 +177,8 @@ TEST(SaverEngine, EndlessBlitAndDeviceContextFaultsStayBounded) {
         SaverEngine engine(platform.services);
         engine.start(0, kScreen);
         ASSERT_TRUE(eventually([&] { return engine_elapsed(engine) > 100.0; }));
-        EXPECT_TRUE(engine.on_paint());  // the main thread still gets the lock
+        // The render thread still lets go of the lock between frames.
+        EXPECT_TRUE(eventually([&] { return engine.on_paint(); }));
         engine.stop();
         EXPECT_EQ(platform.display.live_objects(), 0);
         EXPECT_EQ(platform.display.dcs_out(), 0);

@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +35,18 @@ int take_render_closed() {
         ++count;
     }
     return count;
+}
+
+// The "render0" windows of this process.
+std::vector<HWND> own_blank_windows() {
+    std::vector<HWND> found;
+    for (HWND w = FindWindowExA(nullptr, nullptr, "render0", nullptr); w != nullptr;
+         w = FindWindowExA(nullptr, w, "render0", nullptr)) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(w, &process);
+        if (process == GetCurrentProcessId()) found.push_back(w);
+    }
+    return found;
 }
 
 struct Services {
@@ -135,28 +147,21 @@ TEST_F(RenderWindows, FullScreenWindowCoversThePlacementAboveOthers) {
     EXPECT_EQ(on_screen.bottom - on_screen.top, screen.bottom);
 
     // One blank window per further monitor, owned by the render window.
-    int blank = 0;
-    for (HWND w = FindWindowExA(nullptr, nullptr, "render0", nullptr); w != nullptr;
-         w = FindWindowExA(nullptr, w, "render0", nullptr)) {
-        DWORD process = 0;
-        GetWindowThreadProcessId(w, &process);
-        if (process != GetCurrentProcessId()) continue;
-        EXPECT_EQ(GetWindow(w, GW_OWNER), render);
-        ++blank;
-    }
-    int further = 0;
+    const std::vector<HWND> blank = own_blank_windows();
+    for (HWND w : blank) EXPECT_EQ(GetWindow(w, GW_OWNER), render);
+    std::size_t further = 0;
     for (int32_t i = 1; i < monitor_count(); ++i) {
         ScreenRect r;
         monitor_rect(r, i);
         if (r.left != 0 || r.top != 0 || r.right != screen.right || r.bottom != screen.bottom) ++further;
     }
-    EXPECT_EQ(blank, further);
+    EXPECT_EQ(blank.size(), further);
 
     // Destroyed by the run itself: nothing is posted.
     engine_.self_closing = true;
     services_.windows.destroy_window(made);
     EXPECT_FALSE(IsWindow(render));
-    EXPECT_EQ(FindWindowExA(nullptr, nullptr, "render0", nullptr) == nullptr || blank == 0, true);
+    EXPECT_TRUE(own_blank_windows().empty());  // they go with the window that owns them
     EXPECT_EQ(take_render_closed(), 0);
 }
 
