@@ -3,6 +3,8 @@
 // thread's message loop until WM_QUIT.
 #include <windows.h>
 
+#include <new>
+
 #include "app/command_line.h"
 #include "app/saved_settings.h"
 #include "display/monitor_shim.h"
@@ -93,7 +95,13 @@ bool choose_run_mode() {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     module_instance = instance;
     init_monitor_shim();
-    if (choose_run_mode()) return 0;
+    try {
+        if (choose_run_mode()) return 0;
+    } catch (const std::bad_alloc&) {
+        // No memory for an engine: nothing can be shown, and the saver ends
+        // as quietly as it would on any other path.
+        return 0;
+    }
 
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {

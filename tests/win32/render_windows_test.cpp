@@ -177,19 +177,22 @@ TEST(RenderWindowText, OverlayIsTransparentTextInItsColour) {
 
     Win32RenderWindows windows(GetModuleHandleA(nullptr));
     windows.draw_text(reinterpret_cast<DeviceContext>(dc), 5, 10, "FPS: 60 / CPU: 12", 0x0080FF80);
+    // Wine smooths the default font's edges, so the text is its colour and
+    // blends of its colour over the black beneath; an opaque background
+    // (white by default) would show as pixels brighter than the text colour.
     int text = 0;
-    int other = 0;
+    int brighter = 0;
     for (int y = 0; y < 40; ++y) {
         for (int x = 0; x < 200; ++x) {
             const COLORREF c = GetPixel(dc, x, y);
             if (c == 0x0080FF80)
                 ++text;
-            else if (c != 0)
-                ++other;
+            else if (GetRValue(c) > 0x80 || GetGValue(c) > 0xFF || GetBValue(c) > 0x80)
+                ++brighter;
         }
     }
     EXPECT_GT(text, 20);
-    EXPECT_EQ(other, 0) << "the text has a background or is blended";
+    EXPECT_EQ(brighter, 0) << "the text has a background";
     // Nothing above the text's top line or left of its start.
     for (int x = 0; x < 200; ++x) EXPECT_EQ(GetPixel(dc, x, 5), 0u);
     for (int y = 0; y < 40; ++y) EXPECT_EQ(GetPixel(dc, 3, y), 0u);
