@@ -15,6 +15,20 @@ DisplayResult result_of(HRESULT hr) { return static_cast<DisplayResult>(hr); }
 
 RECT to_rect(const ScreenRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
 
+DDSURFACEDESC empty_description() {
+    DDSURFACEDESC description;
+    std::memset(&description, 0, sizeof description);
+    description.dwSize = sizeof description;
+    return description;
+}
+
+DisplayResult create_surface(DirectDrawHandle direct_draw, DDSURFACEDESC& description, SurfaceHandle& out) {
+    IDirectDrawSurface* surface = nullptr;
+    const HRESULT hr = as_direct_draw(direct_draw)->CreateSurface(&description, &surface, nullptr);
+    out = reinterpret_cast<SurfaceHandle>(surface);
+    return result_of(hr);
+}
+
 }  // namespace
 
 DisplayResult DirectDrawDisplay::create_direct_draw(DirectDrawHandle& out) {
@@ -29,30 +43,20 @@ void DirectDrawDisplay::set_cooperative_level(DirectDrawHandle direct_draw, Wind
 }
 
 DisplayResult DirectDrawDisplay::create_primary_surface(DirectDrawHandle direct_draw, SurfaceHandle& out) {
-    DDSURFACEDESC description;
-    std::memset(&description, 0, sizeof description);
-    description.dwSize = sizeof description;
+    DDSURFACEDESC description = empty_description();
     description.dwFlags = DDSD_CAPS;
     description.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
-    IDirectDrawSurface* surface = nullptr;
-    const HRESULT hr = as_direct_draw(direct_draw)->CreateSurface(&description, &surface, nullptr);
-    out = reinterpret_cast<SurfaceHandle>(surface);
-    return result_of(hr);
+    return create_surface(direct_draw, description, out);
 }
 
 DisplayResult DirectDrawDisplay::create_offscreen_surface(DirectDrawHandle direct_draw, uint32_t width,
                                                           uint32_t height, uint32_t caps, SurfaceHandle& out) {
-    DDSURFACEDESC description;
-    std::memset(&description, 0, sizeof description);
-    description.dwSize = sizeof description;
+    DDSURFACEDESC description = empty_description();
     description.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
     description.dwWidth = width;
     description.dwHeight = height;
     description.ddsCaps.dwCaps = caps;
-    IDirectDrawSurface* surface = nullptr;
-    const HRESULT hr = as_direct_draw(direct_draw)->CreateSurface(&description, &surface, nullptr);
-    out = reinterpret_cast<SurfaceHandle>(surface);
-    return result_of(hr);
+    return create_surface(direct_draw, description, out);
 }
 
 DisplayResult DirectDrawDisplay::create_clipper(DirectDrawHandle direct_draw, ClipperHandle& out) {
