@@ -31,17 +31,25 @@ if [ -n "${DISPLAY:-}" ]; then
   exec scripts/wine-run.sh "$saver" "${args[@]}"
 fi
 
-# No display: a virtual one, a screenshot after a few seconds, then a mouse
-# burst, which ends a full-screen run as it would for a user.
+# No display: a virtual one. The prefix is made first (its first start takes
+# a while), then the saver runs; after a few seconds a screenshot is taken
+# and mouse bursts end the run as they would for a user.
 shot="$PWD/build/pellidrift-screen.png"
 cat >"$PWD/build/run-virtual.sh" <<SCRIPT
 #!/bin/bash
+scripts/wine-run.sh cmd /c exit >/dev/null 2>&1
 scripts/wine-run.sh "$saver" ${args[*]} &
 saver_pid=\$!
 sleep 8
 import -window root -depth 8 "$shot"
-for i in \$(seq 1 40); do xdotool mousemove \$((200 + i * 9)) \$((150 + i * 7)); sleep 0.05; done
-for i in \$(seq 1 300); do kill -0 \$saver_pid 2>/dev/null || break; sleep 0.1; done
+for burst in \$(seq 1 20); do
+  kill -0 \$saver_pid 2>/dev/null || break
+  for i in \$(seq 1 40); do xdotool mousemove \$((200 + i * 9)) \$((150 + i * 7)); sleep 0.05; done
+done
+if kill -0 \$saver_pid 2>/dev/null; then
+  echo "pellidrift.scr did not end; stopping it"
+  wineserver -k 2>/dev/null || true
+fi
 wait \$saver_pid; echo "pellidrift.scr exited with code \$?"
 wineserver -k 2>/dev/null || true
 SCRIPT
