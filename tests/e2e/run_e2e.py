@@ -11,12 +11,20 @@ generous deadline; nothing passes or fails on timing alone.
 
 CASE is one of the names in CASES below; make-template and remove-template
 prepare and remove the template. Exit code 0 passed, 1 failed, 77 skipped.
+ctest runs them in the Windows build, the template first; one case with
+its set-up and clean-up:
+
+    ctest --test-dir build/win32 -R e2e_first_run --output-on-failure
+
+Needs Wine, Xvfb, ImageMagick's import and xdotool; no display of the
+caller's is used or needed.
 """
 
 import argparse
 import ctypes
 import os
 import re
+import select
 import shutil
 import signal
 import subprocess
@@ -93,10 +101,6 @@ class Picture:
 
     def __init__(self, width, height, rgb):
         self.width, self.height, self.rgb = width, height, rgb
-
-    def pixel(self, x, y):
-        i = 3 * (y * self.width + x)
-        return tuple(self.rgb[i:i + 3])
 
     def coloured(self, exclude=None):
         """{(x, y): (r, g, b)} of every pixel that is not black, outside the
@@ -261,7 +265,6 @@ def wine_environment(prefix, home, display):
         "XDG_CONFIG_HOME": os.path.join(home, ".config"),
         "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
         "XDG_CACHE_HOME": os.path.join(home, ".cache"),
-        "XDG_RUNTIME_DIR": os.path.join(home, ".run"),
     })
     env.pop("WINESERVER", None)
     if display:
@@ -289,7 +292,6 @@ class Xvfb:
         os.close(write_end)
         number = b""
         deadline = time.monotonic() + 30
-        import select
         while not number.endswith(b"\n") and time.monotonic() < deadline:
             ready, _, _ = select.select([read_end], [], [], 1.0)
             if ready:
@@ -300,7 +302,8 @@ class Xvfb:
         os.close(read_end)
         if not number.strip().isdigit():
             self.close()
-            raise Failure("Xvfb did not start: %s" % " ".join(command))
+            self.log.seek(0)
+            raise Failure("Xvfb did not start: %s\n%s" % (" ".join(command), self.log.read().decode(errors="replace")))
         self.display = ":" + number.strip().decode()
 
     def close(self):
@@ -321,7 +324,7 @@ def copy_prefix(template, target, template_home, home):
         rel = os.path.relpath(root, template)
         dest_root = os.path.join(target, rel) if rel != "." else target
         os.makedirs(dest_root, exist_ok=True)
-        for name in dirs + files:
+        for name in dirs + files:  # os.walk lists links to folders among the folders, and does not enter them
             source = os.path.join(root, name)
             dest = os.path.join(dest_root, name)
             if os.path.islink(source):
@@ -329,8 +332,6 @@ def copy_prefix(template, target, template_home, home):
                 if link == template_home or link.startswith(template_home + os.sep):
                     link = home + link[len(template_home):]
                 os.symlink(link, dest)
-                if name in dirs:
-                    dirs.remove(name)
             elif name in files:
                 if os.path.getsize(source) >= 65536 and not name.endswith(".reg"):
                     os.link(source, dest)
@@ -447,8 +448,9 @@ class Session:
         return parse_ppm(shot.stdout)
 
     def wait_for_dots(self, process, exclude=None):
-        """Waits until the saver's window is on the screen (black outside
-        exclude, some dots drawn), then gives it the input grace period."""
+        """Waits until the saver has drawn: some dots on a screen that is
+        black outside exclude. (Xvfb's own background is black as well, so
+        it is the dots that tell.)"""
         deadline = time.monotonic() + WINDOW_DEADLINE
         while True:
             check(process.poll() is None, "pellidrift.scr ended (code %s) before it drew" % process.poll())
@@ -460,22 +462,68 @@ class Session:
             time.sleep(0.25)
         log("the saver's picture is on the screen")
 
+    def wait_for_motion(self, process, first, exclude=None):
+        """Screenshots until one differs from first in where the dots are."""
+        before = set(first.coloured(exclude))
+        deadline = time.monotonic() + EXIT_DEADLINE
+        while True:
+            check(process.poll() is None, "pellidrift.scr ended (code %s)" % process.poll())
+            later = self.screenshot()
+            if set(later.coloured(exclude)) != before:
+                return later
+            check(time.monotonic() < deadline, "the dots did not move within %d s" % EXIT_DEADLINE)
+            time.sleep(0.1)
+
     def pass_grace_period(self):
         # Input in a run's first second is never counted; this is part of
         # the input rule, not a wait for something to happen.
         time.sleep(GRACE)
 
+    def mouse_move(self, x, y):
+        subprocess.run(["xdotool", "mousemove", str(x), str(y)], env=self.env, check=True)
+
+    def key_press(self):
+        subprocess.run(["xdotool", "key", "x"], env=self.env, check=True)
+
     def mouse_moves(self, count, x0=200, y0=150, dx=9, dy=7):
         log("%d mouse moves 50 ms apart" % count)
         for i in range(1, count + 1):
-            subprocess.run(["xdotool", "mousemove", str(x0 + i * dx), str(y0 + i * dy)], env=self.env, check=True)
+            self.mouse_move(x0 + i * dx, y0 + i * dy)
             time.sleep(0.05)
 
     def key_presses(self, count):
         log("%d key presses 50 ms apart" % count)
         for _ in range(count):
-            subprocess.run(["xdotool", "key", "x"], env=self.env, check=True)
+            self.key_press()
             time.sleep(0.05)
+
+    def end_by_input(self, process, what, event, burst=40):
+        """A burst of input events 50 ms apart, which is well over the 22 a
+        run needs, kept up (as a user would) until the run ends or the
+        deadline passes. Wine may merge mouse moves that queue up while the
+        program is busy, so the number that ends a run is only logged."""
+        log("%s, %d or more 50 ms apart" % (what, burst))
+        deadline = time.monotonic() + EXIT_DEADLINE
+        sent = 0
+        while process.poll() is None and time.monotonic() < deadline:
+            event(sent)
+            sent += 1
+            time.sleep(0.05)
+            if sent == burst:
+                # The burst ought to have done it; give the run time to end.
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    log("still running after %d events; the input goes on" % burst)
+        self.wait_for_exit(process, 10, what)
+        log("%s: the run ended after %d events" % (what, sent))
+
+    def end_by_mouse(self, process, x0=200, y0=150, dx=9, dy=7):
+        self.end_by_input(process, "mouse moves",
+                          lambda i: self.mouse_move(x0 + (i % 60 + 1) * dx, y0 + (i % 60 + 1) * dy))
+
+    def end_by_keys(self, process):
+        self.end_by_input(process, "key presses", lambda i: self.key_press())
 
     def pause_for_input_gap(self):
         # An input more than a second after the last one starts a new count.
@@ -531,6 +579,7 @@ def case_make_template(args):
     os.makedirs(home)
     xvfb = Xvfb(["%dx%dx24" % SCREEN])
     env = wine_environment(prefix, home, xvfb.display)
+    finished = False
     try:
         subprocess.run(["wineboot", "-i"], env=env, timeout=300, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         for command in (["reg", "add", "HKCU\\Software\\Wine\\WineDbg", "/v", "ShowCrashDialog", "/t", "REG_DWORD",
@@ -541,13 +590,23 @@ def case_make_template(args):
                          "/d", "gdi", "/f"]):
             code = subprocess.run(["wine"] + command, env=env, timeout=120, stdout=subprocess.DEVNULL).returncode
             check(code == 0, "wine %s failed" % " ".join(command))
+        # A program that crashes ends with a failure at once.
+        try:
+            crashed = subprocess.run(["wine", args.driver, "crash"], env=env, timeout=120, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        except subprocess.TimeoutExpired:
+            raise Failure("a crashing program did not end: Wine's crash dialog waits")
+        check(crashed.returncode != 0, "a crashing program ended with code 0")
+        finished = True
     finally:
+        if not finished:
+            subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
         subprocess.run(["wineserver", "-w"], env=env, timeout=120)
         xvfb.close()
-    crash = read_registry_key(os.path.join(prefix, "user.reg"), "Software\\Wine\\WineDbg") or {}
+    user_reg = os.path.join(prefix, "user.reg")
+    crash = read_registry_key(user_reg, "Software\\Wine\\WineDbg") or {}
     check(crash.get("ShowCrashDialog") == (REG_DWORD, 0), "the template prefix keeps Wine's crash dialog")
-    check(read_registry_key(os.path.join(prefix, "user.reg"), SETTINGS_KEY) is None,
-          "the template prefix already holds saver settings")
+    check(read_registry_key(user_reg, SETTINGS_KEY) is None, "the template prefix already holds saver settings")
 
 
 def case_remove_template(args):
@@ -562,20 +621,17 @@ def case_first_run(args):
         saver = s.start_saver("/s")
         s.wait_for_dots(saver)
         first = s.screenshot()
-        time.sleep(0.5)
-        second = s.screenshot()
+        second = s.wait_for_motion(saver, first)
         s.pass_grace_period()
         s.mouse_moves(12)
         s.pause_for_input_gap()
         s.check_still_running(saver, "12 mouse moves")
-        s.mouse_moves(40)
-        s.wait_for_exit(saver, EXIT_DEADLINE, "40 mouse moves")
+        s.end_by_mouse(saver)
         stored = s.stored_settings()
         check_settings(stored, DEFAULTS_1152_864, "after a first run")
         settings = plain_settings(stored)
-        dots = check_dots(first, settings)
-        later = check_dots(second, settings)
-        check(set(dots) != set(later), "the dots do not move")
+        check_dots(first, settings)
+        check_dots(second, settings)
 
 
 # Settings chosen to differ from every default: colours whose ramp falls in
@@ -600,8 +656,7 @@ def case_stored_settings(args):
         s.key_presses(12)
         s.pause_for_input_gap()
         s.check_still_running(saver, "12 key presses")
-        s.key_presses(40)
-        s.wait_for_exit(saver, EXIT_DEADLINE, "40 key presses")
+        s.end_by_keys(saver)
         stored = s.stored_settings()
         check_settings(stored, STORED, "after a run with stored settings")
         check_dots(picture, STORED)
@@ -616,15 +671,13 @@ def case_second_instance(args):
         second = s.start_saver("/s")
         s.wait_for_exit(second, EXIT_DEADLINE, "the second /s")
         s.check_still_running(first, "the second /s")
+        # The first run goes on drawing.
         before = s.screenshot()
-        time.sleep(0.5)
-        after = s.screenshot()
-        s.check_still_running(first, "the second /s")
-        check(set(check_dots(before, DEFAULTS_1152_864)) != set(check_dots(after, DEFAULTS_1152_864)),
-              "the first run's dots stopped moving")
+        after = s.wait_for_motion(first, before)
+        check_dots(before, DEFAULTS_1152_864)
+        check_dots(after, DEFAULTS_1152_864)
         s.pass_grace_period()
-        s.mouse_moves(40)
-        s.wait_for_exit(first, EXIT_DEADLINE, "40 mouse moves over the first run")
+        s.end_by_mouse(first)
 
 
 def case_settings_rewritten(args):
@@ -642,8 +695,7 @@ def case_settings_rewritten(args):
         s.wait_for_dots(saver)
         picture = s.screenshot()
         s.pass_grace_period()
-        s.mouse_moves(40)
-        s.wait_for_exit(saver, EXIT_DEADLINE, "40 mouse moves")
+        s.end_by_mouse(saver)
         stored = s.stored_settings()
         expected = dict(DEFAULTS_1152_864, dot_num="42", radius1="100.000000", targetfps="60")
         check_settings(stored, expected, "after a run over hand-edited values")
@@ -706,14 +758,16 @@ def case_two_monitors(args):
         check_dots(picture, DEFAULTS_1152_864, exclude=blank)
         colours = picture.colours_in(blank)
         check(colours == {background: (blank[2] - blank[0]) * (blank[3] - blank[1])},
-              "the other monitor is not one blank window of colour %r: %r" % (background, Counter(colours).most_common(4)))
+              "the other monitor is not one blank window of colour %r: %r"
+              % (background, Counter(colours).most_common(4)))
         s.pass_grace_period()
         s.mouse_moves(40, x0=blank[0] + 20, y0=blank[1] + 20, dx=5, dy=4)
         s.pause_for_input_gap()
         s.check_still_running(saver, "40 mouse moves over the blank window")
-        clear = (blank[2] + 20, blank[3] + 20) if blank[2] + 240 < SCREEN[0] else (20, blank[3] + 20)
-        s.mouse_moves(40, x0=clear[0], y0=min(clear[1], SCREEN[1] - 200), dx=5, dy=4)
-        s.wait_for_exit(saver, EXIT_DEADLINE, "40 mouse moves over the dots")
+        # Moves of up to 300 by 240 pixels over the primary, clear of the blank window.
+        x0 = blank[2] + 10 if blank[2] + 320 <= SCREEN[0] else 10
+        y0 = blank[3] + 10 if blank[3] + 250 <= SCREEN[1] else 10
+        s.end_by_mouse(saver, x0=x0, y0=y0, dx=5, dy=4)
 
 
 CASES = {

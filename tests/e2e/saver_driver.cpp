@@ -8,6 +8,8 @@
 //   saver_driver monitors            prints the monitors as Windows sees them
 //   saver_driver blank-windows       checks the windows of a running /s run and
 //                                    prints them with the blank windows' colour
+//   saver_driver crash               crashes, to show that a crash ends a
+//                                    program here instead of waiting in a dialog
 //
 // SAVER is the Windows path of pellidrift.scr. Every wait has a generous
 // deadline; the machines that run this are shared and may be slow.
@@ -149,7 +151,9 @@ int run_preview(const char* saver_path) {
     HWND child = nullptr;
     bool ended = false;
     const DWORD start = GetTickCount();
-    while (child == nullptr && !ended && GetTickCount() - start < kWindowDeadlineMs) {
+    // A window is found before its creation has made it visible.
+    while ((child == nullptr || (GetWindowLongA(child, GWL_STYLE) & WS_VISIBLE) == 0) && !ended &&
+           GetTickCount() - start < kWindowDeadlineMs) {
         ended = pump_messages(saver.info.hProcess, 20);
         child = FindWindowExA(host, nullptr, "render", nullptr);
     }
@@ -314,7 +318,11 @@ int run_blank_windows() {
     for (;;) {
         search.windows.clear();
         EnumWindows(add_blank_window, reinterpret_cast<LPARAM>(&search));
-        if (search.windows.size() >= others.size() || GetTickCount() - start >= kWindowDeadlineMs) break;
+        bool all_visible = true;
+        for (HWND blank : search.windows)
+            all_visible = all_visible && (GetWindowLongA(blank, GWL_STYLE) & WS_VISIBLE) != 0;
+        if ((search.windows.size() >= others.size() && all_visible) || GetTickCount() - start >= kWindowDeadlineMs)
+            break;
         Sleep(50);
     }
     if (search.windows.size() != others.size()) fail("the number of \"render0\" windows is not one per other monitor");
@@ -332,6 +340,13 @@ int run_blank_windows() {
     return failures == 0 ? 0 : 1;
 }
 
+// A write through a null pointer that the compiler cannot drop.
+int run_crash() {
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -340,6 +355,7 @@ int main(int argc, char** argv) {
     if (mode == "bad-preview" && argc == 3) return run_bad_preview(argv[2]);
     if (mode == "monitors" && argc == 2) return run_monitors();
     if (mode == "blank-windows" && argc == 2) return run_blank_windows();
-    std::fprintf(stderr, "usage: saver_driver preview SAVER | bad-preview SAVER | monitors | blank-windows\n");
+    if (mode == "crash" && argc == 2) return run_crash();
+    std::fprintf(stderr, "usage: saver_driver preview SAVER | bad-preview SAVER | monitors | blank-windows | crash\n");
     return 2;
 }

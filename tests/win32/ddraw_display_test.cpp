@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -55,6 +56,22 @@ private:
     HWND window_ = nullptr;
 };
 
+// Whether GDI sees what DirectDraw puts on the screen: on Windows it does;
+// under Wine only with the gdi renderer (HKCU\Software\Wine\Direct3D,
+// renderer = "gdi"), not with its default OpenGL one.
+bool screen_readable_by_gdi() {
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    if (ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr) return true;
+    char renderer[32] = {};
+    DWORD size = sizeof renderer - 1;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\Direct3D", 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    const LONG read = RegQueryValueExA(key, "renderer", nullptr, nullptr, reinterpret_cast<BYTE*>(renderer), &size);
+    RegCloseKey(key);
+    return read == ERROR_SUCCESS && std::strcmp(renderer, "gdi") == 0;
+}
+
 std::string hex(COLORREF colour) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%06lX", static_cast<unsigned long>(colour));
@@ -62,14 +79,22 @@ std::string hex(COLORREF colour) {
 }
 
 // A run's DirectDraw objects over a window, released in the order the render
-// thread releases them.
+// thread releases them. A helper's failed assertion ends the test, so that
+// nothing is called on an object that was not made.
 class DirectDrawOnWindow : public ::testing::Test {
 protected:
+    // One window for the suite: Wine takes a while to map and unmap one.
+    static void SetUpTestSuite() { window_ = new TestWindow; }
+    static void TearDownTestSuite() {
+        delete window_;
+        window_ = nullptr;
+    }
+
     void SetUp() override {
-        ASSERT_NE(window_.handle(), nullptr);
+        ASSERT_NE(window_->handle(), nullptr) << "no window: these tests need a display";
         ASSERT_EQ(display_.create_direct_draw(direct_draw_), kDisplayOk);
         ASSERT_NE(direct_draw_, 0u);
-        display_.set_cooperative_level(direct_draw_, window_.id());
+        display_.set_cooperative_level(direct_draw_, window_->id());
     }
 
     void TearDown() override {
@@ -99,7 +124,7 @@ protected:
         ASSERT_EQ(display_.create_clipper(direct_draw_, clipper_), kDisplayOk);
         ASSERT_NE(clipper_, 0u);
         ASSERT_EQ(display_.set_clipper(primary_, clipper_), kDisplayOk);
-        display_.set_clipper_window(clipper_, window_.id());
+        display_.set_clipper_window(clipper_, window_->id());
     }
 
     HDC get_dc() {
@@ -129,7 +154,7 @@ protected:
         return count;
     }
 
-    TestWindow window_;
+    static TestWindow* window_;
     DirectDrawDisplay display_;
     DirectDrawHandle direct_draw_ = 0;
     SurfaceHandle primary_ = 0;
@@ -137,13 +162,15 @@ protected:
     SurfaceHandle back_ = 0;
 };
 
+TestWindow* DirectDrawOnWindow::window_ = nullptr;
+
 TEST_F(DirectDrawOnWindow, PrimarySurfaceTakesAClipperBoundToTheWindow) {
-    set_up_primary_with_clipper();
+    ASSERT_NO_FATAL_FAILURE(set_up_primary_with_clipper());
     EXPECT_EQ(display_.is_lost(primary_), kDisplayOk);
 }
 
 TEST_F(DirectDrawOnWindow, BackSurfaceGivesADeviceContext) {
-    create_back_surface();
+    ASSERT_NO_FATAL_FAILURE(create_back_surface());
     EXPECT_EQ(display_.is_lost(back_), kDisplayOk);
     EXPECT_EQ(display_.restore(back_), kDisplayOk);
     HDC dc = get_dc();
@@ -154,8 +181,8 @@ TEST_F(DirectDrawOnWindow, BackSurfaceGivesADeviceContext) {
 }
 
 TEST_F(DirectDrawOnWindow, DotsDrawnWithTheRampPensLandOnTheSurface) {
-    create_back_surface();
-    clear();
+    ASSERT_NO_FATAL_FAILURE(create_back_surface());
+    ASSERT_NO_FATAL_FAILURE(clear());
     GdiPenMaker pens;
     const PenHandle pen = pens.create_pen(kPenWidth, kPenColour);
     ASSERT_NE(pen, 0u);
@@ -195,8 +222,8 @@ TEST_F(DirectDrawOnWindow, DotsDrawnWithTheRampPensLandOnTheSurface) {
 }
 
 TEST_F(DirectDrawOnWindow, ColourFillClearsTheRectangleOnly) {
-    create_back_surface();
-    clear();
+    ASSERT_NO_FATAL_FAILURE(create_back_surface());
+    ASSERT_NO_FATAL_FAILURE(clear());
     GdiPenMaker pens;
     const PenHandle pen = pens.create_pen(kPenWidth, kPenColour);
     HDC dc = get_dc();
@@ -216,7 +243,7 @@ TEST_F(DirectDrawOnWindow, ColourFillClearsTheRectangleOnly) {
     EXPECT_EQ(hex(GetPixel(dc, 45, 30)), hex(kPenColour));
     release_dc(dc);
 
-    clear();
+    ASSERT_NO_FATAL_FAILURE(clear());
     dc = get_dc();
     EXPECT_EQ(count_pixels(dc, kBlack), static_cast<int>(kSurfaceWidth * kSurfaceHeight));
     release_dc(dc);
@@ -224,8 +251,8 @@ TEST_F(DirectDrawOnWindow, ColourFillClearsTheRectangleOnly) {
 }
 
 TEST_F(DirectDrawOnWindow, NullPenLeavesTheCurrentPenSelected) {
-    create_back_surface();
-    clear();
+    ASSERT_NO_FATAL_FAILURE(create_back_surface());
+    ASSERT_NO_FATAL_FAILURE(clear());
     GdiPenMaker pens;
     const PenHandle first = pens.create_pen(kPenWidth, kOtherColour);
     const PenHandle second = pens.create_pen(kPenWidth, kPenColour);
@@ -243,15 +270,32 @@ TEST_F(DirectDrawOnWindow, NullPenLeavesTheCurrentPenSelected) {
 }
 
 TEST_F(DirectDrawOnWindow, BackSurfaceCopiesToTheWindowOnThePrimary) {
-    set_up_primary_with_clipper();
-    create_back_surface();
-    clear();
+    ASSERT_NO_FATAL_FAILURE(set_up_primary_with_clipper());
+    ASSERT_NO_FATAL_FAILURE(create_back_surface());
+    ASSERT_NO_FATAL_FAILURE(clear());
+    GdiPenMaker pens;
+    const PenHandle pen = pens.create_pen(kPenWidth, kPenColour);
+    HDC dc = get_dc();
+    GdiCanvas canvas;
+    canvas.bind(dc);
+    draw_dot(canvas, pen, 15, 20);
+    release_dc(dc);
+
     RECT on_screen;
-    ASSERT_TRUE(GetWindowRect(window_.handle(), &on_screen));
+    ASSERT_TRUE(GetWindowRect(window_->handle(), &on_screen));
     const ScreenRect dest{on_screen.left, on_screen.top, on_screen.left + static_cast<int32_t>(kSurfaceWidth),
                           on_screen.top + static_cast<int32_t>(kSurfaceHeight)};
     EXPECT_EQ(display_.blit_copy(primary_, dest, back_, ScreenRect{0, 0, kSurfaceWidth, kSurfaceHeight}),
               kDisplayOk);
+    if (!screen_readable_by_gdi())
+        GTEST_SKIP() << "Wine's Direct3D renderer is not gdi: the primary surface is shown through OpenGL, "
+                        "which GetPixel cannot read back";
+    // What the window shows now.
+    HDC window_dc = GetDC(window_->handle());
+    EXPECT_EQ(hex(GetPixel(window_dc, 15, 20)), hex(kPenColour));
+    EXPECT_EQ(hex(GetPixel(window_dc, 40, 10)), hex(kBlack));
+    ReleaseDC(window_->handle(), window_dc);
+    pens.delete_pen(pen);
 }
 
 TEST(GdiPenMaker, MakesSolidPensOfTheGivenWidthAndColour) {

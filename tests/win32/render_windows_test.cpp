@@ -17,23 +17,30 @@
 
 namespace {
 
+// WM_RENDER_CLOSED thread messages taken out of this thread's queue and not
+// yet counted by a test.
+int render_closed_seen = 0;
+
+// Handles this thread's messages; the thread messages WM_RENDER_CLOSED,
+// which belong to the main loop, are counted instead, and must carry 0 and 0.
 void pump() {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.hwnd != nullptr) DispatchMessageA(&msg);
+        if (msg.hwnd == nullptr && msg.message == WM_RENDER_CLOSED) {
+            EXPECT_EQ(msg.wParam, 0u);
+            EXPECT_EQ(msg.lParam, 0);
+            ++render_closed_seen;
+        } else {
+            DispatchMessageA(&msg);
+        }
     }
 }
 
-// The thread messages WM_RENDER_CLOSED waiting in this thread's queue,
-// taken out; each must carry 0 and 0.
+// How many WM_RENDER_CLOSED have been posted since the last call.
 int take_render_closed() {
-    int count = 0;
-    MSG msg;
-    while (PeekMessageA(&msg, reinterpret_cast<HWND>(-1), WM_RENDER_CLOSED, WM_RENDER_CLOSED, PM_REMOVE)) {
-        EXPECT_EQ(msg.wParam, 0u);
-        EXPECT_EQ(msg.lParam, 0);
-        ++count;
-    }
+    pump();
+    const int count = render_closed_seen;
+    render_closed_seen = 0;
     return count;
 }
 
@@ -62,6 +69,17 @@ class RenderWindows : public ::testing::Test {
 protected:
     void SetUp() override {
         init_monitor_shim();
+        take_render_closed();
+    }
+
+    void TearDown() override {
+        if (host_ != nullptr && IsWindow(host_)) DestroyWindow(host_);
+        pump();
+        take_render_closed();
+    }
+
+    // A preview host's top-level window with a client area of 150 x 110.
+    void make_host() {
         WNDCLASSA host_class{};
         host_class.lpfnWndProc = DefWindowProcA;
         host_class.hInstance = GetModuleHandleA(nullptr);
@@ -72,15 +90,8 @@ protected:
         AdjustWindowRectEx(&outer, style, FALSE, 0);
         host_ = CreateWindowExA(0, "PellidriftRenderWindowsHost", "host", style, 60, 60, outer.right - outer.left,
                                 outer.bottom - outer.top, nullptr, nullptr, host_class.hInstance, nullptr);
-        ASSERT_NE(host_, nullptr);
+        ASSERT_NE(host_, nullptr) << "no window: these tests need a display";
         pump();
-        take_render_closed();
-    }
-
-    void TearDown() override {
-        if (host_ != nullptr && IsWindow(host_)) DestroyWindow(host_);
-        pump();
-        take_render_closed();
     }
 
     Services services_;
@@ -89,6 +100,7 @@ protected:
 };
 
 TEST_F(RenderWindows, PreviewWindowIsAChildOfThePlacementsSize) {
+    make_host();
     const ScreenRect placement{0, 0, 152, 112};
     const WindowHandle made = services_.windows.create_run_windows(engine_, reinterpret_cast<WindowHandle>(host_),
                                                                    placement);
@@ -187,7 +199,7 @@ TEST(RenderWindowText, OverlayIsTransparentTextInItsColour) {
             const COLORREF c = GetPixel(dc, x, y);
             if (c == 0x0080FF80)
                 ++text;
-            else if (GetRValue(c) > 0x80 || GetGValue(c) > 0xFF || GetBValue(c) > 0x80)
+            else if (GetRValue(c) > 0x80 || GetBValue(c) > 0x80)
                 ++brighter;
         }
     }
