@@ -1,4 +1,4 @@
-// Part 3.1 "Defaults for an area": the worked-values table, the minimum dot
+// Defaults for an area: the worked-values table, the minimum dot
 // size, the empty area and areas whose 32-bit product wraps.
 #include <cmath>
 #include <cstdint>
@@ -19,7 +19,7 @@ struct WorkedRow {
     double radius1, radius2, sott, spri, minstartspd, maxstartspd;
 };
 
-// The table of Part 3.1, the decimals exactly as printed there.
+// The worked-values table, the decimals exactly as documented.
 const WorkedRow kWorkedValues[] = {
     {{0, 0, 1152, 864}, 10, 50.0, 25.0, 3000.0, 300.0, 0.1, 3.0},
     {{0, 0, 1024, 768}, 8, 44.44444444444444, 22.22222222222222, 2370.3703703703704, 237.03703703703707,
@@ -66,7 +66,7 @@ TEST(AreaDefaults, DefaultColoursAreTheStatedBytes) {
     EXPECT_EQ(colour_blue(p.color2), 30u);
 }
 
-// The Part's formulas, written out here for areas outside the table.
+// The documented formulas, written out here for areas outside the table.
 SimParams formula_defaults(int32_t product) {
     const double s = static_cast<double>(product) * 1.0046939300411523e-6;
     SimParams p;

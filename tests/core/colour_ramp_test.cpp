@@ -1,4 +1,4 @@
-// Part 3.2 "Colour ramp (50 pens)": the ramp's bytes, and the pens that
+// The colour ramp (50 pens): the ramp's bytes, and the pens that
 // prepare makes from it (width, colour, order) and deletes again.
 #include <array>
 #include <cstdint>
@@ -30,7 +30,7 @@ struct PenCase {
     RgbBytes expected;
 };
 
-// Part 3.2 "Edge cases worth testing".
+// The documented edge cases of the ramp.
 const PenCase kPenCases[] = {
     {"default colours", kDefault1, kDefault2, 0, {125, 125, 100}},
     {"default colours", kDefault1, kDefault2, 5, {137, 137, 92}},  // accumulated 137.99999999999997
@@ -68,7 +68,7 @@ TEST(ColourRamp, EqualColoursGiveFiftyEqualPens) {
     }
 }
 
-// The ramp written from the Part: start values, steps of 2 percent, repeated
+// The ramp written from its description: start values, steps of 2 percent, repeated
 // addition and truncation.
 std::array<Colour, 50> reference_ramp(Colour from, Colour toward) {
     const int r1 = static_cast<int>(from & 0xFF), g1 = static_cast<int>((from >> 8) & 0xFF),

@@ -1,4 +1,4 @@
-// Part 2.1: the engine's three settings (targetfps, showfps, showcpu) with
+// The engine's three settings (targetfps, showfps, showcpu) with
 // their defaults, "%i" texts and atoi reading, the enumeration order, and
 // the forwarding of every other name to the SpotField.
 #include <string>

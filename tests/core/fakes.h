@@ -83,7 +83,7 @@ inline void record_visit(const char* name, const char* text, void* context) {
     record->pairs.emplace_back(name, text);
 }
 
-// The generator of the Overview, written from its description: state =
+// The generator, written from its description: state =
 // state * 214013 + 2531011 (mod 2^32), answer bits 16 to 30.
 struct ReferenceRandom {
     uint32_t state;

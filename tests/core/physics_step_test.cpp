@@ -1,4 +1,4 @@
-// Part 3.3 "Physics step": pair impulses (worked values, strict radii,
+// The physics step: pair impulses (worked values, strict radii,
 // coincident spots, list order), movement and reflection through the step,
 // the speed statistics and the total-speed correction. Fields are built by
 // hand: spots allocated with new and linked into field.spots (the field
@@ -20,7 +20,7 @@ namespace {
 using pd_test::make_spot;
 using pd_test::RecordingPenMaker;
 
-// Defaults of 1152 x 864 (Part 3.1) as the physics sees them.
+// Defaults of 1152 x 864 as the physics sees them.
 void use_reference_physics(SpotField& field, int32_t count) {
     field.params.dot_num = count;
     field.params.dot_size = 10;
@@ -38,7 +38,7 @@ void use_free_motion(SpotField& field, int32_t count) {
 }
 
 // ---------------------------------------------------------------------------
-// The Part's formulas, written out independently.
+// The documented formulas, written out independently.
 
 struct Impulse {
     double fx, fy;
@@ -69,7 +69,7 @@ struct RefResult {
     bool corrected;
 };
 
-// One step of Part 3.3 with the unbounded reflection loop (positions within
+// One physics step, written here from its formulas, with the unbounded reflection loop (positions within
 // a few widths only) and the cap over the spots of the list.
 RefResult reference_step(std::vector<RefSpot>& spots, const SimParams& p, const ScreenRect& b, double s0, double dt) {
     for (std::size_t i = 0; i < spots.size(); ++i)
@@ -139,7 +139,7 @@ void link(SpotField& field, const std::vector<Spot*>& nodes) { field.spots = pd_
 struct PairCase {
     const char* what;
     double bx, by;
-    double approx_k;  // the Part's stated k (0: no impulse)
+    double approx_k;  // the documented k (0: no impulse)
     bool impulse;
 };
 
@@ -493,7 +493,7 @@ TEST(PhysicsStats, UntouchedSpotKeepsItsLastSpeedValue) {
 // ---------------------------------------------------------------------------
 // Phase 3.
 
-constexpr double kWorkedFactor = 0.9777512371933363;  // exp(-0.0225), Part 3.3
+constexpr double kWorkedFactor = 0.9777512371933363;  // exp(-0.0225), the worked correction factor
 
 // 50 spots with total 100: 49 at speed 1 and one at speed 51 (last), moving
 // horizontally well inside a 1152 x 864 field.

@@ -1,4 +1,4 @@
-// Overview "seed_random, random15": the process-wide 32-bit linear
+// seed_random and random15: the process-wide 32-bit linear
 // congruential generator and its 15-bit answers.
 #include <cstdint>
 #include <string>

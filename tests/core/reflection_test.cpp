@@ -1,4 +1,4 @@
-// Part 3.3 phase 2 step 3, one axis at a time: the repeated reflection off
+// The wall reflection of the movement phase, one axis at a time: the repeated reflection off
 // the walls half a dot inside the edges, exact for positions within a few
 // dozen widths, and bounded (finite, between the walls, or the centre) for
 // the positions the repetition would never settle.
@@ -13,7 +13,7 @@
 
 namespace {
 
-// The Part's loop for one axis, without any bound; `passes` counts them.
+// The documented loop for one axis, without any bound; `passes` counts them.
 void unbounded_reflect(double& p, double& v, double h, int32_t extent, long* passes = nullptr) {
     long n = 0;
     for (;;) {
@@ -70,8 +70,8 @@ TEST(Reflection, WorkedExamples) {
     }
 }
 
-TEST(Reflection, WorkedExamplesHaveThePartsNumbers) {
-    // The Part's own numbers, independent of the loop above.
+TEST(Reflection, WorkedExamplesHaveTheDocumentedNumbers) {
+    // The documented numbers, independent of the loop above.
     double p = 3.0, v = -1.0;
     reflect_axis(p, v, 5.0, 1152);
     EXPECT_EQ(p, 7.0);

@@ -1,5 +1,5 @@
-// The text forms of the settings (Overview "Setting text forms", Part 3.1
-// "Set by name", Part 4.1 edge cases): the lenient integer and double
+// The text forms of the settings (lenient reading, printf-style writing,
+// and the stored-settings edge cases): the lenient integer and double
 // conversions and the "%i", "%u" and "%f" forms. Expected texts are
 // hardcoded so that the Windows build must produce the same bytes.
 #include <cmath>
@@ -25,7 +25,7 @@ const IntCase kIntCases[] = {
     {"42", 42},
     {"12abc", 12},
     {"abc", 0},
-    {"  42abc", 42},          // Part 4.1: two blanks, 42abc -> 42
+    {"  42abc", 42},          // two blanks, 42abc -> 42
     {"\t7", 7},
     {"\n7", 7},
     {" \t\n\v\f\r9", 9},
@@ -42,7 +42,7 @@ const IntCase kIntCases[] = {
     {"2147483647", 2147483647},
     {"2147483648", INT32_MIN},             // wraps
     {"4294967295", -1},                    // "%u" form of -1 reads back as -1
-    {"4294967291", -5},                    // Part 4.1: -5 is stored as 4294967291
+    {"4294967291", -5},                    // -5 is stored as 4294967291
     {"4294967296", 0},                     // 2^32 wraps to 0
     {"4294967297", 1},
     {"99999999999", 1215752191},           // 99999999999 mod 2^32
@@ -179,8 +179,8 @@ TEST(FormatSettingDouble, PrintsSixDecimalsIdenticallyOnEveryPlatform) {
         {1000.0, "1000.000000"},
         {44.44444444444444, "44.444444"},
         {2.0833333333333335, "2.083333"},
-        {12.3456789, "12.345679"},    // Part 4.1: stored as 12.345679
-        {0.0000004, "0.000000"},      // Part 4.1: stored as 0.000000
+        {12.3456789, "12.345679"},    // stored as 12.345679
+        {0.0000004, "0.000000"},      // stored as 0.000000
         {0.0000015, "0.000002"},      // 1.50000000000000004e-6 rounds up
         {0.0078125, "0.007812"},      // an exact tie: printf rounds half to even
         {0.0234375, "0.023438"},      // an exact tie that rounds up to even
@@ -210,7 +210,7 @@ TEST(FormatSettingDouble, TheLongestTextFitsTheCapacity) {
     EXPECT_EQ(std::strlen(text.text), 317u);
 }
 
-// Part 4.1: a value written and read back keeps six decimals.
+// A value written and read back keeps six decimals.
 TEST(SettingTextRoundTrip, DoublesKeepSixDecimalsAndIntegersTheirPattern) {
     EXPECT_EQ(parse_setting_double(format_setting_double(12.3456789).text), 12.345679);
     EXPECT_EQ(parse_setting_double(format_setting_double(0.0000004).text), 0.0);

@@ -1,4 +1,4 @@
-// Part 3.1 "Set by name" and "Visit all" on a SpotField: names, order,
+// Setting by name and visiting all on a SpotField: names, order,
 // texts, the lenient conversions and the round trip through "%u" and "%f".
 #include <cstdint>
 #include <limits>

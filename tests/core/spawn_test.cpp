@@ -1,5 +1,5 @@
-// Part 3.2 "Spawn": positions, directions and speeds recomputed here from
-// the Part's formulas with the test's own generator; the ends of the ranges;
+// Spawn: positions, directions and speeds recomputed here from
+// the documented formulas with the test's own generator; the ends of the ranges;
 // reuse and trimming of the list's nodes; the spot limit.
 #include <cmath>
 #include <cstdint>
@@ -30,7 +30,7 @@ struct ExpectedSpot {
     double x, y, angle, speed;
 };
 
-// The spawn of Part 3.2, steps 2 to 5, from the generator state `seed`.
+// The spawn formulas for x, y, direction and speed, from the generator state `seed`.
 std::vector<ExpectedSpot> reference_spawn(uint32_t seed, const ScreenRect& area, int count, double minspd,
                                           double maxspd, ReferenceRandom* rest = nullptr) {
     ReferenceRandom ref{seed};

@@ -1,4 +1,4 @@
-// Part 3.4 "Spot rendering": the pen index of a speed, the widening of the
+// Spot rendering: the pen index of a speed, the widening of the
 // speed range by the corrected speeds, the canvas calls per spot and their
 // order, truncation of positions, and spots that cannot be drawn.
 #include <cmath>
@@ -209,7 +209,7 @@ TEST(SpotDrawing, TheFastestMayGetPen48) {
     EXPECT_EQ(d.selected_indices(), (std::vector<int>{0, 48}));
 }
 
-// The pen of a speed on a range, written from the Part.
+// The pen of a speed on a range, written from the description.
 int formula_pen(double s, double lo, double hi) {
     const double q = ((s - lo) * 49.0) / (hi - lo);
     if (std::isnan(q)) return 0;

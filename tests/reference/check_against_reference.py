@@ -6,8 +6,8 @@ Usage:
                                        [--verbose] [--keep-going]
 
 Runs
-  * self-checks of the reference against the worked values of Parts 3.1-3.4,
-  * fixed cases built from the worked values and edge cases of the spec,
+  * self-checks of the reference against the documented worked values,
+  * fixed cases built from the documented worked values and edge cases,
   * N random cases (sizes, seeds, steps, dt and --set values),
 comparing `defaults` and `run ... --dump` output line for line.  On a mismatch
 it prints the command and the first differing line.  The last line of output
@@ -120,7 +120,7 @@ def check_run(prog, res, w, h, seed, steps, dt_text, sets, label, expected=None)
 
 
 # --------------------------------------------------------------------------
-# self-checks of the reference against the spec's worked values
+# self-checks of the reference against the documented worked values
 # --------------------------------------------------------------------------
 
 def self_checks(res):
@@ -128,7 +128,7 @@ def self_checks(res):
         if cond:
             res.ok()
         else:
-            res.fail("self:" + label, "reference disagrees with a worked value of the spec " + msg)
+            res.fail("self:" + label, "reference disagrees with a documented worked value " + msg)
 
     table = {
         (1152, 864): (10, 50.0, 25.0, 3000.0, 300.0, 0.1, 3.0),

@@ -1,9 +1,11 @@
 """Independent reference model of the Pellidrift spot simulation.
 
-Built only from the specification (/work/shared/spec.md): Overview "Shared
-types and helpers", Part 2.1 (the engine's three settings), Parts 3.1 to 3.4.
+Written from the documented behaviour of the simulation alone, without the
+C++ sources: the shared random generator and text forms, the engine's three
+settings, the parameters and their defaults, spawn and colour ramp, the
+physics step and the drawing.
 Python floats are IEEE-754 doubles, so every formula below is written in the
-exact order of operations that the specification gives, so that the results
+exact order of operations of its formula, so that the results
 can be compared bit for bit with the C++ implementation.
 
 Standard library only.
@@ -43,7 +45,7 @@ def csqrt(x):
 
 
 # --------------------------------------------------------------------------
-# The process-wide random generator (Overview)
+# The process-wide random generator
 # --------------------------------------------------------------------------
 
 class Random15:
@@ -59,7 +61,7 @@ class Random15:
 
 
 # --------------------------------------------------------------------------
-# Setting text forms (Overview, Parts 2.1, 3.1, 4.1)
+# Setting text forms
 # --------------------------------------------------------------------------
 
 _C_SPACE = " \t\n\v\f\r"
@@ -119,7 +121,7 @@ def fmt_g17(x):
 
 
 # --------------------------------------------------------------------------
-# Spot field (Parts 3.1 to 3.4)
+# Spot field
 # --------------------------------------------------------------------------
 
 # counters of rare paths, for reporting the coverage of a test run
@@ -181,7 +183,7 @@ class SpotField:
         # guard of the reflection (see ReflectionOutOfRange)
         self.far_limit_widths = 8
 
-    # ---- Part 3.1 --------------------------------------------------------
+    # ---- parameters, defaults, text forms ----------------------------------
     def apply_area_defaults(self, left, top, right, bottom):
         w = s32(right - left)
         h = s32(bottom - top)
@@ -222,7 +224,7 @@ class SpotField:
                 out.append((name, fmt_f(v)))
         return out
 
-    # ---- Part 3.2 --------------------------------------------------------
+    # ---- spawn and colour ramp -------------------------------------------
     def build_ramp(self):
         c1 = u32(self.color1)
         c2 = u32(self.color2)
@@ -283,7 +285,7 @@ class SpotField:
         self.spots = spots
         self.last_pens = [-1] * len(spots)
 
-    # ---- Part 3.3 --------------------------------------------------------
+    # ---- physics step --------------------------------------------------
     def step(self, dt):
         spots = self.spots
         n = len(spots)
@@ -417,7 +419,7 @@ class SpotField:
                 s.vz = s.vz * q
                 s.speed = s.speed * q
 
-    # ---- Part 3.4 --------------------------------------------------------
+    # ---- drawing -------------------------------------------------------
     def advance_and_draw(self, dt):
         """Step, then 'draw': returns the list of (X, Y, pen_index)."""
         self.step(dt)
@@ -454,7 +456,7 @@ def pen_index(s, min_speed, max_speed):
 
 
 # --------------------------------------------------------------------------
-# Engine settings (Part 2.1) and the pellidrift-sim command line model
+# Engine settings and the pellidrift-sim command line model
 # --------------------------------------------------------------------------
 
 class Engine:
