@@ -107,29 +107,42 @@ TEST(SaverEngine, StopRightAfterStartEndsCleanly) {
     }
 }
 
-// Every step of the display set-up failing: nothing is drawn, every object
-// made is released, yet the clock keeps going so input can end the run.
-TEST(SaverEngine, FailedSetUpAtEveryStepStaysEndable) {
-    const std::vector<std::pair<const char*, std::function<void(FakePlatform&)>>> faults = {
-        {"no render window", [](FakePlatform& p) { p.windows.fail_window = true; }},
-        {"DirectDrawCreate", [](FakePlatform& p) { p.display.fail_direct_draw = true; }},
-        {"primary surface", [](FakePlatform& p) { p.display.fail_primary = true; }},
-        {"clipper", [](FakePlatform& p) { p.display.fail_clipper = true; }},
-        {"SetClipper", [](FakePlatform& p) { p.display.fail_set_clipper = true; }},
-    };
+using Fault = std::pair<const char*, std::function<void(FakePlatform&)>>;
+
+// Runs a full-screen engine with each fault injected in turn: `during` looks
+// at the live run, then the engine is stopped and must have released every
+// display object it made.
+void run_with_each_fault(const std::vector<Fault>& faults,
+                         const std::function<void(FakePlatform&, SaverEngine&)>& during) {
     for (const auto& [name, inject] : faults) {
         SCOPED_TRACE(name);
         FakePlatform platform;
         inject(platform);
         SaverEngine engine(platform.services);
         engine.start(0, kScreen);
+        during(platform, engine);
+        engine.stop();
+        EXPECT_EQ(platform.display.live_objects(), 0);
+        EXPECT_EQ(platform.display.dcs_out(), 0);
+    }
+}
+
+// Every step of the display set-up failing: nothing is drawn, every object
+// made is released, yet the clock keeps going so input can end the run.
+TEST(SaverEngine, FailedSetUpAtEveryStepStaysEndable) {
+    const std::vector<Fault> faults = {
+        {"no render window", [](FakePlatform& p) { p.windows.fail_window = true; }},
+        {"DirectDrawCreate", [](FakePlatform& p) { p.display.fail_direct_draw = true; }},
+        {"primary surface", [](FakePlatform& p) { p.display.fail_primary = true; }},
+        {"clipper", [](FakePlatform& p) { p.display.fail_clipper = true; }},
+        {"SetClipper", [](FakePlatform& p) { p.display.fail_set_clipper = true; }},
+    };
+    run_with_each_fault(faults, [](FakePlatform& platform, SaverEngine& engine) {
         ASSERT_TRUE(eventually([&] { return engine_elapsed(engine) > 0.0; }));
         EXPECT_FALSE(engine_running(engine));
         EXPECT_FALSE(engine.on_paint());
-        engine.stop();
-        EXPECT_EQ(platform.display.live_objects(), 0);
         EXPECT_EQ(platform.display.copies(), 0);
-    }
+    });
 }
 
 TEST(SaverEngine, BackSurfaceFallsBackToSystemMemoryWithTheSizeRoundedUp) {
@@ -161,7 +174,7 @@ TEST(SaverEngine, NoBackSurfaceKeepsTheRunGoingWithoutDrawing) {
 // A blit that never stops reporting "still drawing" or a lost surface, or a
 // surface that keeps refusing a device context, never holds the lock for good.
 TEST(SaverEngine, EndlessBlitAndDeviceContextFaultsStayBounded) {
-    const std::vector<std::pair<const char*, std::function<void(FakePlatform&)>>> faults = {
+    const std::vector<Fault> faults = {
         {"still drawing", [](FakePlatform& p) { p.display.blit_copy_result = kStillDrawing; }},
         {"surface lost", [](FakePlatform& p) {
              p.display.blit_copy_result = kSurfaceLost;
@@ -170,19 +183,11 @@ TEST(SaverEngine, EndlessBlitAndDeviceContextFaultsStayBounded) {
         {"GetDC fails", [](FakePlatform& p) { p.display.get_dc_result = 0x88760002u; }},
         {"GetDC lost", [](FakePlatform& p) { p.display.get_dc_result = kSurfaceLost; }},
     };
-    for (const auto& [name, inject] : faults) {
-        SCOPED_TRACE(name);
-        FakePlatform platform;
-        inject(platform);
-        SaverEngine engine(platform.services);
-        engine.start(0, kScreen);
+    run_with_each_fault(faults, [](FakePlatform&, SaverEngine& engine) {
         ASSERT_TRUE(eventually([&] { return engine_elapsed(engine) > 100.0; }));
         // The render thread still lets go of the lock between frames.
         EXPECT_TRUE(eventually([&] { return engine.on_paint(); }));
-        engine.stop();
-        EXPECT_EQ(platform.display.live_objects(), 0);
-        EXPECT_EQ(platform.display.dcs_out(), 0);
-    }
+    });
 }
 
 TEST(SaverEngine, ALongSleepDoesNotDelayStop) {
