@@ -1,7 +1,6 @@
 #include "sim/neighbour_grid.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace {
@@ -246,10 +245,7 @@ bool NeighbourGrid::apply_pair_impulses(Spot* spots, const PairForces& forces, c
                     const double dx = sorted_x_[slot] - bx;
                     const double dy = sorted_y_[slot] - by;
                     pairs_[pairs] = Pair{sorted_index_[slot], later};
-                    // pair_interacts without branches: the outcome is close to random.
-                    const double d2 = dx * dx + dy * dy;
-                    pairs += static_cast<std::size_t>(d2 > 0) & (static_cast<std::size_t>(d2 < forces.attraction_r2) |
-                                                                 static_cast<std::size_t>(d2 < forces.repulsion_r2));
+                    pairs += static_cast<std::size_t>(pair_interacts(dx * dx + dy * dy, forces));
                 }
             }
         }

@@ -13,9 +13,11 @@ struct PairForces {
 };
 
 // Whether a pair at squared distance d2 interacts: not on the same point, and
-// strictly inside either radius. No square root before this test.
+// strictly inside either radius. No square root before this test, and no
+// branch in it: in a crowded field the outcome is close to random.
 inline bool pair_interacts(double d2, const PairForces& f) {
-    return d2 > 0 && (d2 < f.attraction_r2 || d2 < f.repulsion_r2);
+    return (static_cast<unsigned>(d2 > 0) &
+            (static_cast<unsigned>(d2 < f.attraction_r2) | static_cast<unsigned>(d2 < f.repulsion_r2))) != 0;
 }
 
 // The impulse a pair at these positions exchanges, a earlier in the list;
