@@ -13,6 +13,7 @@
 #include "platform/win32/ddraw_display.h"
 #include "platform/win32/gdi_drawing.h"
 #include "platform/win32/performance_counter.h"
+#include "setup/win32_setup_dialog.h"
 
 namespace {
 
@@ -39,8 +40,7 @@ Win32Platform& platform() {
 
 void quit_on_finished() { PostQuitMessage(0); }
 
-// The Setup dialog is not part of this program yet: a Setup run ends at once.
-void run_setup_dialog(HWND /*owner*/) { PostQuitMessage(0); }
+void open_setup_dialog(HWND owner) { run_setup_dialog(module_instance, owner, platform().services); }
 
 bool start_preview(int32_t window_number) {
     HWND host = reinterpret_cast<HWND>(static_cast<INT_PTR>(window_number));
@@ -50,7 +50,7 @@ bool start_preview(int32_t window_number) {
     if (window_number == 0 || !IsWindow(host) || !GetClientRect(host, &client)) return true;
     current_engine = new SaverEngine(platform().services);
     current_engine->on_finished = quit_on_finished;
-    const ScreenRect placement{client.left, client.top, (client.right + 3) & ~3, (client.bottom + 3) & ~3};
+    const ScreenRect placement = rounded_up_to_4(ScreenRect{client.left, client.top, client.right, client.bottom});
     current_engine->apply_area_defaults(placement);
     current_engine->start(reinterpret_cast<WindowHandle>(host), placement);
     return false;
@@ -81,10 +81,10 @@ bool choose_run_mode() {
         case RunMode::preview:
             return start_preview(choice.preview_window);
         case RunMode::setup_owned:
-            run_setup_dialog(GetActiveWindow());
+            open_setup_dialog(GetActiveWindow());
             return false;
         case RunMode::setup_unowned:
-            run_setup_dialog(nullptr);
+            open_setup_dialog(nullptr);
             return false;
     }
     return false;
