@@ -11,11 +11,28 @@
 //   saver_driver crash               crashes, to show that a crash ends a
 //                                    program here instead of waiting in a dialog
 //
+// The "Setup" dialog of a running saver (there must be exactly one):
+//   saver_driver dialog STATE        waits for the dialog in STATE and prints
+//                                    it: its rectangle, every control's id,
+//                                    check state and text, the preview
+//                                    control's rectangle and the saver's
+//                                    "render" windows. STATE: embedded (a live
+//                                    preview in control 1011) or full-screen
+//                                    (a Preview run covering the primary screen)
+//   saver_driver set ID HEX...       sets the texts of controls (HEX: the
+//                                    text's bytes in hexadecimal, "" for none)
+//   saver_driver click ID            clicks a button and waits until it is handled
+//   saver_driver cancel-picker ID    clicks a colour swatch, waits for the modal
+//                                    colour picker and presses its Cancel
+//   saver_driver escape              posts the Esc key to the focused control
+//   saver_driver close               posts WM_CLOSE to the dialog
+//
 // SAVER is the Windows path of pellidrift.scr. Every wait has a generous
 // deadline; the machines that run this are shared and may be slow.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -347,6 +364,306 @@ int run_crash() {
     return 0;
 }
 
+
+// ------------------------------------------------------------ Setup dialog
+
+constexpr DWORD kMessageDeadlineMs = 30000;  // a busy dialog still answers a message
+constexpr int kRenderHostId = 1011;
+constexpr int kSetupControlIds[] = {1, 2, 3, 1003, 1004, 1005, 1009, 1000, 1001, 1012, 1013, 1002, 1010,
+                                    1008, 1014, 1006, 1007, 1011};
+
+bool is_dialog_class(HWND window) {
+    char name[16] = {};
+    GetClassNameA(window, name, sizeof name);
+    return std::strcmp(name, "#32770") == 0;
+}
+
+struct WindowSearch {
+    DWORD process;  // 0: any process
+    const char* class_name;
+    std::vector<HWND> windows;
+};
+
+BOOL CALLBACK add_setup_dialog(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<WindowSearch*>(data);
+    char caption[16] = {};
+    GetWindowTextA(window, caption, sizeof caption);
+    if (is_dialog_class(window) && std::strcmp(caption, "Setup") == 0) search->windows.push_back(window);
+    return TRUE;
+}
+
+std::vector<HWND> setup_dialogs() {
+    WindowSearch search{0, nullptr, {}};
+    EnumWindows(add_setup_dialog, reinterpret_cast<LPARAM>(&search));
+    return search.windows;
+}
+
+BOOL CALLBACK add_process_window(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<WindowSearch*>(data);
+    char name[32] = {};
+    GetClassNameA(window, name, sizeof name);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == search->process && std::strcmp(name, search->class_name) == 0 &&
+        (GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE) != 0)
+        search->windows.push_back(window);
+    return TRUE;
+}
+
+// The visible top-level windows of a class that a process owns.
+std::vector<HWND> top_level_windows(DWORD process, const char* class_name) {
+    WindowSearch search{process, class_name, {}};
+    EnumWindows(add_process_window, reinterpret_cast<LPARAM>(&search));
+    return search.windows;
+}
+
+// The visible "render" children of the dialog's preview control.
+std::vector<HWND> embedded_previews(HWND dialog) {
+    std::vector<HWND> found;
+    HWND host = GetDlgItem(dialog, kRenderHostId);
+    for (HWND child = FindWindowExA(host, nullptr, "render", nullptr); child != nullptr;
+         child = FindWindowExA(host, child, "render", nullptr))
+        if ((GetWindowLongA(child, GWL_STYLE) & WS_VISIBLE) != 0) found.push_back(child);
+    return found;
+}
+
+DWORD process_of(HWND window) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    return process;
+}
+
+RECT primary_screen() { return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+
+bool in_state(HWND dialog, const std::string& state) {
+    if (!IsWindowVisible(dialog) || !IsWindowEnabled(dialog)) return false;
+    const std::vector<HWND> renders = top_level_windows(process_of(dialog), "render");
+    const size_t embedded = embedded_previews(dialog).size();
+    if (state == "embedded") return embedded == 1 && renders.empty();
+    RECT covered{};
+    return embedded == 0 && renders.size() == 1 && GetWindowRect(renders[0], &covered) &&
+           same_rect(covered, primary_screen());
+}
+
+// The one "Setup" dialog, once it is in the state; nullptr (a failure
+// reported) when there is none, more than one, or the state is not reached.
+HWND wait_for_dialog(const std::string& state) {
+    const DWORD start = GetTickCount();
+    std::vector<HWND> dialogs;
+    for (;;) {
+        dialogs = setup_dialogs();
+        if (dialogs.size() == 1 && (state.empty() || in_state(dialogs[0], state))) return dialogs[0];
+        if (GetTickCount() - start >= kWindowDeadlineMs) break;
+        Sleep(50);
+    }
+    note("\"Setup\" dialogs: %ld", static_cast<long>(dialogs.size()));
+    if (dialogs.size() != 1)
+        fail("there is not exactly one \"Setup\" dialog");
+    else
+        fail("the \"Setup\" dialog did not reach the state asked for");
+    return nullptr;
+}
+
+// A control's text, through a message to its own thread.
+std::string control_text(HWND control) {
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutA(control, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, kMessageDeadlineMs, &length)) {
+        fail("a control did not answer WM_GETTEXTLENGTH");
+        return "";
+    }
+    std::vector<char> text(length + 1, '\0');
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutA(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_NORMAL,
+                             kMessageDeadlineMs, &copied))
+        fail("a control did not answer WM_GETTEXT");
+    return std::string(text.data(), copied <= length ? copied : length);
+}
+
+// "dialog L T R B", "control ID CHECK TEXT" per control (CHECK is
+// BM_GETCHECK's answer, 0 for controls other than buttons), "host L T R B"
+// for control 1011, "swatch ID L T R B", "render L T R B" for each
+// top-level "render" window of the saver and "embedded N".
+int run_dialog(const std::string& state) {
+    if (state != "embedded" && state != "full-screen") {
+        fail("the state is neither embedded nor full-screen");
+        return 2;
+    }
+    HWND dialog = wait_for_dialog(state);
+    if (dialog == nullptr) return 1;
+    RECT r;
+    GetWindowRect(dialog, &r);
+    print_rect("dialog", r);
+    for (int id : kSetupControlIds) {
+        HWND control = GetDlgItem(dialog, id);
+        if (control == nullptr) {
+            note("control %ld is missing", id);
+            fail("a control is missing");
+            continue;
+        }
+        char name[16] = {};
+        GetClassNameA(control, name, sizeof name);
+        DWORD_PTR check = 0;
+        if (_stricmp(name, "Button") == 0)
+            SendMessageTimeoutA(control, BM_GETCHECK, 0, 0, SMTO_NORMAL, kMessageDeadlineMs, &check);
+        std::printf("control %d %d %s\n", id, static_cast<int>(check), control_text(control).c_str());
+    }
+    GetWindowRect(GetDlgItem(dialog, kRenderHostId), &r);
+    print_rect("host", r);
+    for (int id : {1006, 1007}) {
+        GetWindowRect(GetDlgItem(dialog, id), &r);
+        char label[16];
+        std::snprintf(label, sizeof label, "swatch %d", id);
+        print_rect(label, r);
+    }
+    for (HWND render : top_level_windows(process_of(dialog), "render")) {
+        GetWindowRect(render, &r);
+        const bool topmost = (GetWindowLongA(render, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+        const bool popup = (GetWindowLongA(render, GWL_STYLE) & WS_POPUP) != 0;
+        print_rect("render", r, topmost && popup ? " topmost-popup" : " not-topmost-popup");
+    }
+    note("embedded %ld", static_cast<long>(embedded_previews(dialog).size()));
+    return failures == 0 ? 0 : 1;
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool decode_hex(const char* hex, std::string& text) {
+    text.clear();
+    for (; hex[0] != '\0'; hex += 2) {
+        const int high = hex_digit(hex[0]);
+        const int low = high < 0 ? -1 : hex_digit(hex[1]);
+        if (low < 0) return false;
+        text.push_back(static_cast<char>(high * 16 + low));
+    }
+    return true;
+}
+
+// Sets each control's text and reads it back: the control holds it whole.
+int run_set(int count, char** pairs) {
+    if (count == 0 || count % 2 != 0) return 2;
+    HWND dialog = wait_for_dialog("");
+    if (dialog == nullptr) return 1;
+    for (int i = 0; i < count; i += 2) {
+        std::string text;
+        HWND control = GetDlgItem(dialog, std::atoi(pairs[i]));
+        if (!decode_hex(pairs[i + 1], text)) return 2;
+        DWORD_PTR done = 0;
+        if (control == nullptr ||
+            !SendMessageTimeoutA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_NORMAL,
+                                 kMessageDeadlineMs, &done)) {
+            fail("a control's text could not be set");
+            continue;
+        }
+        note("control %ld: set a text of %ld characters", std::atol(pairs[i]), static_cast<long>(text.size()));
+        if (control_text(control) != text) fail("the control does not hold the text it was given");
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+int run_click(int id) {
+    HWND dialog = wait_for_dialog("");
+    if (dialog == nullptr) return 1;
+    HWND button = GetDlgItem(dialog, id);
+    DWORD_PTR done = 0;
+    // The handling of OK and Cancel ends the dialog; the answer still comes.
+    if (button == nullptr || !SendMessageTimeoutA(button, BM_CLICK, 0, 0, SMTO_NORMAL, kMessageDeadlineMs, &done)) {
+        fail("the button could not be clicked");
+        return 1;
+    }
+    note("clicked %ld", id);
+    return 0;
+}
+
+BOOL CALLBACK add_owned_dialog(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<WindowSearch*>(data);
+    HWND owner = reinterpret_cast<HWND>(search->windows[0]);
+    if (window != owner && is_dialog_class(window) && GetWindow(window, GW_OWNER) == owner && IsWindowVisible(window))
+        search->windows.push_back(window);
+    return TRUE;
+}
+
+// The visible dialogs that the window owns.
+std::vector<HWND> owned_dialogs(HWND owner) {
+    WindowSearch search{0, nullptr, {owner}};
+    EnumWindows(add_owned_dialog, reinterpret_cast<LPARAM>(&search));
+    search.windows.erase(search.windows.begin());
+    return search.windows;
+}
+
+// A swatch opens the colour picker, a modal dialog owned by the "Setup"
+// dialog; its Cancel closes it and gives the "Setup" dialog back its input.
+int run_cancel_picker(int swatch) {
+    HWND dialog = wait_for_dialog("embedded");
+    if (dialog == nullptr) return 1;
+    // Posted: the click's handling runs the picker and returns only when it is closed.
+    if (!PostMessageA(GetDlgItem(dialog, swatch), BM_CLICK, 0, 0)) {
+        fail("the swatch could not be clicked");
+        return 1;
+    }
+    std::vector<HWND> pickers;
+    DWORD start = GetTickCount();
+    while ((pickers = owned_dialogs(dialog)).empty() && GetTickCount() - start < kWindowDeadlineMs) Sleep(50);
+    if (pickers.size() != 1) {
+        fail("not one colour picker owned by the \"Setup\" dialog appeared");
+        return 1;
+    }
+    HWND picker = pickers[0];
+    char caption[64] = {};
+    GetWindowTextA(picker, caption, sizeof caption);
+    std::printf("picker \"%s\"\n", caption);
+    if (IsWindowEnabled(dialog)) fail("the \"Setup\" dialog takes input while the colour picker is open");
+    DWORD_PTR done = 0;
+    HWND cancel = GetDlgItem(picker, IDCANCEL);
+    if (cancel == nullptr || !SendMessageTimeoutA(cancel, BM_CLICK, 0, 0, SMTO_NORMAL, kMessageDeadlineMs, &done)) {
+        fail("the colour picker's Cancel could not be clicked");
+        return 1;
+    }
+    start = GetTickCount();
+    while ((IsWindow(picker) || !IsWindowEnabled(dialog)) && GetTickCount() - start < kExitDeadlineMs) Sleep(50);
+    if (IsWindow(picker)) fail("the colour picker is still open after its Cancel");
+    if (!IsWindowEnabled(dialog)) fail("the \"Setup\" dialog takes no input after the colour picker closed");
+    note("picker cancelled");
+    return failures == 0 ? 0 : 1;
+}
+
+// Esc as the dialog's message loop gets it from the keyboard: a key-down
+// message for the control that has the focus (the dialog when none has).
+int run_escape() {
+    HWND dialog = wait_for_dialog("embedded");
+    if (dialog == nullptr) return 1;
+    GUITHREADINFO thread;
+    std::memset(&thread, 0, sizeof thread);
+    thread.cbSize = sizeof thread;
+    GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &thread);
+    HWND target = thread.hwndFocus != nullptr ? thread.hwndFocus : dialog;
+    char name[32] = {};
+    GetClassNameA(target, name, sizeof name);
+    std::printf("escape to %s %d\n", name, GetDlgCtrlID(target));
+    const LPARAM down = 1 | (MapVirtualKeyA(VK_ESCAPE, MAPVK_VK_TO_VSC) << 16);
+    if (!PostMessageA(target, WM_KEYDOWN, VK_ESCAPE, down) ||
+        !PostMessageA(target, WM_KEYUP, VK_ESCAPE, down | (3u << 30))) {
+        fail("the key could not be posted");
+        return 1;
+    }
+    return 0;
+}
+
+int run_close() {
+    HWND dialog = wait_for_dialog("");
+    if (dialog == nullptr) return 1;
+    if (!PostMessageA(dialog, WM_CLOSE, 0, 0)) {
+        fail("WM_CLOSE could not be posted");
+        return 1;
+    }
+    note("WM_CLOSE posted");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -356,6 +673,14 @@ int main(int argc, char** argv) {
     if (mode == "monitors" && argc == 2) return run_monitors();
     if (mode == "blank-windows" && argc == 2) return run_blank_windows();
     if (mode == "crash" && argc == 2) return run_crash();
-    std::fprintf(stderr, "usage: saver_driver preview SAVER | bad-preview SAVER | monitors | blank-windows | crash\n");
+    if (mode == "dialog" && argc == 3) return run_dialog(argv[2]);
+    if (mode == "set" && argc >= 4) return run_set(argc - 2, argv + 2);
+    if (mode == "click" && argc == 3) return run_click(std::atoi(argv[2]));
+    if (mode == "cancel-picker" && argc == 3) return run_cancel_picker(std::atoi(argv[2]));
+    if (mode == "escape" && argc == 2) return run_escape();
+    if (mode == "close" && argc == 2) return run_close();
+    std::fprintf(stderr,
+                 "usage: saver_driver preview SAVER | bad-preview SAVER | monitors | blank-windows | crash\n"
+                 "       | dialog embedded|full-screen | set ID HEX... | click ID | cancel-picker ID | escape | close\n");
     return 2;
 }
