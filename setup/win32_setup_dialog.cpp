@@ -45,6 +45,12 @@ SetupColours dialog_colours;  // the custom colours stay for the life of the pro
 // cursor is hidden then, once.
 bool full_screen_preview = false;
 
+// While a full-screen Preview runs, the dialog looks this often whether its
+// window is still there: a window closed from outside (Alt+F4) ends the run
+// as input would, instead of leaving the render thread and a hidden cursor.
+constexpr UINT_PTR kPreviewWatchTimer = 1;
+constexpr UINT kPreviewWatchIntervalMs = 250;
+
 void with_view(void (*operation)(SetupDialogView&)) {
     DialogControls controls(dialog_window);
     SetupDialogView view{controls, dialog_colours};
@@ -73,6 +79,7 @@ void restart_dialog_preview() {
     if (dialog_engine == nullptr) return;
     dialog_engine->on_finished = nullptr;
     full_screen_preview = false;
+    KillTimer(dialog_window, kPreviewWatchTimer);
     start_embedded_preview();
     ShowCursor(TRUE);
 }
@@ -87,6 +94,7 @@ void destroy_dialog_engine() {
     delete engine;
     if (full_screen_preview) {
         full_screen_preview = false;
+        KillTimer(dialog_window, kPreviewWatchTimer);
         ShowCursor(TRUE);
     }
 }
@@ -128,8 +136,14 @@ void run_full_screen_preview() {
     dialog_engine->start(0, screen);
     if (!full_screen_preview) {
         full_screen_preview = true;
+        SetTimer(dialog_window, kPreviewWatchTimer, kPreviewWatchIntervalMs, nullptr);
         ShowCursor(FALSE);
     }
+}
+
+void watch_full_screen_preview() {
+    if (!full_screen_preview || dialog_engine == nullptr) return;
+    if (!IsWindow(reinterpret_cast<HWND>(dialog_engine->render_window))) dialog_engine->stop();
 }
 
 void calculate_defaults() {
@@ -200,18 +214,29 @@ void on_command(WPARAM command) {
 }  // namespace
 
 INT_PTR CALLBACK setup_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-    switch (message) {
-        case WM_INITDIALOG:
-            open_dialog(dialog);
-            return FALSE;
-        case WM_DRAWITEM:
-            draw_swatch(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
-            return TRUE;
-        case WM_COMMAND:
-            on_command(wparam);
-            return FALSE;
-        default:
-            return FALSE;
+    // No exception may cross the dialog manager's frames: a failure to make
+    // an engine or its thread ends the dialog as Cancel would.
+    try {
+        switch (message) {
+            case WM_INITDIALOG:
+                open_dialog(dialog);
+                return FALSE;
+            case WM_DRAWITEM:
+                draw_swatch(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
+                return TRUE;
+            case WM_COMMAND:
+                on_command(wparam);
+                return FALSE;
+            case WM_TIMER:
+                if (wparam == kPreviewWatchTimer) watch_full_screen_preview();
+                return FALSE;
+            default:
+                return FALSE;
+        }
+    } catch (...) {
+        if (dialog_window == nullptr) dialog_window = dialog;
+        cancel();
+        return FALSE;
     }
 }
 
