@@ -3,7 +3,8 @@
 #   bash scripts/run.sh          full screen (/s): on this display if there is one (move the
 #                                mouse to end it), otherwise on a virtual display, saving a
 #                                screenshot and saying where
-#   bash scripts/run.sh ARGS...  the saver with those arguments instead of /s (for example /c)
+#   bash scripts/run.sh ARGS...  the saver with those arguments instead of /s (for example /c,
+#                                the Setup dialog)
 #   bash scripts/run.sh frame [OUT.png] [pellidrift-sim run options...]
 #                                renders a frame headlessly with the native command-line tool
 set -euo pipefail
@@ -32,8 +33,9 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 # No display: a virtual one. The prefix is made first (its first start takes
-# a while), then the saver runs; after a few seconds a screenshot is taken
-# and mouse bursts end the run as they would for a user.
+# a while), then the saver runs; after a few seconds a screenshot is taken,
+# and the run is ended as a user would end it: mouse bursts for a full-screen
+# run, the Esc key for the Setup dialog.
 shot="$PWD/build/pellidrift-screen.png"
 cat >"$PWD/build/run-virtual.sh" <<SCRIPT
 #!/bin/bash
@@ -45,6 +47,7 @@ import -window root -depth 8 "$shot"
 for burst in \$(seq 1 20); do
   kill -0 \$saver_pid 2>/dev/null || break
   for i in \$(seq 1 40); do xdotool mousemove \$((200 + i * 9)) \$((150 + i * 7)); sleep 0.05; done
+  kill -0 \$saver_pid 2>/dev/null && xdotool key Escape
 done
 if kill -0 \$saver_pid 2>/dev/null; then
   echo "pellidrift.scr did not end; stopping it"

@@ -14,6 +14,9 @@ if [ ! -f "$prefix/system.reg" ]; then
   wineboot -i >/dev/null 2>&1 || true
   # A crash must end the process with a failure instead of waiting in a dialog.
   wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
+  # Direct3D's gdi renderer shows DirectDraw in child windows too (the Setup
+  # dialog's preview) on a virtual display, and lets tests read pixels back.
+  wine reg add 'HKCU\Software\Wine\Direct3D' /v renderer /t REG_SZ /d gdi /f >/dev/null 2>&1 || true
   wineserver -w || true
 fi
 exec wine "$@"

@@ -7,10 +7,11 @@ and on an Xvfb display of its own, and looks at what a user would see: the
 screen, the process's exit code, the stored settings. Every wait has a
 generous deadline; nothing passes or fails on timing alone.
 
-    run_e2e.py --saver SCR --driver EXE --template DIR CASE
+    run_e2e.py --saver SCR --driver EXE --template DIR [--pictures DIR] CASE
 
 CASE is one of the names in CASES below; make-template and remove-template
-prepare and remove the template. Exit code 0 passed, 1 failed, 77 skipped.
+prepare and remove the template. With --pictures, setup-first-run leaves a
+picture of the "Setup" dialog there, setup-dialog.png. Exit code 0 passed, 1 failed, 77 skipped.
 ctest runs them in the Windows build, the template first; one case with
 its set-up and clean-up:
 
@@ -22,6 +23,7 @@ caller's is used or needed.
 
 import argparse
 import ctypes
+import math
 import os
 import re
 import select
@@ -30,6 +32,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from collections import Counter
 
@@ -45,6 +48,21 @@ DEFAULTS_1152_864 = {
     "color1": "6585725", "color2": "2031615", "radius1": "50.000000", "radius2": "25.000000",
     "sott": "3000.000000", "spri": "300.000000", "minstartspd": "0.100000", "maxstartspd": "3.000000",
 }
+
+
+def area_defaults(width, height):
+    """The thirteen settings a first run stores for a primary screen of
+    width x height: the display settings fixed, the simulation's scaled by
+    the screen's area relative to 1152 x 864."""
+    s = width * height * 1.0046939300411523e-6
+    return {
+        "targetfps": "60", "showfps": "0", "showcpu": "0", "dot_num": "50",
+        "dot_size": str(max(1, int(math.sqrt(s * 100)))), "color1": "6585725", "color2": "2031615",
+        "radius1": "%f" % math.sqrt(s * 2500), "radius2": "%f" % math.sqrt(s * 625),
+        "sott": "%f" % (s * 3000), "spri": "%f" % (s * 300),
+        "minstartspd": "%f" % math.sqrt(s * 0.010000000000000002), "maxstartspd": "%f" % math.sqrt(s * 9),
+    }
+
 
 SCREEN = (1152, 864)
 WINDOW_DEADLINE = 60.0   # the saver's first picture appears
@@ -92,6 +110,7 @@ def check_ramp_rule():
     pens = ramp(6585725, 2031615)
     check(pens[0] == (125, 125, 100) and pens[5] == (137, 137, 92) and pens[49] == (252, 252, 31),
           "the test's own ramp computation is wrong: %r %r %r" % (pens[0], pens[5], pens[49]))
+    check(area_defaults(*SCREEN) == DEFAULTS_1152_864, "the test's own defaults for an area are wrong")
 
 
 # ------------------------------------------------------------------- pictures
@@ -119,6 +138,18 @@ class Picture:
         if exclude:
             total -= (exclude[2] - exclude[0]) * (exclude[3] - exclude[1])
         return total
+
+    def crop(self, rect):
+        rows = [self.rgb[3 * (y * self.width + rect[0]):3 * (y * self.width + rect[2])]
+                for y in range(rect[1], rect[3])]
+        return Picture(rect[2] - rect[0], rect[3] - rect[1], b"".join(rows))
+
+    def save_png(self, path):
+        """Writes the picture as a small PNG of at most 64 colours."""
+        ppm = b"P6 %d %d 255\n" % (self.width, self.height) + self.rgb
+        done = subprocess.run(["convert", "ppm:-", "-colors", "64", "PNG8:" + path], input=ppm,
+                              stderr=subprocess.PIPE, timeout=60)
+        check(done.returncode == 0, "convert failed: %s" % done.stderr.decode(errors="replace"))
 
     def colours_in(self, rect):
         counts = Counter()
@@ -529,6 +560,78 @@ class Session:
         # An input more than a second after the last one starts a new count.
         time.sleep(2.5)
 
+    # The "Setup" dialog, through saver_driver
+
+    def driver(self, *arguments):
+        code, text = self.run_driver(*arguments)
+        check(code == 0, "saver_driver %s failed (exit code %d)" % (arguments[0], code))
+        return text
+
+    def setup_dialog(self, state="embedded"):
+        """The one "Setup" dialog once it shows its embedded preview or a
+        full-screen Preview run."""
+        return SetupDialog(self.driver("dialog", state))
+
+    def set_fields(self, texts):
+        """Sets the texts {control id: text} of edit controls."""
+        arguments = []
+        for ident, text in texts.items():
+            log("control %d: %r" % (ident, text if len(text) <= 40 else "%s... (%d characters)" % (text[:20], len(text))))
+            arguments += [str(ident), text.encode("ascii").hex()]
+        self.driver("set", *arguments)
+
+    def click(self, ident):
+        self.driver("click", str(ident))
+
+    def end_full_screen_preview(self, saver):
+        """Mouse moves 50 ms apart, kept up until the Preview's full-screen
+        run has ended and the dialog shows its embedded preview again.
+        Returns the dialog."""
+        log("mouse moves 50 ms apart until the dialog is back")
+        stop = threading.Event()
+
+        def move():
+            sent = 0
+            while not stop.is_set():
+                self.mouse_move(200 + (sent % 60 + 1) * 9, 150 + (sent % 60 + 1) * 7)
+                sent += 1
+                time.sleep(0.05)
+            log("%d mouse moves sent" % sent)
+
+        mover = threading.Thread(target=move)
+        mover.start()
+        try:
+            dialog = self.setup_dialog("embedded")
+        finally:
+            stop.set()
+            mover.join()
+        self.check_still_running(saver, "the end of the full-screen Preview")
+        return dialog
+
+    def wait_for_embedded_preview(self, dialog):
+        """Waits until control 1011 shows the live preview, black with dots,
+        and checks that every dot has a colour of the defaults' ramp: the
+        embedded preview runs with the defaults, whatever the fields hold.
+        Returns the screenshot."""
+        pens = set(ramp(int(DEFAULTS_1152_864["color1"]), int(DEFAULTS_1152_864["color2"])))
+        host = dialog.host
+        area = (host[2] - host[0]) * (host[3] - host[1])
+        deadline = time.monotonic() + WINDOW_DEADLINE
+        while True:
+            picture = self.screenshot()
+            colours = picture.colours_in(host)
+            dots = sum(n for colour, n in colours.items() if colour in pens)
+            if colours.get((0, 0, 0), 0) >= 0.8 * area and dots >= 5:
+                break
+            check(time.monotonic() < deadline, "control 1011 shows no live preview within %d s: %r"
+                  % (WINDOW_DEADLINE, Counter(colours).most_common(4)))
+            time.sleep(0.25)
+        strangers = {c: n for c, n in colours.items() if c != (0, 0, 0) and c not in pens}
+        log("embedded preview: %d dot pixels of %d" % (dots, area))
+        check(not strangers, "the embedded preview shows colours outside the defaults' ramp: %s"
+              % sorted(strangers.items())[:10])
+        return picture
+
     # The registry
 
     def settle_registry(self):
@@ -567,6 +670,82 @@ def check_settings(stored, expected, what):
 
 def plain_settings(stored):
     return {name: stored[name][1] for name in SETTING_NAMES}
+
+
+# --------------------------------------------------------------- Setup dialog
+
+IDOK, IDCANCEL, PREVIEW, CALCULATE = 1, 2, 3, 1003
+SHOW_FPS, SHOW_CPU, SLOWEST, FASTEST = 1008, 1014, 1006, 1007
+# The edit controls and the check boxes, by the setting each shows.
+EDIT_CONTROLS = {"targetfps": 1004, "dot_size": 1005, "dot_num": 1009, "radius1": 1000, "radius2": 1001,
+                 "spri": 1012, "sott": 1013, "minstartspd": 1002, "maxstartspd": 1010}
+CHECK_BOXES = {"showfps": SHOW_FPS, "showcpu": SHOW_CPU}
+INTERACTION_SETTINGS = ["dot_num", "radius1", "radius2", "spri", "sott", "minstartspd", "maxstartspd"]
+
+
+class SetupDialog:
+    """The "Setup" dialog as saver_driver dialog prints it: screen
+    rectangles (left, top, right, bottom), each control's text and check
+    state, the saver's top-level "render" windows."""
+
+    def __init__(self, text):
+        self.texts, self.checks, self.swatches, self.renders = {}, {}, {}, []
+        self.embedded = None
+        for line in text.splitlines():
+            word, _, rest = line.rstrip("\r").partition(" ")
+            if word == "control":
+                ident, state, text = rest.split(" ", 2)
+                self.texts[int(ident)], self.checks[int(ident)] = text, int(state)
+            elif word in ("dialog", "host"):
+                setattr(self, "rect" if word == "dialog" else "host", tuple(int(v) for v in rest.split()))
+            elif word == "swatch":
+                values = [int(v) for v in rest.split()]
+                self.swatches[values[0]] = tuple(values[1:])
+            elif word == "render":
+                values = rest.split()
+                self.renders.append((tuple(int(v) for v in values[:4]), values[4]))
+            elif word == "embedded":
+                self.embedded = int(rest)
+
+    def shown(self):
+        """{setting: text} of the edit controls, and "1" or "0" for the
+        check boxes as checked or not."""
+        shown = {name: self.texts[ident] for name, ident in EDIT_CONTROLS.items()}
+        shown.update({name: "1" if self.checks[ident] == 1 else "0" for name, ident in CHECK_BOXES.items()})
+        return shown
+
+
+def as_shown(settings):
+    """What the dialog shows of settings: the texts as they are, a check box
+    checked when its setting's text does not start with "0"."""
+    shown = {name: settings[name] for name in EDIT_CONTROLS}
+    shown.update({name: "0" if settings[name].startswith("0") else "1" for name in CHECK_BOXES})
+    return shown
+
+
+def check_shown(dialog, settings, screen, what):
+    check(dialog.texts[CALCULATE] == "calculate for %dx%d resolution" % screen,
+          "%s: the calculate button reads %r" % (what, dialog.texts[CALCULATE]))
+    shown, expected = dialog.shown(), as_shown(settings)
+    wrong = {name: (shown[name], expected[name]) for name in expected if shown[name] != expected[name]}
+    check(not wrong, "%s: controls that do not show the settings (shown, expected): %r" % (what, wrong))
+
+
+def check_swatches(picture, dialog, settings):
+    """Each colour swatch is filled with its colour (inside its focus
+    rectangle)."""
+    for ident, name in ((SLOWEST, "color1"), (FASTEST, "color2")):
+        left, top, right, bottom = dialog.swatches[ident]
+        colours = picture.colours_in((left + 4, top + 4, right - 4, bottom - 4))
+        check(list(colours) == [colour_bytes(int(settings[name]))],
+              "swatch %d does not show %s %s: %r" % (ident, name, colour_bytes(int(settings[name])),
+                                                     Counter(colours).most_common(3)))
+
+
+def check_unchanged(s, before, what):
+    stored = s.stored_settings()
+    check_settings(stored, before, what)
+    check(set(stored) == set(SETTING_NAMES), "%s: unexpected values: %s" % (what, sorted(stored)))
 
 
 # ---------------------------------------------------------------------- cases
