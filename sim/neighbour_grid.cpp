@@ -8,9 +8,10 @@ namespace {
 // Below this many spots the reference loop is as fast.
 constexpr std::size_t kGridMinimumSpots = 64;
 
-// The interaction reach measured in cells: cells narrower than the reach
-// test fewer spots outside it.
-constexpr int32_t kReachInCells = 2;
+// The interaction reach measured in cells. Narrower cells test fewer spots
+// outside the reach but visit more cells per spot; in a clustered field,
+// cells as wide as the reach are the faster of the two.
+constexpr int32_t kReachInCells = 1;
 
 // Room for this many interacting pairs in one batch: enough that sorting a
 // batch costs little beside its pairs, few enough that it stays in cache.
@@ -111,7 +112,7 @@ bool NeighbourGrid::place_in_cells(std::size_t count, const PairForces& forces) 
         return true;
     }
 
-    // Cells of half the reach, wider where the positions spread over more
+    // Cells as wide as the reach, wider where the positions spread over more
     // cells than there is room for. The spots within reach of a spot then lie
     // in the square of cells reach_cells_ around its own; the reach is taken
     // a little long so that rounding in the cell of a position cannot move a
@@ -183,15 +184,19 @@ void NeighbourGrid::apply_batch(std::size_t pairs, int32_t last_later, const Pai
         }
         pair_forces_of(x_[a], y_[a], later_x_.data(), later_y_.data(), static_cast<std::size_t>(n), f,
                        force_x_.data(), force_y_.data());
+        // The spot's own sums stay in registers: its partners are other spots.
         Spot& spot = *spots_[a];
+        double vx = spot.vx, vy = spot.vy;
         for (int32_t k = 0; k < n; ++k) {
             Spot& partner = *spots_[later[k]];
-            spot.vx = spot.vx + force_x_[k];
-            spot.vy = spot.vy + force_y_[k];
+            vx = vx + force_x_[k];
+            vy = vy + force_y_[k];
             partner.vx = partner.vx - force_x_[k];
             partner.vy = partner.vy - force_y_[k];
             touched_[later[k]] = 1;
         }
+        spot.vx = vx;
+        spot.vy = vy;
         touched_[a] = 1;
         begin = end;
     }
