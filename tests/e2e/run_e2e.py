@@ -189,9 +189,10 @@ def components(points):
     return groups
 
 
-def check_dots(picture, settings, exclude=None):
+def check_dots(picture, settings, exclude=None, min_pens=4):
     """The picture of a full-screen run: black with round dots of dot_size
-    pixels in the colours of the stored ramp. Returns the coloured pixels."""
+    pixels in the colours of the stored ramp, at least min_pens of them.
+    Returns the coloured pixels."""
     pens = ramp(int(settings["color1"]), int(settings["color2"]))
     dot_num, dot_size = int(settings["dot_num"]), int(settings["dot_size"])
     coloured = picture.coloured(exclude)
@@ -208,7 +209,7 @@ def check_dots(picture, settings, exclude=None):
     check(len(coloured) <= 0.05 * area, "black does not dominate the picture")
     check(len(coloured) <= dot_num * (dot_size + 2) ** 2,
           "more coloured pixels (%d) than %d dots of %d pixels can cover" % (len(coloured), dot_num, dot_size))
-    check(len(used_pens) >= 4, "the dots use fewer than 4 of the ramp's colours: %s" % used_pens)
+    check(len(used_pens) >= min_pens, "the dots use fewer than %d of the ramp's colours: %s" % (min_pens, used_pens))
     groups = components(coloured)
     check(1 <= len(groups) <= dot_num, "%d separate dots for %d spots" % (len(groups), dot_num))
     # A dot drawn alone is the most common shape: about dot_size across.
@@ -513,8 +514,8 @@ class Session:
     def mouse_move(self, x, y):
         subprocess.run(["xdotool", "mousemove", str(x), str(y)], env=self.env, check=True)
 
-    def key_press(self):
-        subprocess.run(["xdotool", "key", "x"], env=self.env, check=True)
+    def key_press(self, key="x"):
+        subprocess.run(["xdotool", "key", key], env=self.env, check=True)
 
     def mouse_moves(self, count, x0=200, y0=150, dx=9, dy=7):
         log("%d mouse moves 50 ms apart" % count)
@@ -583,6 +584,12 @@ class Session:
     def click(self, ident):
         self.driver("click", str(ident))
 
+    def press_escape(self, dialog):
+        # X sends the key to the window under the pointer.
+        self.mouse_move((dialog.rect[0] + dialog.rect[2]) // 2, (dialog.rect[1] + dialog.rect[3]) // 2)
+        log("Esc over the dialog")
+        self.key_press("Escape")
+
     def end_full_screen_preview(self, saver):
         """Mouse moves 50 ms apart, kept up until the Preview's full-screen
         run has ended and the dialog shows its embedded preview again.
@@ -620,14 +627,14 @@ class Session:
         while True:
             picture = self.screenshot()
             colours = picture.colours_in(host)
-            dots = sum(n for colour, n in colours.items() if colour in pens)
-            if colours.get((0, 0, 0), 0) >= 0.8 * area and dots >= 5:
+            black = colours.get((0, 0, 0), 0)
+            if 0.5 * area <= black <= area - 5:
                 break
             check(time.monotonic() < deadline, "control 1011 shows no live preview within %d s: %r"
                   % (WINDOW_DEADLINE, Counter(colours).most_common(4)))
             time.sleep(0.25)
         strangers = {c: n for c, n in colours.items() if c != (0, 0, 0) and c not in pens}
-        log("embedded preview: %d dot pixels of %d" % (dots, area))
+        log("embedded preview: %d dot pixels of %d" % (area - black, area))
         check(not strangers, "the embedded preview shows colours outside the defaults' ramp: %s"
               % sorted(strangers.items())[:10])
         return picture
@@ -742,9 +749,10 @@ def check_swatches(picture, dialog, settings):
                                                      Counter(colours).most_common(3)))
 
 
-def check_unchanged(s, before, what):
+def check_key_holds(s, settings, what):
+    """The key holds the thirteen settings and nothing else."""
     stored = s.stored_settings()
-    check_settings(stored, before, what)
+    check_settings(stored, settings, what)
     check(set(stored) == set(SETTING_NAMES), "%s: unexpected values: %s" % (what, sorted(stored)))
 
 
@@ -902,12 +910,198 @@ def case_preview_without_window(args):
         check(code == 0, "saver_driver bad-preview failed (exit code %d)" % code)
 
 
-def case_setup_modes(args):
-    """/c and a command line without arguments: the program ends with 0."""
-    with Session(args) as s:
+def case_setup_first_run(args):
+    """/c and a command line without arguments open the "Setup" dialog. On a
+    first run (1280 x 1024) the key gets the thirteen defaults for the
+    screen and the controls show them; control 1011 shows a live preview
+    with the defaults' ramp; Cancel ends with code 0."""
+    screen = (1280, 1024)
+    defaults = area_defaults(*screen)
+    with Session(args, screens=("%dx%dx24" % screen,)) as s:
         for arguments in (["/c"], []):
-            process = s.start_saver(*arguments)
-            s.wait_for_exit(process, EXIT_DEADLINE, "pellidrift.scr %s" % (" ".join(arguments) or "(no arguments)"))
+            what = "pellidrift.scr %s" % (" ".join(arguments) or "(no arguments)")
+            saver = s.start_saver(*arguments)
+            dialog = s.setup_dialog()
+            check_shown(dialog, defaults, screen, what)
+            picture = s.wait_for_embedded_preview(dialog)
+            check_swatches(picture, dialog, defaults)
+            if args.pictures and not arguments:
+                path = os.path.join(args.pictures, "setup-dialog.png")
+                picture.crop(dialog.rect).save_png(path)
+                log("picture of the dialog: %s" % path)
+            s.click(IDCANCEL)
+            s.wait_for_exit(saver, EXIT_DEADLINE, what)
+            check_key_holds(s, defaults, "after %s and Cancel" % what)
+
+
+# Stored settings that differ from the defaults in every field the dialog
+# shows, Show FPS among them.
+SHOWN = dict(STORED, showfps="1", sott="2500.000000", spri="350.000000")
+
+
+def case_setup_calculate(args):
+    """The dialog shows the stored settings; calculate fills the seven
+    interaction fields with the screen's defaults and leaves the rest;
+    Cancel keeps the key as it was."""
+    with Session(args) as s:
+        s.store_values(SHOWN)
+        saver = s.start_saver("/c")
+        dialog = s.setup_dialog()
+        check_shown(dialog, SHOWN, SCREEN, "stored settings")
+        check_swatches(s.screenshot(), dialog, SHOWN)
+        s.click(CALCULATE)
+        calculated = dict(SHOWN, **{name: DEFAULTS_1152_864[name] for name in INTERACTION_SETTINGS})
+        check_shown(s.setup_dialog(), calculated, SCREEN, "after calculate")
+        s.click(IDCANCEL)
+        s.wait_for_exit(saver, EXIT_DEADLINE, "Cancel after calculate")
+        check_key_holds(s, SHOWN, "after calculate and Cancel")
+
+
+# Field edits: setting, the text put in its control, the text OK stores.
+EDITS = [
+    ("dot_num", "-5", "4294967291"),
+    ("targetfps", "42" + "x" * 1498, "42"),
+    # Only the first 1023 characters count: the 1024th would make it 79.
+    ("dot_size", "0" * 1022 + "7" + "9", "7"),
+    ("radius2", " 12.5abc", "12.500000"),
+    ("sott", "1e3", "1000.000000"),
+]
+EDITED = dict(STORED, showfps="1", **{name: stored for name, _, stored in EDITS})
+
+
+def edit_fields(s):
+    """The EDITS, and a click that checks Show FPS."""
+    s.set_fields({EDIT_CONTROLS[name]: text for name, text, _ in EDITS})
+    s.click(SHOW_FPS)
+
+
+def case_setup_ok(args):
+    """OK stores the thirteen settings from the controls in their canonical
+    forms (a cancelled colour picker leaves its colour as it was) and ends
+    with code 0."""
+    with Session(args) as s:
+        s.store_values(STORED)
+        saver = s.start_saver("/c")
+        s.setup_dialog()
+        edit_fields(s)
+        s.driver("cancel-picker", str(FASTEST))
+        dialog = s.setup_dialog()
+        check(dialog.checks[SHOW_FPS] == 1 and dialog.checks[SHOW_CPU] == 0,
+              "the check boxes are %r after a click on Show FPS" % dialog.checks)
+        s.click(IDOK)
+        s.wait_for_exit(saver, EXIT_DEADLINE, "OK")
+        check_key_holds(s, EDITED, "after OK")
+
+
+def case_setup_cancel(args):
+    """Cancel, after edits and a cancelled colour picker, and Esc, after
+    edits, store nothing and end with code 0."""
+    with Session(args) as s:
+        s.store_values(STORED)
+        for what, picker in (("Cancel", SLOWEST), ("Esc", None)):
+            saver = s.start_saver("/c")
+            dialog = s.setup_dialog()
+            edit_fields(s)
+            if picker:
+                s.driver("cancel-picker", str(picker))
+            if what == "Cancel":
+                s.click(IDCANCEL)
+            else:
+                s.press_escape(dialog)
+            s.wait_for_exit(saver, EXIT_DEADLINE, what)
+            check_key_holds(s, STORED, "after edits and %s" % what)
+
+
+# Preview edits: fewer and larger dots than stored, in the stored colours.
+PREVIEWED = dict(STORED, dot_num="30", dot_size="9", radius1="45.000000")
+
+
+def case_setup_preview(args):
+    """Preview runs full screen with the values being edited; sustained
+    mouse motion ends it, the dialog comes back with its fields as they
+    were and its embedded preview running, and OK stores the edits."""
+    with Session(args) as s:
+        s.store_values(STORED)
+        saver = s.start_saver("/c")
+        s.setup_dialog()
+        s.set_fields({EDIT_CONTROLS[name]: PREVIEWED[name] for name in ("dot_num", "dot_size", "radius1")})
+        s.click(PREVIEW)
+        dialog = s.setup_dialog("full-screen")
+        check(dialog.renders == [((0, 0) + SCREEN, "topmost-popup")],
+              "the Preview is not one top-most popup over the screen: %r" % dialog.renders)
+        s.wait_for_dots(saver)
+        check_dots(s.screenshot(), PREVIEWED)
+        s.pass_grace_period()
+        dialog = s.end_full_screen_preview(saver)
+        check_shown(dialog, PREVIEWED, SCREEN, "after the Preview")
+        s.wait_for_embedded_preview(dialog)
+        s.click(IDOK)
+        s.wait_for_exit(saver, EXIT_DEADLINE, "OK after the Preview")
+        check_key_holds(s, PREVIEWED, "after the Preview and OK")
+
+
+# Field texts a Preview must cope with, and whether its picture can be
+# checked: the most spots (far more than are kept) with huge dots make
+# frames too slow for that; no or a negative frame rate still draws, ever
+# slower (each frame sleeps 1 ms longer), so the spread of speeds over the
+# ramp is not what it is at the target rate.
+HOSTILE_PREVIEWS = [
+    ({"dot_num": "2147483647", "dot_size": "100000", "targetfps": "0"}, False),
+    ({"dot_num": STORED["dot_num"], "dot_size": STORED["dot_size"], "targetfps": "0"}, True),
+    ({"dot_num": STORED["dot_num"], "dot_size": STORED["dot_size"], "targetfps": "-1"}, True),
+]
+
+
+def case_setup_hostile_preview(args):
+    """Previews of hostile field values still run full screen and end on
+    sustained mouse motion; the dialog then keeps the fields, runs its
+    embedded preview with the defaults again and has the keyboard: Esc ends
+    with code 0 and stores nothing."""
+    with Session(args) as s:
+        s.store_values(STORED)
+        saver = s.start_saver("/c")
+        s.setup_dialog()
+        for edits, pictured in HOSTILE_PREVIEWS:
+            fields = dict(STORED, **edits)
+            s.set_fields({EDIT_CONTROLS[name]: text for name, text in edits.items()})
+            s.click(PREVIEW)
+            s.setup_dialog("full-screen")
+            if pictured:
+                s.wait_for_dots(saver)
+                first = s.screenshot()
+                check_dots(first, fields, min_pens=1)
+                check_dots(s.wait_for_motion(saver, first), fields, min_pens=1)
+            s.pass_grace_period()
+            dialog = s.end_full_screen_preview(saver)
+            check_shown(dialog, fields, SCREEN, "after a Preview of %r" % edits)
+            s.wait_for_embedded_preview(dialog)
+        # The dialog has the keyboard back.
+        s.press_escape(dialog)
+        s.wait_for_exit(saver, EXIT_DEADLINE, "Esc after the Previews")
+        check_key_holds(s, STORED, "after the Previews and Esc")
+
+
+def case_setup_preview_again(args):
+    """Preview pressed during a Preview's run replaces the run: one dialog
+    and one full-screen window, and sustained mouse motion brings back the
+    embedded preview. WM_CLOSE to the dialog during a Preview ends the
+    process with code 0."""
+    with Session(args) as s:
+        saver = s.start_saver("/c")
+        s.setup_dialog()
+        s.click(PREVIEW)
+        s.setup_dialog("full-screen")
+        s.click(PREVIEW)
+        dialog = s.setup_dialog("full-screen")
+        check(len(dialog.renders) == 1, "two Previews left %d full-screen windows" % len(dialog.renders))
+        s.wait_for_dots(saver)
+        s.pass_grace_period()
+        s.wait_for_embedded_preview(s.end_full_screen_preview(saver))
+        s.click(PREVIEW)
+        s.setup_dialog("full-screen")
+        s.driver("close")
+        s.wait_for_exit(saver, EXIT_DEADLINE, "WM_CLOSE during a Preview")
+        check_key_holds(s, DEFAULTS_1152_864, "after WM_CLOSE")
 
 
 def case_two_monitors(args):
@@ -958,7 +1152,13 @@ CASES = {
     "settings-rewritten": case_settings_rewritten,
     "preview": case_preview,
     "preview-without-window": case_preview_without_window,
-    "setup-modes": case_setup_modes,
+    "setup-first-run": case_setup_first_run,
+    "setup-calculate": case_setup_calculate,
+    "setup-ok": case_setup_ok,
+    "setup-cancel": case_setup_cancel,
+    "setup-preview": case_setup_preview,
+    "setup-hostile-preview": case_setup_hostile_preview,
+    "setup-preview-again": case_setup_preview_again,
     "two-monitors": case_two_monitors,
 }
 
@@ -968,9 +1168,10 @@ def main():
     parser.add_argument("--saver", help="pellidrift.scr")
     parser.add_argument("--driver", help="saver_driver.exe")
     parser.add_argument("--template", required=True, help="folder of the template prefix")
+    parser.add_argument("--pictures", help="folder for pictures of what a case showed")
     parser.add_argument("case", choices=sorted(CASES))
     args = parser.parse_args()
-    for name in ("saver", "driver"):
+    for name in ("saver", "driver", "pictures"):
         if getattr(args, name):
             setattr(args, name, os.path.abspath(getattr(args, name)))
     args.template = os.path.abspath(args.template)

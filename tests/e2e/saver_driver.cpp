@@ -20,11 +20,10 @@
 //                                    preview in control 1011) or full-screen
 //                                    (a Preview run covering the primary screen)
 //   saver_driver set ID HEX...       sets the texts of controls (HEX: the
-//                                    text's bytes in hexadecimal, "" for none)
+//                                    text's bytes in hexadecimal)
 //   saver_driver click ID            clicks a button and waits until it is handled
 //   saver_driver cancel-picker ID    clicks a colour swatch, waits for the modal
 //                                    colour picker and presses its Cancel
-//   saver_driver escape              posts the Esc key to the focused control
 //   saver_driver close               posts WM_CLOSE to the dialog
 //
 // SAVER is the Windows path of pellidrift.scr. Every wait has a generous
@@ -379,23 +378,24 @@ bool is_dialog_class(HWND window) {
 }
 
 struct WindowSearch {
-    DWORD process;  // 0: any process
+    DWORD process;
     const char* class_name;
     std::vector<HWND> windows;
 };
 
 BOOL CALLBACK add_setup_dialog(HWND window, LPARAM data) {
-    auto* search = reinterpret_cast<WindowSearch*>(data);
     char caption[16] = {};
     GetWindowTextA(window, caption, sizeof caption);
-    if (is_dialog_class(window) && std::strcmp(caption, "Setup") == 0) search->windows.push_back(window);
+    if (is_dialog_class(window) && std::strcmp(caption, "Setup") == 0)
+        reinterpret_cast<std::vector<HWND>*>(data)->push_back(window);
     return TRUE;
 }
 
+// Every top-level "Setup" dialog, of any process.
 std::vector<HWND> setup_dialogs() {
-    WindowSearch search{0, nullptr, {}};
-    EnumWindows(add_setup_dialog, reinterpret_cast<LPARAM>(&search));
-    return search.windows;
+    std::vector<HWND> found;
+    EnumWindows(add_setup_dialog, reinterpret_cast<LPARAM>(&found));
+    return found;
 }
 
 BOOL CALLBACK add_process_window(HWND window, LPARAM data) {
@@ -579,19 +579,22 @@ int run_click(int id) {
     return 0;
 }
 
+struct OwnedSearch {
+    HWND owner;
+    std::vector<HWND> windows;
+};
+
 BOOL CALLBACK add_owned_dialog(HWND window, LPARAM data) {
-    auto* search = reinterpret_cast<WindowSearch*>(data);
-    HWND owner = reinterpret_cast<HWND>(search->windows[0]);
-    if (window != owner && is_dialog_class(window) && GetWindow(window, GW_OWNER) == owner && IsWindowVisible(window))
+    auto* search = reinterpret_cast<OwnedSearch*>(data);
+    if (is_dialog_class(window) && GetWindow(window, GW_OWNER) == search->owner && IsWindowVisible(window))
         search->windows.push_back(window);
     return TRUE;
 }
 
 // The visible dialogs that the window owns.
 std::vector<HWND> owned_dialogs(HWND owner) {
-    WindowSearch search{0, nullptr, {owner}};
+    OwnedSearch search{owner, {}};
     EnumWindows(add_owned_dialog, reinterpret_cast<LPARAM>(&search));
-    search.windows.erase(search.windows.begin());
     return search.windows;
 }
 
@@ -631,28 +634,6 @@ int run_cancel_picker(int swatch) {
     return failures == 0 ? 0 : 1;
 }
 
-// Esc as the dialog's message loop gets it from the keyboard: a key-down
-// message for the control that has the focus (the dialog when none has).
-int run_escape() {
-    HWND dialog = wait_for_dialog("embedded");
-    if (dialog == nullptr) return 1;
-    GUITHREADINFO thread;
-    std::memset(&thread, 0, sizeof thread);
-    thread.cbSize = sizeof thread;
-    GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &thread);
-    HWND target = thread.hwndFocus != nullptr ? thread.hwndFocus : dialog;
-    char name[32] = {};
-    GetClassNameA(target, name, sizeof name);
-    std::printf("escape to %s %d\n", name, GetDlgCtrlID(target));
-    const LPARAM down = 1 | (MapVirtualKeyA(VK_ESCAPE, MAPVK_VK_TO_VSC) << 16);
-    if (!PostMessageA(target, WM_KEYDOWN, VK_ESCAPE, down) ||
-        !PostMessageA(target, WM_KEYUP, VK_ESCAPE, down | (3u << 30))) {
-        fail("the key could not be posted");
-        return 1;
-    }
-    return 0;
-}
-
 int run_close() {
     HWND dialog = wait_for_dialog("");
     if (dialog == nullptr) return 1;
@@ -677,10 +658,9 @@ int main(int argc, char** argv) {
     if (mode == "set" && argc >= 4) return run_set(argc - 2, argv + 2);
     if (mode == "click" && argc == 3) return run_click(std::atoi(argv[2]));
     if (mode == "cancel-picker" && argc == 3) return run_cancel_picker(std::atoi(argv[2]));
-    if (mode == "escape" && argc == 2) return run_escape();
     if (mode == "close" && argc == 2) return run_close();
     std::fprintf(stderr,
                  "usage: saver_driver preview SAVER | bad-preview SAVER | monitors | blank-windows | crash\n"
-                 "       | dialog embedded|full-screen | set ID HEX... | click ID | cancel-picker ID | escape | close\n");
+                 "       | dialog embedded|full-screen | set ID HEX... | click ID | cancel-picker ID | close\n");
     return 2;
 }
