@@ -988,6 +988,8 @@ def case_setup_ok(args):
         dialog = s.setup_dialog()
         check(dialog.checks[SHOW_FPS] == 1 and dialog.checks[SHOW_CPU] == 0,
               "the check boxes are %r after a click on Show FPS" % dialog.checks)
+        # A check box with the focus but no check mark still reads back as "0".
+        s.driver("focus", str(SHOW_CPU))
         s.click(IDOK)
         s.wait_for_exit(saver, EXIT_DEADLINE, "OK")
         check_key_holds(s, EDITED, "after OK")
@@ -1084,8 +1086,9 @@ def case_setup_hostile_preview(args):
 def case_setup_preview_again(args):
     """Preview pressed during a Preview's run replaces the run: one dialog
     and one full-screen window, and sustained mouse motion brings back the
-    embedded preview. WM_CLOSE to the dialog during a Preview ends the
-    process with code 0."""
+    embedded preview. A Preview whose window is closed from outside ends as
+    if by input. WM_CLOSE to the dialog during a Preview ends the process
+    with code 0."""
     with Session(args) as s:
         saver = s.start_saver("/c")
         s.setup_dialog()
@@ -1097,6 +1100,10 @@ def case_setup_preview_again(args):
         s.wait_for_dots(saver)
         s.pass_grace_period()
         s.wait_for_embedded_preview(s.end_full_screen_preview(saver))
+        s.click(PREVIEW)
+        s.setup_dialog("full-screen")
+        s.driver("close-render")
+        s.wait_for_embedded_preview(s.setup_dialog())
         s.click(PREVIEW)
         s.setup_dialog("full-screen")
         s.driver("close")

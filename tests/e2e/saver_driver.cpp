@@ -24,7 +24,10 @@
 //   saver_driver click ID            clicks a button and waits until it is handled
 //   saver_driver cancel-picker ID    clicks a colour swatch, waits for the modal
 //                                    colour picker and presses its Cancel
+//   saver_driver focus ID            gives a control the keyboard focus, as Tab would
 //   saver_driver close               posts WM_CLOSE to the dialog
+//   saver_driver close-render        posts WM_CLOSE to the full-screen Preview's window,
+//                                    as Alt+F4 over it would
 //
 // SAVER is the Windows path of pellidrift.scr. Every wait has a generous
 // deadline; the machines that run this are shared and may be slow.
@@ -645,6 +648,33 @@ int run_close() {
     return 0;
 }
 
+int run_focus(int id) {
+    HWND dialog = wait_for_dialog("");
+    if (dialog == nullptr) return 1;
+    HWND control = GetDlgItem(dialog, id);
+    DWORD_PTR done = 0;
+    // The dialog's own way of moving the focus, handled on its thread.
+    if (control == nullptr || !SendMessageTimeoutA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE,
+                                                   SMTO_NORMAL, kMessageDeadlineMs, &done)) {
+        fail("the focus could not be moved");
+        return 1;
+    }
+    note("focus on %ld", id);
+    return 0;
+}
+
+int run_close_render() {
+    HWND dialog = wait_for_dialog("full-screen");
+    if (dialog == nullptr) return 1;
+    const std::vector<HWND> renders = top_level_windows(process_of(dialog), "render");
+    if (renders.size() != 1 || !PostMessageA(renders[0], WM_CLOSE, 0, 0)) {
+        fail("WM_CLOSE could not be posted to the full-screen window");
+        return 1;
+    }
+    note("WM_CLOSE posted to the full-screen window");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -658,9 +688,12 @@ int main(int argc, char** argv) {
     if (mode == "set" && argc >= 4) return run_set(argc - 2, argv + 2);
     if (mode == "click" && argc == 3) return run_click(std::atoi(argv[2]));
     if (mode == "cancel-picker" && argc == 3) return run_cancel_picker(std::atoi(argv[2]));
+    if (mode == "focus" && argc == 3) return run_focus(std::atoi(argv[2]));
     if (mode == "close" && argc == 2) return run_close();
+    if (mode == "close-render" && argc == 2) return run_close_render();
     std::fprintf(stderr,
                  "usage: saver_driver preview SAVER | bad-preview SAVER | monitors | blank-windows | crash\n"
-                 "       | dialog embedded|full-screen | set ID HEX... | click ID | cancel-picker ID | close\n");
+                 "       | dialog embedded|full-screen | set ID HEX... | click ID | cancel-picker ID | focus ID\n"
+                 "       | close | close-render\n");
     return 2;
 }
