@@ -76,6 +76,8 @@ void NeighbourGrid::reserve(std::size_t spots) {
     later_x_.assign(spots, 0.0);
     later_y_.assign(spots, 0.0);
     earlier_start_.assign(spots + 1, 0);
+    vx_.assign(spots, 0.0);
+    vy_.assign(spots, 0.0);
     force_x_.assign(spots, 0.0);
     force_y_.assign(spots, 0.0);
     touched_.assign(spots, 0);
@@ -83,7 +85,7 @@ void NeighbourGrid::reserve(std::size_t spots) {
 
 std::size_t NeighbourGrid::buffer_bytes() const {
     const std::size_t doubles = x_.capacity() + y_.capacity() + later_x_.capacity() + later_y_.capacity() + sorted_x_.capacity() + sorted_y_.capacity() +
-                                force_x_.capacity() + force_y_.capacity();
+                                force_x_.capacity() + force_y_.capacity() + vx_.capacity() + vy_.capacity();
     const std::size_t ints = cell_of_.capacity() + cell_start_.capacity() + cell_cursor_.capacity() +
                              sorted_index_.capacity() + by_earlier_.capacity() + earlier_start_.capacity();
     return spots_.capacity() * sizeof(Spot*) + doubles * sizeof(double) + ints * sizeof(int32_t) +
@@ -185,18 +187,19 @@ void NeighbourGrid::apply_batch(std::size_t pairs, int32_t last_later, const Pai
         pair_forces_of(x_[a], y_[a], later_x_.data(), later_y_.data(), static_cast<std::size_t>(n), f,
                        force_x_.data(), force_y_.data());
         // The spot's own sums stay in registers: its partners are other spots.
-        Spot& spot = *spots_[a];
-        double vx = spot.vx, vy = spot.vy;
+        double* __restrict vxs = vx_.data();
+        double* __restrict vys = vy_.data();
+        double vx = vxs[a], vy = vys[a];
         for (int32_t k = 0; k < n; ++k) {
-            Spot& partner = *spots_[later[k]];
+            const int32_t partner = later[k];
             vx = vx + force_x_[k];
             vy = vy + force_y_[k];
-            partner.vx = partner.vx - force_x_[k];
-            partner.vy = partner.vy - force_y_[k];
-            touched_[later[k]] = 1;
+            vxs[partner] = vxs[partner] - force_x_[k];
+            vys[partner] = vys[partner] - force_y_[k];
+            touched_[partner] = 1;
         }
-        spot.vx = vx;
-        spot.vy = vy;
+        vxs[a] = vx;
+        vys[a] = vy;
         touched_[a] = 1;
         begin = end;
     }
@@ -213,6 +216,12 @@ bool NeighbourGrid::apply_pair_impulses(Spot* spots, const PairForces& forces, c
     if (columns_ == 0) return true;
 
     std::fill(touched_.begin(), touched_.begin() + static_cast<std::ptrdiff_t>(count), 0);
+    // The velocities are summed in two compact arrays rather than in the
+    // scattered spots, and written back at the end.
+    for (std::size_t i = 0; i < count; ++i) {
+        vx_[i] = spots_[i]->vx;
+        vy_[i] = spots_[i]->vy;
+    }
     // Taking the spots in list order, each cell's earlier spots are the
     // first of its slots: cell_cursor_ marks where they end.
     std::copy(cell_start_.begin(), cell_start_.begin() + columns_ * rows_, cell_cursor_.begin());
@@ -260,7 +269,12 @@ bool NeighbourGrid::apply_pair_impulses(Spot* spots, const PairForces& forces, c
 
     // Only the last of the speeds the reference loop computes after each
     // impulse remains: the speed of the final velocity.
-    for (std::size_t i = 0; i < count; ++i)
-        if (touched_[i]) spots_[i]->speed = speed_of(*spots_[i]);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!touched_[i]) continue;
+        Spot& spot = *spots_[i];
+        spot.vx = vx_[i];
+        spot.vy = vy_[i];
+        spot.speed = speed_of(spot);
+    }
     return true;
 }

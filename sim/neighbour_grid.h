@@ -59,6 +59,7 @@ private:
     std::vector<double> later_x_, later_y_;  // positions of one spot's later partners
     std::vector<int32_t> earlier_start_; // first entry of each earlier spot in by_earlier_, then the end
     std::vector<double> force_x_, force_y_;  // impulses of one spot's pairs
+    std::vector<double> vx_, vy_;        // velocities by list index while the impulses are summed
     std::vector<uint8_t> touched_;       // whether a spot has received an impulse this step
     std::size_t cell_capacity_ = 0;
     int32_t columns_ = 0, rows_ = 0;
