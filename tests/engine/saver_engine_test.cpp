@@ -266,6 +266,45 @@ TEST(SaverEngine, SustainedInputEndsAFullScreenRunButNotAPreview) {
     EXPECT_EQ(platform.windows.posted(), 0);  // stop's own destruction posts nothing
 }
 
+// The Setup dialog's move back from a full-screen Preview to its embedded
+// preview: the stop that input makes starts the engine again, as a child
+// run, from inside its on_finished.
+SaverEngine* restarting_engine = nullptr;
+constexpr WindowHandle kPreviewHost = 77;
+
+void restart_as_child_run() {
+    restarting_engine->on_finished = nullptr;
+    restarting_engine->start(kPreviewHost, ScreenRect{0, 0, 128, 84});
+}
+
+TEST(SaverEngine, AStopByInputCanStartTheEngineAgainFromOnFinished) {
+    FakePlatform platform;
+    SaverEngine engine(platform.services);
+    restarting_engine = &engine;
+    engine.on_finished = restart_as_child_run;
+    engine.start(0, kScreen);
+    ASSERT_TRUE(eventually([&] { return engine_elapsed(engine) > 1100.0; }));
+    process_input_state() = InputState{};
+    int events = 0;
+    while (engine.parent_window == 0 && events < 100) {
+        engine.on_input();
+        ++events;
+    }
+    ASSERT_EQ(engine.parent_window, kPreviewHost) << "sustained input did not end the full-screen run";
+    EXPECT_EQ(platform.windows.destroyed().size(), 1u);
+    ASSERT_TRUE(eventually([&] { return engine_running(engine); }));
+    const int copies = platform.display.copies();
+    ASSERT_TRUE(eventually([&] { return platform.display.copies() > copies + 3; }));
+
+    // The child run is not ended by input, and stops cleanly.
+    for (int i = 0; i < 50; ++i) engine.on_input();
+    EXPECT_TRUE(engine_running(engine));
+    engine.stop();
+    EXPECT_EQ(platform.windows.destroyed().size(), 2u);
+    EXPECT_EQ(platform.display.live_objects(), 0);
+    EXPECT_EQ(platform.windows.posted(), 0);
+}
+
 TEST(SaverEngine, WindowDestroyedFromOutsidePostsOnceStopPostsNothing) {
     FakePlatform platform;
     SaverEngine engine(platform.services);
