@@ -177,12 +177,15 @@ TEST(NeighbourGrid, BuffersAreSizedByTheSpotCount) {
     NeighbourGrid grid;
     grid.reserve(10000);
     const std::size_t bytes = grid.buffer_bytes();
-    // Linear in the spots, plus a fixed batch of pairs.
+    // Linear in the spots: each spot is listed, with its position, in the
+    // neighbourhoods of the nine cells around it (180 bytes), beside a few
+    // arrays by spot and by cell.
     NeighbourGrid larger;
     larger.reserve(20000);
     const std::size_t per_spot = (larger.buffer_bytes() - bytes) / 10000;
-    EXPECT_GT(per_spot, 8u);
-    EXPECT_LT(per_spot, 200u);
+    EXPECT_EQ(larger.buffer_bytes() - bytes, 10000 * per_spot);
+    EXPECT_GT(per_spot, 180u);
+    EXPECT_LT(per_spot, 320u);
 }
 
 TEST(NeighbourGrid, ALongerListThanReservedFallsBackToThePlainLoop) {
