@@ -54,28 +54,43 @@ void forces_from_earlier(double bx, double by, const int32_t* __restrict entries
     }
 }
 
+#if defined(__SSE2__)
+// For each 4-bit set of outcomes, the offsets of the set bits, packed.
+const __m128i kPackedOffsets[16] = {
+    _mm_setr_epi32(0, 0, 0, 0), _mm_setr_epi32(0, 0, 0, 0), _mm_setr_epi32(1, 0, 0, 0), _mm_setr_epi32(0, 1, 0, 0),
+    _mm_setr_epi32(2, 0, 0, 0), _mm_setr_epi32(0, 2, 0, 0), _mm_setr_epi32(1, 2, 0, 0), _mm_setr_epi32(0, 1, 2, 0),
+    _mm_setr_epi32(3, 0, 0, 0), _mm_setr_epi32(0, 3, 0, 0), _mm_setr_epi32(1, 3, 0, 0), _mm_setr_epi32(0, 1, 3, 0),
+    _mm_setr_epi32(2, 3, 0, 0), _mm_setr_epi32(0, 2, 3, 0), _mm_setr_epi32(1, 2, 3, 0), _mm_setr_epi32(0, 1, 2, 3),
+};
+constexpr uint8_t kSetBits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+#endif
+
 // The entries of [begin, end) whose spot interacts with the one at (bx, by),
 // written to out; returns how many. Every candidate's entry is written and
 // kept only if it counts: no branch on an outcome that is close to random.
+// out has room for three entries past the last candidate.
 std::size_t collect_partners(const double* __restrict xs, const double* __restrict ys, int32_t begin, int32_t end,
                              double bx, double by, const PairForces f, int32_t* __restrict out) {
     std::size_t n = 0;
     int32_t entry = begin;
 #if defined(__SSE2__)
-    // Two candidates at a time, with pair_interacts' comparisons.
+    // Four candidates at a time, with pair_interacts' comparisons; the
+    // entries that count are packed by a table indexed by the four outcomes.
     const __m128d vbx = _mm_set1_pd(bx), vby = _mm_set1_pd(by);
     const __m128d r1 = _mm_set1_pd(f.attraction_r2), r2 = _mm_set1_pd(f.repulsion_r2);
     const __m128d zero = _mm_setzero_pd();
-    for (; entry + 1 < end; entry += 2) {
-        const __m128d dx = _mm_sub_pd(_mm_loadu_pd(xs + entry), vbx);
-        const __m128d dy = _mm_sub_pd(_mm_loadu_pd(ys + entry), vby);
+    auto outcomes = [&](int32_t at) {
+        const __m128d dx = _mm_sub_pd(_mm_loadu_pd(xs + at), vbx);
+        const __m128d dy = _mm_sub_pd(_mm_loadu_pd(ys + at), vby);
         const __m128d d2 = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
         const __m128d near = _mm_or_pd(_mm_cmplt_pd(d2, r1), _mm_cmplt_pd(d2, r2));
-        const int mask = _mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(d2, zero), near));
-        out[n] = entry;
-        n += static_cast<std::size_t>(mask & 1);
-        out[n] = entry + 1;
-        n += static_cast<std::size_t>(mask >> 1);
+        return _mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(d2, zero), near));
+    };
+    for (; entry + 3 < end; entry += 4) {
+        const int mask = outcomes(entry) | (outcomes(entry + 2) << 2);
+        const __m128i packed = _mm_add_epi32(_mm_set1_epi32(entry), kPackedOffsets[mask]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), packed);
+        n += kSetBits[mask];
     }
 #endif
     for (; entry < end; ++entry) {
@@ -138,7 +153,7 @@ void NeighbourGrid::reserve(std::size_t spots) {
     around_x_.assign(entries, 0.0);
     around_y_.assign(entries, 0.0);
     own_entry_.assign(spots, 0);
-    partner_entry_.assign(spots, 0);
+    partner_entry_.assign(spots + 3, 0);
     force_x_.assign(spots, 0.0);
     force_y_.assign(spots, 0.0);
     velocity_.assign(2 * spots, 0.0);
