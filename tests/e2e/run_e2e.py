@@ -940,18 +940,23 @@ SHOWN = dict(STORED, showfps="1", sott="2500.000000", spri="350.000000")
 
 
 def case_setup_calculate(args):
-    """The dialog shows the stored settings; calculate fills the seven
-    interaction fields with the screen's defaults and leaves the rest;
-    Cancel keeps the key as it was."""
-    with Session(args) as s:
+    """The dialog shows the stored settings; calculate on a 1280 x 1024
+    screen fills the seven interaction fields with the screen's defaults
+    (50 spots, six-decimal texts) and leaves the rest; Cancel keeps the key
+    as it was."""
+    screen = (1280, 1024)
+    with Session(args, screens=("%dx%dx24" % screen,)) as s:
         s.store_values(SHOWN)
         saver = s.start_saver("/c")
         dialog = s.setup_dialog()
-        check_shown(dialog, SHOWN, SCREEN, "stored settings")
+        check_shown(dialog, SHOWN, screen, "stored settings")
         check_swatches(s.screenshot(), dialog, SHOWN)
         s.click(CALCULATE)
-        calculated = dict(SHOWN, **{name: DEFAULTS_1152_864[name] for name in INTERACTION_SETTINGS})
-        check_shown(s.setup_dialog(), calculated, SCREEN, "after calculate")
+        defaults = area_defaults(*screen)
+        check(defaults["dot_num"] == "50" and defaults["radius1"] == "57.377531",
+              "the test's own defaults for 1280 x 1024 are wrong: %r" % defaults)
+        calculated = dict(SHOWN, **{name: defaults[name] for name in INTERACTION_SETTINGS})
+        check_shown(s.setup_dialog(), calculated, screen, "after calculate")
         s.click(IDCANCEL)
         s.wait_for_exit(saver, EXIT_DEADLINE, "Cancel after calculate")
         check_key_holds(s, SHOWN, "after calculate and Cancel")
@@ -967,6 +972,13 @@ EDITS = [
     ("sott", "1e3", "1000.000000"),
 ]
 EDITED = dict(STORED, showfps="1", **{name: stored for name, _, stored in EDITS})
+# A colour chosen in the picker for the slowest spots: red 12, green 34, blue 56.
+PICKED = (12, 34, 56)
+PICKED_COLOUR = str(PICKED[0] | PICKED[1] << 8 | PICKED[2] << 16)
+
+
+def pick_colour(s, swatch, rgb):
+    s.driver("pick-colour", str(swatch), *(str(c) for c in rgb))
 
 
 def edit_fields(s):
@@ -985,27 +997,30 @@ def case_setup_ok(args):
         s.setup_dialog()
         edit_fields(s)
         s.driver("cancel-picker", str(FASTEST))
+        pick_colour(s, SLOWEST, PICKED)
         dialog = s.setup_dialog()
         check(dialog.checks[SHOW_FPS] == 1 and dialog.checks[SHOW_CPU] == 0,
               "the check boxes are %r after a click on Show FPS" % dialog.checks)
+        # The swatch shows the picked colour; the cancelled one kept its own.
+        check_swatches(s.screenshot(), dialog, dict(EDITED, color1=PICKED_COLOUR))
         # A check box with the focus but no check mark still reads back as "0".
         s.driver("focus", str(SHOW_CPU))
         s.click(IDOK)
         s.wait_for_exit(saver, EXIT_DEADLINE, "OK")
-        check_key_holds(s, EDITED, "after OK")
+        check_key_holds(s, dict(EDITED, color1=PICKED_COLOUR), "after OK")
 
 
 def case_setup_cancel(args):
-    """Cancel, after edits and a cancelled colour picker, and Esc, after
-    edits, store nothing and end with code 0."""
+    """Cancel and Esc, after edits and a colour picked, store nothing and
+    end with code 0; the next opening shows the stored values again."""
     with Session(args) as s:
         s.store_values(STORED)
-        for what, picker in (("Cancel", SLOWEST), ("Esc", None)):
+        for what, swatch in (("Cancel", SLOWEST), ("Esc", FASTEST)):
             saver = s.start_saver("/c")
             dialog = s.setup_dialog()
+            check_shown(dialog, STORED, SCREEN, "opening before %s" % what)
             edit_fields(s)
-            if picker:
-                s.driver("cancel-picker", str(picker))
+            pick_colour(s, swatch, PICKED)
             if what == "Cancel":
                 s.click(IDCANCEL)
             else:

@@ -24,6 +24,8 @@
 //   saver_driver click ID            clicks a button and waits until it is handled
 //   saver_driver cancel-picker ID    clicks a colour swatch, waits for the modal
 //                                    colour picker and presses its Cancel
+//   saver_driver pick-colour ID R G B  clicks a colour swatch, types R, G and B
+//                                    into the colour picker and presses its OK
 //   saver_driver focus ID            gives a control the keyboard focus, as Tab would
 //   saver_driver close               posts WM_CLOSE to the dialog
 //   saver_driver close-render        posts WM_CLOSE to the full-screen Preview's window,
@@ -32,11 +34,13 @@
 // SAVER is the Windows path of pellidrift.scr. Every wait has a generous
 // deadline; the machines that run this are shared and may be slow.
 #include <windows.h>
+#include <colordlg.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -601,40 +605,53 @@ std::vector<HWND> owned_dialogs(HWND owner) {
     return search.windows;
 }
 
+// Clicks a swatch and returns the colour picker it opens, or nullptr (a
+// failure reported).
+HWND open_picker(HWND dialog, int swatch) {
+    // Posted: the click's handling runs the picker and returns only when it is closed.
+    if (!PostMessageA(GetDlgItem(dialog, swatch), BM_CLICK, 0, 0)) {
+        fail("the swatch could not be clicked");
+        return nullptr;
+    }
+    std::vector<HWND> pickers;
+    const DWORD start = GetTickCount();
+    while ((pickers = owned_dialogs(dialog)).empty() && GetTickCount() - start < kWindowDeadlineMs) Sleep(50);
+    if (pickers.size() != 1) {
+        fail("not one colour picker owned by the \"Setup\" dialog appeared");
+        return nullptr;
+    }
+    char caption[64] = {};
+    GetWindowTextA(pickers[0], caption, sizeof caption);
+    std::printf("picker \"%s\"\n", caption);
+    if (IsWindowEnabled(dialog)) fail("the \"Setup\" dialog takes input while the colour picker is open");
+    return pickers[0];
+}
+
+// Presses a button of the picker and waits until it has closed and the
+// "Setup" dialog takes input again.
+bool close_picker(HWND dialog, HWND picker, int button) {
+    DWORD_PTR done = 0;
+    HWND control = GetDlgItem(picker, button);
+    if (control == nullptr || !SendMessageTimeoutA(control, BM_CLICK, 0, 0, SMTO_NORMAL, kMessageDeadlineMs, &done)) {
+        fail("the colour picker's button could not be clicked");
+        return false;
+    }
+    const DWORD start = GetTickCount();
+    while ((IsWindow(picker) || !IsWindowEnabled(dialog)) && GetTickCount() - start < kExitDeadlineMs) Sleep(50);
+    if (IsWindow(picker)) fail("the colour picker is still open");
+    if (!IsWindowEnabled(dialog)) fail("the \"Setup\" dialog takes no input after the colour picker closed");
+    return failures == 0;
+}
+
 // A swatch opens the colour picker, a modal dialog owned by the "Setup"
 // dialog; its Cancel closes it and gives the "Setup" dialog back its input.
 int run_cancel_picker(int swatch) {
     HWND dialog = wait_for_dialog("embedded");
     if (dialog == nullptr) return 1;
-    // Posted: the click's handling runs the picker and returns only when it is closed.
-    if (!PostMessageA(GetDlgItem(dialog, swatch), BM_CLICK, 0, 0)) {
-        fail("the swatch could not be clicked");
-        return 1;
-    }
-    std::vector<HWND> pickers;
-    DWORD start = GetTickCount();
-    while ((pickers = owned_dialogs(dialog)).empty() && GetTickCount() - start < kWindowDeadlineMs) Sleep(50);
-    if (pickers.size() != 1) {
-        fail("not one colour picker owned by the \"Setup\" dialog appeared");
-        return 1;
-    }
-    HWND picker = pickers[0];
-    char caption[64] = {};
-    GetWindowTextA(picker, caption, sizeof caption);
-    std::printf("picker \"%s\"\n", caption);
-    if (IsWindowEnabled(dialog)) fail("the \"Setup\" dialog takes input while the colour picker is open");
-    DWORD_PTR done = 0;
-    HWND cancel = GetDlgItem(picker, IDCANCEL);
-    if (cancel == nullptr || !SendMessageTimeoutA(cancel, BM_CLICK, 0, 0, SMTO_NORMAL, kMessageDeadlineMs, &done)) {
-        fail("the colour picker's Cancel could not be clicked");
-        return 1;
-    }
-    start = GetTickCount();
-    while ((IsWindow(picker) || !IsWindowEnabled(dialog)) && GetTickCount() - start < kExitDeadlineMs) Sleep(50);
-    if (IsWindow(picker)) fail("the colour picker is still open after its Cancel");
-    if (!IsWindowEnabled(dialog)) fail("the \"Setup\" dialog takes no input after the colour picker closed");
+    HWND picker = open_picker(dialog, swatch);
+    if (picker == nullptr || !close_picker(dialog, picker, IDCANCEL)) return 1;
     note("picker cancelled");
-    return failures == 0 ? 0 : 1;
+    return 0;
 }
 
 int run_close() {
@@ -645,6 +662,28 @@ int run_close() {
         return 1;
     }
     note("WM_CLOSE posted");
+    return 0;
+}
+
+int run_pick_colour(int swatch, const char* red, const char* green, const char* blue) {
+    HWND dialog = wait_for_dialog("embedded");
+    if (dialog == nullptr) return 1;
+    HWND picker = open_picker(dialog, swatch);
+    if (picker == nullptr) return 1;
+    // The picker's red, green and blue fields; setting a text makes it
+    // take the value, as typing does.
+    const std::pair<int, const char*> fields[] = {{COLOR_RED, red}, {COLOR_GREEN, green}, {COLOR_BLUE, blue}};
+    for (const auto& [id, text] : fields) {
+        DWORD_PTR done = 0;
+        HWND edit = GetDlgItem(picker, id);
+        if (edit == nullptr || !SendMessageTimeoutA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_NORMAL,
+                                                    kMessageDeadlineMs, &done)) {
+            fail("a colour field of the picker could not be set");
+            return 1;
+        }
+    }
+    if (!close_picker(dialog, picker, IDOK)) return 1;
+    note("colour picked");
     return 0;
 }
 
@@ -688,12 +727,14 @@ int main(int argc, char** argv) {
     if (mode == "set" && argc >= 4) return run_set(argc - 2, argv + 2);
     if (mode == "click" && argc == 3) return run_click(std::atoi(argv[2]));
     if (mode == "cancel-picker" && argc == 3) return run_cancel_picker(std::atoi(argv[2]));
+    if (mode == "pick-colour" && argc == 6) return run_pick_colour(std::atoi(argv[2]), argv[3], argv[4], argv[5]);
     if (mode == "focus" && argc == 3) return run_focus(std::atoi(argv[2]));
     if (mode == "close" && argc == 2) return run_close();
     if (mode == "close-render" && argc == 2) return run_close_render();
     std::fprintf(stderr,
                  "usage: saver_driver preview SAVER | bad-preview SAVER | monitors | blank-windows | crash\n"
-                 "       | dialog embedded|full-screen | set ID HEX... | click ID | cancel-picker ID | focus ID\n"
+                 "       | dialog embedded|full-screen | set ID HEX... | click ID | cancel-picker ID\n"
+                 "       | pick-colour ID R G B | focus ID\n"
                  "       | close | close-render\n");
     return 2;
 }
