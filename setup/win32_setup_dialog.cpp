@@ -114,7 +114,9 @@ void open_dialog(HWND dialog) {
 void draw_swatch(const DRAWITEMSTRUCT& item) {
     const COLORREF colour =
         item.CtlID == IDC_SLOWEST_COLOR ? dialog_colours.slowest : dialog_colours.fastest;
-    HBRUSH brush = CreateSolidBrush(colour);
+    // The spots take only the red, green and blue bytes of a colour; a
+    // value with its top byte set (no colour GDI accepts) shows those too.
+    HBRUSH brush = CreateSolidBrush(colour & 0x00FFFFFFu);
     FillRect(item.hDC, &item.rcItem, brush);
     DeleteObject(brush);
     if (GetFocus() == item.hwndItem) {
