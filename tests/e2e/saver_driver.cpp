@@ -291,19 +291,52 @@ int run_monitors() {
     return found.empty() ? 1 : 0;
 }
 
-struct BlankSearch {
+bool is_dialog_class(HWND window) {
+    char name[16] = {};
+    GetClassNameA(window, name, sizeof name);
+    return std::strcmp(name, "#32770") == 0;
+}
+
+struct WindowSearch {
     DWORD process;
+    const char* class_name;
+    bool hidden_too;
     std::vector<HWND> windows;
 };
 
-BOOL CALLBACK add_blank_window(HWND window, LPARAM data) {
-    auto* search = reinterpret_cast<BlankSearch*>(data);
+BOOL CALLBACK add_setup_dialog(HWND window, LPARAM data) {
+    char caption[16] = {};
+    GetWindowTextA(window, caption, sizeof caption);
+    if (is_dialog_class(window) && std::strcmp(caption, "Setup") == 0)
+        reinterpret_cast<std::vector<HWND>*>(data)->push_back(window);
+    return TRUE;
+}
+
+// Every top-level "Setup" dialog, of any process.
+std::vector<HWND> setup_dialogs() {
+    std::vector<HWND> found;
+    EnumWindows(add_setup_dialog, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+BOOL CALLBACK add_process_window(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<WindowSearch*>(data);
     char name[32] = {};
     GetClassNameA(window, name, sizeof name);
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
-    if (process == search->process && std::strcmp(name, "render0") == 0) search->windows.push_back(window);
+    if (process == search->process && std::strcmp(name, search->class_name) == 0 &&
+        (search->hidden_too || (GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE) != 0))
+        search->windows.push_back(window);
     return TRUE;
+}
+
+// The top-level windows of a class that a process owns: the visible ones,
+// or all.
+std::vector<HWND> top_level_windows(DWORD process, const char* class_name, bool hidden_too = false) {
+    WindowSearch search{process, class_name, hidden_too, {}};
+    EnumWindows(add_process_window, reinterpret_cast<LPARAM>(&search));
+    return search.windows;
 }
 
 // A full-screen run covers the primary monitor with its "render" window and
@@ -335,21 +368,19 @@ int run_blank_windows() {
     print_rect("render", render_rect);
     if (!same_rect(render_rect, primary)) fail("the \"render\" window does not cover the primary screen");
 
-    BlankSearch search{0, {}};
-    GetWindowThreadProcessId(render, &search.process);
+    DWORD process = 0;
+    GetWindowThreadProcessId(render, &process);
+    std::vector<HWND> blanks;
     start = GetTickCount();
     for (;;) {
-        search.windows.clear();
-        EnumWindows(add_blank_window, reinterpret_cast<LPARAM>(&search));
+        blanks = top_level_windows(process, "render0", true);
         bool all_visible = true;
-        for (HWND blank : search.windows)
-            all_visible = all_visible && (GetWindowLongA(blank, GWL_STYLE) & WS_VISIBLE) != 0;
-        if ((search.windows.size() >= others.size() && all_visible) || GetTickCount() - start >= kWindowDeadlineMs)
-            break;
+        for (HWND blank : blanks) all_visible = all_visible && (GetWindowLongA(blank, GWL_STYLE) & WS_VISIBLE) != 0;
+        if ((blanks.size() >= others.size() && all_visible) || GetTickCount() - start >= kWindowDeadlineMs) break;
         Sleep(50);
     }
-    if (search.windows.size() != others.size()) fail("the number of \"render0\" windows is not one per other monitor");
-    for (HWND blank : search.windows) {
+    if (blanks.size() != others.size()) fail("the number of \"render0\" windows is not one per other monitor");
+    for (HWND blank : blanks) {
         RECT r;
         GetWindowRect(blank, &r);
         const bool owned = GetWindow(blank, GW_OWNER) == render;
@@ -378,51 +409,6 @@ constexpr int kRenderHostId = 1011;
 constexpr int kSetupControlIds[] = {1, 2, 3, 1003, 1004, 1005, 1009, 1000, 1001, 1012, 1013, 1002, 1010,
                                     1008, 1014, 1006, 1007, 1011};
 
-bool is_dialog_class(HWND window) {
-    char name[16] = {};
-    GetClassNameA(window, name, sizeof name);
-    return std::strcmp(name, "#32770") == 0;
-}
-
-struct WindowSearch {
-    DWORD process;
-    const char* class_name;
-    std::vector<HWND> windows;
-};
-
-BOOL CALLBACK add_setup_dialog(HWND window, LPARAM data) {
-    char caption[16] = {};
-    GetWindowTextA(window, caption, sizeof caption);
-    if (is_dialog_class(window) && std::strcmp(caption, "Setup") == 0)
-        reinterpret_cast<std::vector<HWND>*>(data)->push_back(window);
-    return TRUE;
-}
-
-// Every top-level "Setup" dialog, of any process.
-std::vector<HWND> setup_dialogs() {
-    std::vector<HWND> found;
-    EnumWindows(add_setup_dialog, reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
-BOOL CALLBACK add_process_window(HWND window, LPARAM data) {
-    auto* search = reinterpret_cast<WindowSearch*>(data);
-    char name[32] = {};
-    GetClassNameA(window, name, sizeof name);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    if (process == search->process && std::strcmp(name, search->class_name) == 0 &&
-        (GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE) != 0)
-        search->windows.push_back(window);
-    return TRUE;
-}
-
-// The visible top-level windows of a class that a process owns.
-std::vector<HWND> top_level_windows(DWORD process, const char* class_name) {
-    WindowSearch search{process, class_name, {}};
-    EnumWindows(add_process_window, reinterpret_cast<LPARAM>(&search));
-    return search.windows;
-}
 
 // The visible "render" children of the dialog's preview control.
 std::vector<HWND> embedded_previews(HWND dialog) {
