@@ -134,6 +134,59 @@ void apply_impulses(double* __restrict velocities, int32_t b, const int32_t* __r
     touched[b] = 1;
 }
 
+#if defined(__SSE2__)
+// forces_from_earlier and apply_impulses in one loop, two pairs at a time:
+// each impulse is applied as soon as it is computed, in the partners'
+// order. The operations are pair_force's, lane by lane; a condition that
+// selects a term or 0.0 becomes a mask on the term.
+void apply_earlier_pairs(double* __restrict velocities, int32_t b, double bx, double by,
+                         const int32_t* __restrict indices, const double* __restrict axs,
+                         const double* __restrict ays, const int32_t* __restrict entries, std::size_t n,
+                         const PairForces& f, uint8_t* __restrict touched) {
+    const __m128d vbx = _mm_set1_pd(bx), vby = _mm_set1_pd(by);
+    const __m128d r1 = _mm_set1_pd(f.attraction_r2), r2 = _mm_set1_pd(f.repulsion_r2);
+    const __m128d spri = _mm_set1_pd(f.spri), sott = _mm_set1_pd(f.sott);
+    const __m128d one = _mm_set1_pd(1.0), sign = _mm_set1_pd(-0.0);
+    __m128d vb = _mm_loadu_pd(velocities + 2 * b);
+    std::size_t k = 0;
+    for (; k + 1 < n; k += 2) {
+        const int32_t e0 = entries[k], e1 = entries[k + 1];
+        const __m128d ax = _mm_loadh_pd(_mm_load_sd(axs + e0), axs + e1);
+        const __m128d ay = _mm_loadh_pd(_mm_load_sd(ays + e0), ays + e1);
+        const __m128d dx = _mm_sub_pd(ax, vbx);
+        const __m128d dy = _mm_sub_pd(ay, vby);
+        const __m128d d2 = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
+        const __m128d near1 = _mm_cmplt_pd(d2, r1);
+        const __m128d near2 = _mm_cmplt_pd(d2, r2);
+        const __m128d length = _mm_sqrt_pd(d2);
+        const __m128d ux = _mm_div_pd(_mm_sub_pd(vbx, ax), length);
+        const __m128d uy = _mm_div_pd(_mm_sub_pd(vby, ay), length);
+        const __m128d inv = _mm_div_pd(one, d2);
+        const __m128d attraction = _mm_and_pd(near1, _mm_mul_pd(inv, spri));
+        const __m128d repulsion = _mm_and_pd(near2, _mm_xor_pd(_mm_mul_pd(inv, sott), sign));
+        const __m128d factor = _mm_add_pd(attraction, repulsion);
+        const __m128d fx = _mm_mul_pd(factor, ux);
+        const __m128d fy = _mm_mul_pd(factor, uy);
+        const __m128d first = _mm_unpacklo_pd(fx, fy), second = _mm_unpackhi_pd(fx, fy);
+        const int32_t a0 = indices[e0], a1 = indices[e1];
+        vb = _mm_sub_pd(vb, first);
+        _mm_storeu_pd(velocities + 2 * a0, _mm_add_pd(_mm_loadu_pd(velocities + 2 * a0), first));
+        vb = _mm_sub_pd(vb, second);
+        _mm_storeu_pd(velocities + 2 * a1, _mm_add_pd(_mm_loadu_pd(velocities + 2 * a1), second));
+        touched[a0] = 1;
+        touched[a1] = 1;
+    }
+    _mm_storeu_pd(velocities + 2 * b, vb);
+    if (k < n) {
+        // The last pair of an odd count.
+        double fx, fy;
+        forces_from_earlier(bx, by, entries + k, axs, ays, 1, f, &fx, &fy);
+        apply_impulses(velocities, b, indices, entries + k, &fx, &fy, 1, touched);
+    }
+    touched[b] = 1;
+}
+#endif
+
 bool finite_position(const Spot& s) { return std::isfinite(s.pos_x) && std::isfinite(s.pos_y); }
 
 }  // namespace
@@ -292,12 +345,17 @@ bool NeighbourGrid::apply_pair_impulses(Spot* spots, const PairForces& forces, c
         const std::size_t n = collect_partners(around_x_.data(), around_y_.data(), around_start_[home],
                                                own_entry_[b], bx, by, forces, partner_entry_.data());
         if (n == 0) continue;
-        forces_from_earlier(bx, by, partner_entry_.data(), around_x_.data(), around_y_.data(), n, forces,
-                            force_x_.data(), force_y_.data());
         // b takes each impulse as the second of its pair, its partners as
         // the first; b's own sums stay in registers.
+#if defined(__SSE2__)
+        apply_earlier_pairs(velocities, static_cast<int32_t>(b), bx, by, around_index_.data(), around_x_.data(),
+                            around_y_.data(), partner_entry_.data(), n, forces, touched_.data());
+#else
+        forces_from_earlier(bx, by, partner_entry_.data(), around_x_.data(), around_y_.data(), n, forces,
+                            force_x_.data(), force_y_.data());
         apply_impulses(velocities, static_cast<int32_t>(b), around_index_.data(), partner_entry_.data(),
                        force_x_.data(), force_y_.data(), n, touched_.data());
+#endif
     }
 
     // Only the last of the speeds the reference loop computes after each
