@@ -308,11 +308,17 @@ void NeighbourGrid::list_neighbourhoods(std::size_t count) {
                 const int32_t c = y * columns_ + x;
                 const int32_t entry = around_cursor_[c]++;
                 around_index_[entry] = static_cast<int32_t>(i);
-                around_x_[entry] = x_[i];
-                around_y_[entry] = y_[i];
                 if (c == home) own_entry_[i] = entry;
             }
         }
+    }
+    // The positions follow in a second, sequential pass: scattering the
+    // small indices first keeps the first pass within the cache.
+    const int32_t entries = around_start_[columns_ * rows_];
+    for (int32_t entry = 0; entry < entries; ++entry) {
+        const int32_t i = around_index_[entry];
+        around_x_[entry] = x_[i];
+        around_y_[entry] = y_[i];
     }
 }
 
