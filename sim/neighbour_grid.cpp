@@ -27,33 +27,6 @@ double reach_of(const PairForces& f) {
     return reach;
 }
 
-// pair_force's operations for the pairs of one later spot b with each of
-// its earlier partners a, in a loop the compiler runs on several pairs per
-// instruction. Every z is 0, so the length of (ex, ey, ez) is the square
-// root of d2 exactly.
-void forces_from_earlier(double bx, double by, const int32_t* __restrict entries, const double* __restrict axs,
-                         const double* __restrict ays, std::size_t n, const PairForces f, double* __restrict fxs,
-                         double* __restrict fys) {
-    for (std::size_t k = 0; k < n; ++k) {
-        const double ax = axs[entries[k]];
-        const double ay = ays[entries[k]];
-        const double dx = ax - bx;
-        const double dy = ay - by;
-        const double d2 = dx * dx + dy * dy;
-        const bool near1 = d2 < f.attraction_r2;
-        const bool near2 = d2 < f.repulsion_r2;
-        const double ex = bx - ax;
-        const double ey = by - ay;
-        const double length = std::sqrt(d2);
-        const double ux = ex / length;
-        const double uy = ey / length;
-        const double inv = 1.0 / d2;
-        const double factor = (near1 ? inv * f.spri : 0.0) + (near2 ? -(inv * f.sott) : 0.0);
-        fxs[k] = factor * ux;
-        fys[k] = factor * uy;
-    }
-}
-
 #if defined(__SSE2__)
 // For each 4-bit set of outcomes, the offsets of the set bits, packed.
 const __m128i kPackedOffsets[16] = {
@@ -102,53 +75,24 @@ std::size_t collect_partners(const double* __restrict xs, const double* __restri
     return n;
 }
 
-// Later spot b takes each impulse as the second of its pair (v - f), each
-// earlier partner as the first (v + f), in the partners' order; the pairs
-// of operations on (vx, vy) run side by side.
-void apply_impulses(double* __restrict velocities, int32_t b, const int32_t* __restrict indices,
-                    const int32_t* __restrict entries, const double* __restrict fxs, const double* __restrict fys,
-                    std::size_t n, uint8_t* __restrict touched) {
-#if defined(__SSE2__)
-    __m128d vb = _mm_loadu_pd(velocities + 2 * b);
-    for (std::size_t k = 0; k < n; ++k) {
-        const int32_t a = indices[entries[k]];
-        const __m128d f = _mm_set_pd(fys[k], fxs[k]);
-        vb = _mm_sub_pd(vb, f);
-        _mm_storeu_pd(velocities + 2 * a, _mm_add_pd(_mm_loadu_pd(velocities + 2 * a), f));
-        touched[a] = 1;
-    }
-    _mm_storeu_pd(velocities + 2 * b, vb);
-#else
-    double vx = velocities[2 * b], vy = velocities[2 * b + 1];
-    for (std::size_t k = 0; k < n; ++k) {
-        const int32_t a = indices[entries[k]];
-        vx = vx - fxs[k];
-        vy = vy - fys[k];
-        velocities[2 * a] = velocities[2 * a] + fxs[k];
-        velocities[2 * a + 1] = velocities[2 * a + 1] + fys[k];
-        touched[a] = 1;
-    }
-    velocities[2 * b] = vx;
-    velocities[2 * b + 1] = vy;
-#endif
-    touched[b] = 1;
-}
-
-#if defined(__SSE2__)
-// forces_from_earlier and apply_impulses in one loop, two pairs at a time:
-// each impulse is applied as soon as it is computed, in the partners'
-// order. The operations are pair_force's, lane by lane; a condition that
-// selects a term or 0.0 becomes a mask on the term.
+// The impulses of later spot b's pairs with each of its earlier partners,
+// in the partners' order: b takes each as the second of its pair (v - f),
+// the partner as the first (v + f), both summed in the compact (vx, vy)
+// array. With SSE2 two pairs go at a time, with pair_force's operations lane
+// by lane (a condition that selects a term or 0.0 becomes a mask on the
+// term); the rest, or all without SSE2, go through pair_force itself. Every
+// z is 0, so the length of (ex, ey, ez) is the square root of d2 exactly.
 void apply_earlier_pairs(double* __restrict velocities, int32_t b, double bx, double by,
                          const int32_t* __restrict indices, const double* __restrict axs,
                          const double* __restrict ays, const int32_t* __restrict entries, std::size_t n,
                          const PairForces& f, uint8_t* __restrict touched) {
+    std::size_t k = 0;
+#if defined(__SSE2__)
     const __m128d vbx = _mm_set1_pd(bx), vby = _mm_set1_pd(by);
     const __m128d r1 = _mm_set1_pd(f.attraction_r2), r2 = _mm_set1_pd(f.repulsion_r2);
     const __m128d spri = _mm_set1_pd(f.spri), sott = _mm_set1_pd(f.sott);
     const __m128d one = _mm_set1_pd(1.0), sign = _mm_set1_pd(-0.0);
     __m128d vb = _mm_loadu_pd(velocities + 2 * b);
-    std::size_t k = 0;
     for (; k + 1 < n; k += 2) {
         const int32_t e0 = entries[k], e1 = entries[k + 1];
         const __m128d ax = _mm_loadh_pd(_mm_load_sd(axs + e0), axs + e1);
@@ -177,15 +121,24 @@ void apply_earlier_pairs(double* __restrict velocities, int32_t b, double bx, do
         touched[a1] = 1;
     }
     _mm_storeu_pd(velocities + 2 * b, vb);
-    if (k < n) {
-        // The last pair of an odd count.
-        double fx, fy;
-        forces_from_earlier(bx, by, entries + k, axs, ays, 1, f, &fx, &fy);
-        apply_impulses(velocities, b, indices, entries + k, &fx, &fy, 1, touched);
+#endif
+    double vx = velocities[2 * b], vy = velocities[2 * b + 1];
+    for (; k < n; ++k) {
+        const int32_t e = entries[k];
+        const int32_t a = indices[e];
+        // Every partner was collected by the same test, so each gives an impulse.
+        double fx = 0.0, fy = 0.0;
+        if (!pair_force_at(axs[e], ays[e], 0.0, bx, by, 0.0, f, fx, fy)) continue;
+        vx = vx - fx;
+        vy = vy - fy;
+        velocities[2 * a] = velocities[2 * a] + fx;
+        velocities[2 * a + 1] = velocities[2 * a + 1] + fy;
+        touched[a] = 1;
     }
+    velocities[2 * b] = vx;
+    velocities[2 * b + 1] = vy;
     touched[b] = 1;
 }
-#endif
 
 bool finite_position(const Spot& s) { return std::isfinite(s.pos_x) && std::isfinite(s.pos_y); }
 
@@ -207,15 +160,13 @@ void NeighbourGrid::reserve(std::size_t spots) {
     around_y_.assign(entries, 0.0);
     own_entry_.assign(spots, 0);
     partner_entry_.assign(spots + 3, 0);
-    force_x_.assign(spots, 0.0);
-    force_y_.assign(spots, 0.0);
     velocity_.assign(2 * spots, 0.0);
     touched_.assign(spots, 0);
 }
 
 std::size_t NeighbourGrid::buffer_bytes() const {
     const std::size_t doubles = x_.capacity() + y_.capacity() + around_x_.capacity() + around_y_.capacity() +
-                                force_x_.capacity() + force_y_.capacity() + velocity_.capacity();
+                                velocity_.capacity();
     const std::size_t ints = cell_of_.capacity() + cell_count_.capacity() + around_start_.capacity() +
                              around_cursor_.capacity() + around_index_.capacity() + own_entry_.capacity() +
                              partner_entry_.capacity();
@@ -283,38 +234,35 @@ bool NeighbourGrid::place_in_cells(std::size_t count, const PairForces& forces) 
 }
 
 void NeighbourGrid::list_neighbourhoods(std::size_t count) {
+    // The cells of the 3 x 3 square around a cell, within the grid.
+    auto for_each_cell_around = [this](int32_t cell, auto&& visit) {
+        const int32_t cx = cell % columns_, cy = cell / columns_;
+        for (int32_t y = std::max(0, cy - 1); y <= std::min(rows_ - 1, cy + 1); ++y)
+            for (int32_t x = std::max(0, cx - 1); x <= std::min(columns_ - 1, cx + 1); ++x) visit(y * columns_ + x);
+    };
     // Each cell's list holds the spots of the 3 x 3 cells around it: its
     // length is the sum of their counts. Filled by taking the spots in list
     // order, each list is in list order.
+    const int32_t cells = columns_ * rows_;
     around_start_[0] = 0;
-    for (int32_t cy = 0; cy < rows_; ++cy) {
-        for (int32_t cx = 0; cx < columns_; ++cx) {
-            int32_t around = 0;
-            for (int32_t y = std::max(0, cy - 1); y <= std::min(rows_ - 1, cy + 1); ++y)
-                for (int32_t x = std::max(0, cx - 1); x <= std::min(columns_ - 1, cx + 1); ++x)
-                    around += cell_count_[y * columns_ + x];
-            const int32_t c = cy * columns_ + cx;
-            around_start_[c + 1] = around_start_[c] + around;
-        }
+    for (int32_t c = 0; c < cells; ++c) {
+        int32_t around = 0;
+        for_each_cell_around(c, [&](int32_t near) { around += cell_count_[near]; });
+        around_start_[c + 1] = around_start_[c] + around;
     }
-    std::copy(around_start_.begin(), around_start_.begin() + columns_ * rows_, around_cursor_.begin());
+    std::copy(around_start_.begin(), around_start_.begin() + cells, around_cursor_.begin());
     for (std::size_t i = 0; i < count; ++i) {
         const int32_t home = cell_of_[i];
         if (home < 0) continue;
-        const int32_t cx = home % columns_;
-        const int32_t cy = home / columns_;
-        for (int32_t y = std::max(0, cy - 1); y <= std::min(rows_ - 1, cy + 1); ++y) {
-            for (int32_t x = std::max(0, cx - 1); x <= std::min(columns_ - 1, cx + 1); ++x) {
-                const int32_t c = y * columns_ + x;
-                const int32_t entry = around_cursor_[c]++;
-                around_index_[entry] = static_cast<int32_t>(i);
-                if (c == home) own_entry_[i] = entry;
-            }
-        }
+        for_each_cell_around(home, [&](int32_t c) {
+            const int32_t entry = around_cursor_[c]++;
+            around_index_[entry] = static_cast<int32_t>(i);
+            if (c == home) own_entry_[i] = entry;
+        });
     }
     // The positions follow in a second, sequential pass: scattering the
     // small indices first keeps the first pass within the cache.
-    const int32_t entries = around_start_[columns_ * rows_];
+    const int32_t entries = around_start_[cells];
     for (int32_t entry = 0; entry < entries; ++entry) {
         const int32_t i = around_index_[entry];
         around_x_[entry] = x_[i];
@@ -351,17 +299,8 @@ bool NeighbourGrid::apply_pair_impulses(Spot* spots, const PairForces& forces, c
         const std::size_t n = collect_partners(around_x_.data(), around_y_.data(), around_start_[home],
                                                own_entry_[b], bx, by, forces, partner_entry_.data());
         if (n == 0) continue;
-        // b takes each impulse as the second of its pair, its partners as
-        // the first; b's own sums stay in registers.
-#if defined(__SSE2__)
         apply_earlier_pairs(velocities, static_cast<int32_t>(b), bx, by, around_index_.data(), around_x_.data(),
                             around_y_.data(), partner_entry_.data(), n, forces, touched_.data());
-#else
-        forces_from_earlier(bx, by, partner_entry_.data(), around_x_.data(), around_y_.data(), n, forces,
-                            force_x_.data(), force_y_.data());
-        apply_impulses(velocities, static_cast<int32_t>(b), around_index_.data(), partner_entry_.data(),
-                       force_x_.data(), force_y_.data(), n, touched_.data());
-#endif
     }
 
     // Only the last of the speeds the reference loop computes after each

@@ -54,7 +54,6 @@ private:
     std::vector<double> around_x_, around_y_;
     std::vector<int32_t> own_entry_;      // where each spot stands in its own cell's list
     std::vector<int32_t> partner_entry_;  // the entries of one spot's earlier partners
-    std::vector<double> force_x_, force_y_;  // their impulses
     std::vector<double> velocity_;        // (vx, vy) by list index while the impulses are summed
     std::vector<uint8_t> touched_;        // whether a spot has received an impulse this step
     std::size_t cell_capacity_ = 0;

@@ -24,18 +24,19 @@ inline bool pair_interacts(double d2, const PairForces& f) {
 // false when the pair does not interact. Measured at the positions the step
 // began with, every operation in the order the formulas are written, so any
 // loop that applies each spot's pairs in list order gives the same bits.
-inline bool pair_force(const Spot& a, const Spot& b, const PairForces& f, double& fx, double& fy) {
-    const double dx = a.pos_x - b.pos_x;
-    const double dy = a.pos_y - b.pos_y;
+inline bool pair_force_at(double ax, double ay, double az, double bx, double by, double bz, const PairForces& f,
+                          double& fx, double& fy) {
+    const double dx = ax - bx;
+    const double dy = ay - by;
     const double d2 = dx * dx + dy * dy;
     if (!(d2 > 0)) return false;
     const bool near1 = d2 < f.attraction_r2;
     const bool near2 = d2 < f.repulsion_r2;
     if (!near1 && !near2) return false;
 
-    const double ex = b.pos_x - a.pos_x;
-    const double ey = b.pos_y - a.pos_y;
-    const double ez = b.pos_z - a.pos_z;
+    const double ex = bx - ax;
+    const double ey = by - ay;
+    const double ez = bz - az;
     const double length = std::sqrt(ex * ex + ey * ey + ez * ez);
     const double ux = ex / length;
     const double uy = ey / length;
@@ -45,6 +46,10 @@ inline bool pair_force(const Spot& a, const Spot& b, const PairForces& f, double
     fx = k * ux;
     fy = k * uy;
     return true;
+}
+
+inline bool pair_force(const Spot& a, const Spot& b, const PairForces& f, double& fx, double& fy) {
+    return pair_force_at(a.pos_x, a.pos_y, a.pos_z, b.pos_x, b.pos_y, b.pos_z, f, fx, fy);
 }
 
 inline double speed_of(const Spot& s) { return std::sqrt(s.vx * s.vx + s.vy * s.vy); }
