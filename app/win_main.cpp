@@ -66,7 +66,7 @@ bool start_full_screen() {
     current_engine = new SaverEngine(platform().services);
     load_saved_settings(*current_engine);
     current_engine->on_finished = quit_on_finished;
-    const ScreenRect placement{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    const ScreenRect placement = platform().windows.primary_screen();
     current_engine->start(0, placement);
     ShowCursor(FALSE);
     return false;

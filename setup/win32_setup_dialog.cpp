@@ -103,12 +103,10 @@ void open_dialog(HWND dialog) {
     dialog_window = dialog;
     dialog_engine = new SaverEngine(*dialog_platform);
     load_saved_settings(*dialog_engine);
-    DialogControls controls(dialog);
-    SetupDialogView view{controls, dialog_colours};
-    dialog_engine->visit_settings(fill_dialog_field, &view);
+    with_view([](SetupDialogView& view) { dialog_engine->visit_settings(fill_dialog_field, &view); });
     start_embedded_preview();
-    SetDlgItemTextA(dialog, IDC_CALCULATE,
-                    calculate_caption(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)).text);
+    const ScreenRect screen = dialog_platform->windows.primary_screen();
+    SetDlgItemTextA(dialog, IDC_CALCULATE, calculate_caption(screen.right, screen.bottom).text);
 }
 
 void draw_swatch(const DRAWITEMSTRUCT& item) {
@@ -150,8 +148,7 @@ void watch_full_screen_preview() {
 
 void calculate_defaults() {
     with_view([](SetupDialogView& view) {
-        calculate_interaction_fields(view, *dialog_platform,
-                                     ScreenRect{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
+        calculate_interaction_fields(view, *dialog_platform, dialog_platform->windows.primary_screen());
     });
 }
 
@@ -166,7 +163,7 @@ void pick_colour(int swatch) {
     choice.Flags = CC_RGBINIT | CC_FULLOPEN;
     ChooseColorA(&choice);  // a cancelled picker leaves rgbResult as it was
     colour = choice.rgbResult;
-    InvalidateRect(GetDlgItem(dialog_window, swatch), nullptr, TRUE);
+    DialogControls(dialog_window).redraw(swatch);
 }
 
 void end_dialog() {

@@ -339,12 +339,14 @@ std::vector<HWND> top_level_windows(DWORD process, const char* class_name, bool 
     return search.windows;
 }
 
+RECT primary_screen() { return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+
 // A full-screen run covers the primary monitor with its "render" window and
 // every other monitor with a "render0" window that the render window owns.
 int run_blank_windows() {
     const std::vector<Monitor> found = monitors();
     std::vector<RECT> others;
-    RECT primary{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    const RECT primary = primary_screen();
     for (const Monitor& m : found) {
         print_rect("monitor", m.rect, m.primary ? " primary" : "");
         if (!m.primary) others.push_back(m.rect);
@@ -425,8 +427,6 @@ DWORD process_of(HWND window) {
     GetWindowThreadProcessId(window, &process);
     return process;
 }
-
-RECT primary_screen() { return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
 
 bool in_state(HWND dialog, const std::string& state) {
     if (!IsWindowVisible(dialog) || !IsWindowEnabled(dialog)) return false;
