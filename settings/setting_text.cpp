@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -50,8 +51,12 @@ double parse_setting_double(const char* text) {
     // strtod would read "0x..." as hexadecimal; the decimal reading stops at the x.
     if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) return negative ? -0.0 : 0.0;
     // From here on the decimal grammar and strtod agree on where the number
-    // ends, and strtod rounds correctly.
-    return std::strtod(start, nullptr);
+    // ends, and strtod rounds correctly. A number beyond the double range is
+    // the largest double of its sign rather than infinity, whose text "inf"
+    // would not read back as a number.
+    const double value = std::strtod(start, nullptr);
+    if (std::isinf(value)) return std::copysign(std::numeric_limits<double>::max(), value);
+    return value;
 }
 
 SettingText format_setting_signed(int32_t value) {

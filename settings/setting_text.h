@@ -13,7 +13,9 @@ int32_t parse_setting_int(const char* text);
 // Decimal floating point: leading white space, an optional sign, digits with
 // an optional '.' fraction and an optional exponent, up to the first
 // character that does not fit. Text that does not begin with a number
-// (including "inf", "nan" and hexadecimal forms) gives 0.0.
+// (including "inf", "nan" and hexadecimal forms) gives 0.0; a number beyond
+// the double range gives the largest double of its sign, so that every
+// value read has a text that reads back as itself.
 double parse_setting_double(const char* text);
 
 // Room for the longest text any setting can have: "%f" of -DBL_MAX is 317

@@ -103,6 +103,10 @@ const DoubleCase kDoubleCases[] = {
     {"0.1", 0.1},
     {"3.000000", 3.0},
     {"1.7976931348623157e308", 1.7976931348623157e308},
+    {"1e400", 1.7976931348623157e308},  // beyond the range: the largest double, not infinity
+    {"-1e999", -1.7976931348623157e308},
+    {"1.7976931348623159e308", 1.7976931348623157e308},
+    {"1e-400", 0.0},
 };
 
 TEST(ParseSettingDouble, CasesFromTheTextForms) {
@@ -219,6 +223,22 @@ TEST(SettingTextRoundTrip, DoublesKeepSixDecimalsAndIntegersTheirPattern) {
     EXPECT_EQ(parse_setting_int(format_setting_unsigned(static_cast<uint32_t>(-5)).text), -5);
     EXPECT_EQ(parse_setting_int(format_setting_unsigned(0x80000000u).text), INT32_MIN);
     EXPECT_EQ(parse_setting_int(format_setting_signed(-123).text), -123);
+}
+
+TEST(SettingTextRoundTrip, EveryDoubleReadIsStableAfterOneRewrite) {
+    // A number beyond the range once read as infinity, was stored as "inf"
+    // and came back from the registry as 0.
+    const char* const texts[] = {"1e400", "-1e999", "1e308", "-1.7976931348623157e308", "12.3456789",
+                                 "0.0000004", "-0.0000004", "9007199254740993.5", "8589934592.0000015",
+                                 "1e-320", "123456789012.3456789", "abc"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const double read = parse_setting_double(text);
+        EXPECT_TRUE(std::isfinite(read));
+        const SettingText written = format_setting_double(read);
+        const SettingText rewritten = format_setting_double(parse_setting_double(written.text));
+        EXPECT_STREQ(rewritten.text, written.text);
+    }
 }
 
 }  // namespace
