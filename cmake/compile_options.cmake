@@ -19,6 +19,13 @@ if(PELLIDRIFT_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(PELLIDRIFT_FUZZ)
+  # Everything is instrumented for libFuzzer's coverage feedback; only the
+  # fuzz targets link its driver (-fsanitize=fuzzer).
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 if(PELLIDRIFT_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)

@@ -10,6 +10,9 @@ ctest --preset native || status=1
 ctest --preset native-sanitize || status=1
 ctest --preset native-tsan || status=1
 
+# Every fuzz target for a short while from its seed corpus.
+bash scripts/fuzz.sh 30 || status=1
+
 # The Windows tests run under Wine in a prefix of their own, made fresh for
 # this run, on a virtual display when there is no display.
 export PELLIDRIFT_WINEPREFIX="$(mktemp -d)/wineprefix"
