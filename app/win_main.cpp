@@ -3,7 +3,7 @@
 // thread's message loop until WM_QUIT.
 #include <windows.h>
 
-#include <new>
+#include <exception>
 
 #include "app/command_line.h"
 #include "app/saved_settings.h"
@@ -97,9 +97,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     init_monitor_shim();
     try {
         if (choose_run_mode()) return 0;
-    } catch (const std::bad_alloc&) {
-        // No memory for an engine: nothing can be shown, and the saver ends
-        // as quietly as it would on any other path.
+    } catch (const std::exception&) {
+        // No memory for an engine, or no thread for its run: nothing can be
+        // shown, and the saver ends as quietly as it would on any other path.
         return 0;
     }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -145,6 +146,17 @@ bool finite_position(const Spot& s) { return std::isfinite(s.pos_x) && std::isfi
 }  // namespace
 
 void NeighbourGrid::reserve(std::size_t spots) {
+    try {
+        reserve_buffers(spots);
+    } catch (const std::exception&) {
+        // No room (bad_alloc, or length_error past what a vector can hold):
+        // the grid reserves nothing and every step takes the reference
+        // loop, which needs no memory of its own.
+        *this = NeighbourGrid();
+    }
+}
+
+void NeighbourGrid::reserve_buffers(std::size_t spots) {
     spots_.assign(spots, nullptr);
     x_.assign(spots, 0.0);
     y_.assign(spots, 0.0);

@@ -25,7 +25,8 @@
 // when the field is prepared; a step allocates nothing.
 class NeighbourGrid {
 public:
-    // Room for a list of up to `spots` spots.
+    // Room for a list of up to `spots` spots; none at all when the memory
+    // cannot be had (every step then returns false).
     void reserve(std::size_t spots);
 
     // Applies the impulses of every interacting pair of the list. Returns
@@ -41,6 +42,7 @@ public:
     std::size_t buffer_bytes() const;
 
 private:
+    void reserve_buffers(std::size_t spots);
     bool place_in_cells(std::size_t count, const PairForces& forces);
     void list_neighbourhoods(std::size_t count);
 

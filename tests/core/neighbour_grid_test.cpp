@@ -201,6 +201,18 @@ TEST(NeighbourGrid, ALongerListThanReservedFallsBackToThePlainLoop) {
     }
 }
 
+TEST(NeighbourGrid, WithoutRoomForItsBuffersEveryStepFallsBackToThePlainLoop) {
+    NeighbourGrid grid;
+    grid.reserve(100);
+    grid.reserve(std::vector<double>().max_size() + 1);
+    EXPECT_EQ(grid.buffer_bytes(), 0u);
+    std::vector<Spot*> nodes;
+    for (int i = 0; i < 80; ++i) nodes.push_back(pd_test::make_spot(3.0 * i, 0, 0, 0, 0));
+    Spot* head = pd_test::link_spots(nodes);
+    EXPECT_FALSE(grid.apply_pair_impulses(head, PairForces{400, 100, 1, 1}));
+    for (Spot* s : nodes) delete s;
+}
+
 }  // namespace
 
 namespace {
