@@ -67,8 +67,31 @@ def area_defaults(width, height):
 SCREEN = (1152, 864)
 WINDOW_DEADLINE = 60.0   # the saver's first picture appears
 EXIT_DEADLINE = 30.0     # the saver ends after what should end it
+SLOW_EXIT_DEADLINE = 60.0  # the same for a run whose frames take many seconds
 GRACE = 1.5              # input in a run's first second is not counted
 REG_SZ, REG_DWORD = 1, 4
+
+
+class Raw:
+    """A registry value of any type: its type number and its data bytes."""
+
+    def __init__(self, kind, data):
+        self.kind, self.data = kind, data
+
+    def __repr__(self):
+        return "Raw(%d, %d bytes)" % (self.kind, len(self.data))
+
+
+def utf16(text):
+    return text.encode("utf-16-le")
+
+
+def expand_sz(text):
+    return Raw(2, utf16(text + "\0"))
+
+
+def multi_sz(*texts):
+    return Raw(7, utf16("".join(t + "\0" for t in texts) + "\0"))
 
 
 class Failure(Exception):
@@ -260,10 +283,11 @@ def read_registry_key(reg_file, key):
             if inside:
                 values = {}
             continue
-        m = re.match(r'^"((?:[^"\\]|\\.)*)"=(.*)$', line) if inside else None
+        # A value's name in quotes, or @ for the key's default value.
+        m = re.match(r'^(?:"((?:[^"\\]|\\.)*)"|@)=(.*)$', line) if inside else None
         if not m:
             continue
-        name, data = unescape_reg_string(m.group(1)), m.group(2)
+        name, data = unescape_reg_string(m.group(1) or ""), m.group(2)
         if re.match(r"hex", data) and data.endswith("\\"):
             pending = line[:-1]
             continue
@@ -529,13 +553,15 @@ class Session:
             self.key_press()
             time.sleep(0.05)
 
-    def end_by_input(self, process, what, event, burst=40):
+    def end_by_input(self, process, what, event, burst=40, deadline=EXIT_DEADLINE):
         """A burst of input events 50 ms apart, which is well over the 22 a
         run needs, kept up (as a user would) until the run ends or the
-        deadline passes. Wine may merge mouse moves that queue up while the
-        program is busy, so the number that ends a run is only logged."""
+        deadline (seconds) passes. Wine may merge mouse moves that queue up
+        while the program is busy, so the number that ends a run is only
+        logged."""
         log("%s, %d or more 50 ms apart" % (what, burst))
-        deadline = time.monotonic() + EXIT_DEADLINE
+        started = time.monotonic()
+        deadline += started
         sent = 0
         while process.poll() is None and time.monotonic() < deadline:
             event(sent)
@@ -548,11 +574,12 @@ class Session:
                 except subprocess.TimeoutExpired:
                     log("still running after %d events; the input goes on" % burst)
         self.wait_for_exit(process, 10, what)
-        log("%s: the run ended after %d events" % (what, sent))
+        log("%s: the run ended after %d events in %.1f s" % (what, sent, time.monotonic() - started))
 
-    def end_by_mouse(self, process, x0=200, y0=150, dx=9, dy=7):
+    def end_by_mouse(self, process, x0=200, y0=150, dx=9, dy=7, deadline=EXIT_DEADLINE):
         self.end_by_input(process, "mouse moves",
-                          lambda i: self.mouse_move(x0 + (i % 60 + 1) * dx, y0 + (i % 60 + 1) * dy))
+                          lambda i: self.mouse_move(x0 + (i % 60 + 1) * dx, y0 + (i % 60 + 1) * dy),
+                          deadline=deadline)
 
     def end_by_keys(self, process):
         self.end_by_input(process, "key presses", lambda i: self.key_press())
@@ -651,19 +678,33 @@ class Session:
         self.settle_registry()
         return read_registry_key(os.path.join(self.prefix, "user.reg"), SETTINGS_KEY)
 
-    def store_values(self, values):
-        """Writes values {name: text or int} into the settings key with
-        regedit: text as REG_SZ, int as REG_DWORD."""
-        lines = ["REGEDIT4", "", "[HKEY_CURRENT_USER\\%s]" % SETTINGS_KEY]
+    def store_values(self, values, replace=False):
+        """Writes values {name: text, int or Raw} into the settings key:
+        text as REG_SZ and int as REG_DWORD with regedit, Raw as its type
+        and bytes exactly with saver_driver. The name "" is the key's
+        default value. With replace, the key is deleted first and holds
+        only these values."""
+        def quoted(text):
+            return '"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
+
+        key = "HKEY_CURRENT_USER\\%s" % SETTINGS_KEY
+        lines = ["REGEDIT4", ""]
+        if replace:
+            lines += ["[-%s]" % key, ""]
+        lines.append("[%s]" % key)
+        raw = []
         for name, value in values.items():
-            if isinstance(value, int):
-                lines.append('"%s"=dword:%08x' % (name, value))
-            else:
-                lines.append('"%s"="%s"' % (name, value.replace("\\", "\\\\").replace('"', '\\"')))
+            if isinstance(value, Raw):
+                raw += [name.encode("ascii").hex(), str(value.kind), value.data.hex()]
+                continue
+            data = "dword:%08x" % value if isinstance(value, int) else quoted(value)
+            lines.append("%s=%s" % (quoted(name) if name else "@", data))
         path = os.path.join(self.folder, "settings.reg")
         with open(path, "w", newline="\r\n") as f:
             f.write("\n".join(lines) + "\n\n")
         check(self.run("regedit", "/S", self.windows_path(path)) == 0, "regedit could not import the values")
+        if raw:
+            self.driver("set-values", *raw)
 
 
 def check_settings(stored, expected, what):
@@ -1165,6 +1206,211 @@ def case_two_monitors(args):
         s.end_by_mouse(saver, x0=x0, y0=y0, dx=5, dy=4)
 
 
+# Hostile stored values for full-screen runs. Each run starts from a key
+# holding only its values, (setting name, stored value, text the run leaves
+# there), and the case's values of other names. NOT_APPLIED stands for the primary screen's default, which the
+# closing save writes for a value the load skips. A setting's name may
+# differ in letter case from the real one: registry names are not
+# case-sensitive, so the closing save then writes into that value, but the
+# load does not apply it.
+NOT_APPLIED = None
+LONG = 5000  # characters, far beyond the load's 1023-byte buffers
+FITS = 1022  # characters of the longest text that fits those buffers with its zero
+
+TEXT_RUNS = [
+    ("empty, blank and too long", [
+        ("targetfps", "", "0"),
+        ("showfps", "", "0"),
+        ("showcpu", "1" * LONG, NOT_APPLIED),
+        ("dot_num", "7" * LONG, NOT_APPLIED),
+        ("dot_size", "0" * (FITS - 1) + "7", "7"),
+        ("color1", "", "0"),
+        ("color2", "1" * LONG, NOT_APPLIED),
+        ("radius1", "", "0.000000"),
+        ("radius2", "2" * LONG, NOT_APPLIED),
+        ("sott", " \t ", "0.000000"),
+        ("spri", "0" * FITS + "5", NOT_APPLIED),
+        ("minstartspd", "", "0.000000"),
+        ("maxstartspd", "-", "0.000000"),
+    ]),
+    ("negative", [
+        ("targetfps", "-1", "-1"),
+        ("showfps", "-7", "-7"),
+        ("showcpu", "-2147483648", "-2147483648"),
+        ("dot_num", "-5", "4294967291"),
+        ("dot_size", "-2147483648", "2147483648"),
+        ("color1", "-1", "4294967295"),
+        ("color2", "-16777216", "4278190080"),
+        ("radius1", "-50", "-50.000000"),
+        ("radius2", "-25", "-25.000000"),
+        ("sott", "-3000", "-3000.000000"),
+        ("spri", "-300.5", "-300.500000"),
+        ("minstartspd", "-0.1", "-0.100000"),
+        ("maxstartspd", "-3", "-3.000000"),
+    ]),
+    ("huge forces at the highest frame rate", [
+        ("targetfps", "2147483647", "2147483647"),
+        ("showfps", "1", "1"),
+        ("showcpu", "1", "1"),
+        ("dot_num", "+60", "60"),
+        ("dot_size", "-3", "4294967293"),
+        ("color1", "4294967295", "4294967295"),
+        ("color2", "4294967296", "0"),
+        ("radius1", "1e308", "%f" % 1e308),
+        ("radius2", "-1e308", "%f" % -1e308),
+        ("sott", "1e308", "%f" % 1e308),
+        ("spri", "1e308", "%f" % 1e308),
+        ("minstartspd", "3", "3.000000"),
+        ("maxstartspd", "0.1", "0.100000"),
+    ]),
+    ("huge speeds without a frame rate", [
+        ("targetfps", "0", "0"),
+        ("showfps", "2147483647", "2147483647"),
+        ("showcpu", "4294967295", "-1"),
+        ("dot_num", "100", "100"),
+        ("dot_size", "1", "1"),
+        ("color1", "16777215", "16777215"),
+        ("color2", "0", "0"),
+        ("radius1", "-1e308", "%f" % -1e308),
+        ("radius2", "1e308", "%f" % 1e308),
+        ("sott", "-1e308", "%f" % -1e308),
+        ("spri", "-1e308", "%f" % -1e308),
+        ("minstartspd", "1e300", "%f" % 1e300),
+        ("maxstartspd", "-1e300", "%f" % -1e300),
+    ]),
+]
+
+# Values of other names, which every run must leave as they were.
+FOREIGN_TEXTS = {
+    "long_foreign": "x" * LONG,
+    "n" * 1100: "a name too long for the load's buffer",
+    "": "the key's default value",
+    "dot_num ": "5",
+    "dotnum": "7",
+    "radius1x": "1e308",
+}
+
+# Values of the wrong type are not applied; a REG_SZ is applied up to its
+# first zero or the end of its data, whichever comes first.
+TYPE_RUNS = [
+    ("wrong types and names", [
+        ("targetfps", 30, NOT_APPLIED),
+        ("showfps", 1, NOT_APPLIED),
+        ("showcpu", Raw(3, b"1\0"), NOT_APPLIED),
+        ("dot_num", expand_sz("42"), NOT_APPLIED),
+        ("dot_size", multi_sz("7"), NOT_APPLIED),
+        # color1's data fill the load's buffer before color2's shorter text.
+        ("color1", Raw(3, b"9999999\0"), NOT_APPLIED),
+        ("color2", Raw(REG_SZ, utf16("255")), "255"),
+        ("radius1", Raw(11, (12).to_bytes(8, "little")), NOT_APPLIED),
+        ("radius2", Raw(0, b""), NOT_APPLIED),
+        ("sott", Raw(REG_SZ, utf16("12\0 99\0")), "12.000000"),
+        ("spri", expand_sz("%SystemRoot%"), NOT_APPLIED),
+        ("MinStartSpd", "1.5", NOT_APPLIED),
+        ("MAXSTARTSPD", "9", NOT_APPLIED),
+    ]),
+]
+
+FOREIGN_TYPES = {
+    "": 5,
+    "targetfps2": 99,
+    "foreign_binary": Raw(3, bytes(range(256))),
+    "foreign_multi": multi_sz("a", "b"),
+    "foreign_expand": expand_sz("%PATH%"),
+    "Dot_Num_": "12",
+}
+
+# The most expensive field: the most spots that are kept, each larger than
+# the screen, the other settings the defaults.
+LARGE_FIELD = dict(DEFAULTS_1152_864, dot_num="2147483647", dot_size="100000")
+LARGE_FIELD_RUNS = [
+    ("the most spots, larger than the screen",
+     [(name, LARGE_FIELD[name], LARGE_FIELD[name]) for name in SETTING_NAMES]),
+]
+
+
+def short(value):
+    """A value for a message: a long text as its start and its length."""
+    if isinstance(value, str) and len(value) > 40:
+        return "%r... (%d characters)" % (value[:16], len(value))
+    if isinstance(value, tuple):
+        return "(%s)" % ", ".join(short(v) for v in value)
+    return repr(value)
+
+
+def by_setting(stored):
+    """{setting name: (name as stored, value)}, the names matched without
+    regard to letter case, as the registry matches them."""
+    found = {}
+    for name, value in stored.items():
+        if name.lower() in SETTING_NAMES:
+            check(name.lower() not in found, "two values for %s: %r" % (name.lower(), sorted(stored)))
+            found[name.lower()] = (name, value)
+    return found
+
+
+def check_hostile_runs(args, runs, foreign, screen, exit_deadline=EXIT_DEADLINE):
+    """Each run: a key holding only the run's and the foreign values, a /s
+    run that shows its full-screen window and no crash dialog and that a
+    mouse burst ends with code 0, and afterwards the thirteen settings in
+    their texts (REG_SZ) beside the foreign values as they were."""
+    defaults = area_defaults(*screen)
+    with Session(args, screens=("%dx%dx24" % screen,)) as s:
+        for title, values in runs:
+            log("run, %s: %s" % (title, ", ".join("%s=%s" % (n, short(v)) for n, v, _ in values)))
+            s.store_values(dict(foreign, **{name: value for name, value, _ in values}), replace=True)
+            before = s.stored_settings()
+            check(before is not None and len(before) == len(foreign) + len(values),
+                  "%s: the values were not stored: %r" % (title, sorted(short(n) for n in before or {})))
+            for name, value, _ in values:
+                if not isinstance(value, Raw):
+                    meant = (REG_DWORD, value) if isinstance(value, int) else (REG_SZ, value)
+                    check(before.get(name) == meant,
+                          "%s: %s was stored as %s" % (title, name, short(before.get(name))))
+            saver = s.start_saver("/s")
+            s.driver("full-screen-run")
+            s.pass_grace_period()
+            s.end_by_mouse(saver, deadline=exit_deadline)
+            after = s.stored_settings()
+            settings = by_setting(after)
+            check(sorted(settings) == sorted(SETTING_NAMES), "%s: settings stored: %s" % (title, sorted(settings)))
+            for name, _, expected in values:
+                expected = defaults[name.lower()] if expected is NOT_APPLIED else expected
+                stored_as, value = settings[name.lower()]
+                check(value == (REG_SZ, expected), "%s: %s is %s, not the REG_SZ %s"
+                      % (title, stored_as, short(value), short(expected)))
+            for name in foreign:
+                check(after.get(name) == before[name], "%s: the value %s is %s, not %s as before"
+                      % (title, short(name), short(after.get(name)), short(before[name])))
+            check(len(after) == len(SETTING_NAMES) + len(foreign),
+                  "%s: unexpected values: %s" % (title, sorted(short(n) for n in after)))
+
+
+def case_hostile_texts(args):
+    """Empty, blank, too long, negative and huge texts of the thirteen
+    settings: each /s run starts, ends on input with code 0 and leaves
+    their canonical texts (a text too long for the load is not applied);
+    values of other names stay as they are."""
+    check_hostile_runs(args, TEXT_RUNS, FOREIGN_TEXTS, SCREEN)
+
+
+def case_hostile_types(args):
+    """Settings stored as REG_DWORD, REG_BINARY, REG_EXPAND_SZ, REG_MULTI_SZ,
+    REG_QWORD and REG_NONE, or under a name that differs in letter case, are
+    not applied: on a 1024 x 768 screen the run leaves the defaults for that
+    screen in their place. A REG_SZ without its zero, or with a zero inside,
+    is applied up to its end or that zero. Values of other names and types
+    stay as they are."""
+    check_hostile_runs(args, TYPE_RUNS, FOREIGN_TYPES, (1024, 768))
+
+
+def case_hostile_large_field(args):
+    """2147483647 spots (of which the field keeps 100,000) of 100000 pixels:
+    the first frame takes far longer than the run, yet a mouse burst ends
+    the run with code 0 and the key keeps the two values."""
+    check_hostile_runs(args, LARGE_FIELD_RUNS, {}, SCREEN, exit_deadline=SLOW_EXIT_DEADLINE)
+
+
 CASES = {
     "make-template": case_make_template,
     "remove-template": case_remove_template,
@@ -1182,6 +1428,9 @@ CASES = {
     "setup-hostile-preview": case_setup_hostile_preview,
     "setup-preview-again": case_setup_preview_again,
     "two-monitors": case_two_monitors,
+    "hostile-texts": case_hostile_texts,
+    "hostile-types": case_hostile_types,
+    "hostile-large-field": case_hostile_large_field,
 }
 
 

@@ -8,6 +8,12 @@
 //   saver_driver monitors            prints the monitors as Windows sees them
 //   saver_driver blank-windows       checks the windows of a running /s run and
 //                                    prints them with the blank windows' colour
+//   saver_driver full-screen-run     waits for the visible full-screen window of
+//                                    a /s run and checks that no crash dialog shows
+//   saver_driver set-values NAME TYPE DATA...
+//                                    writes values of any type into the saver's
+//                                    settings key, byte for byte (NAME and DATA
+//                                    in hexadecimal, TYPE a number)
 //   saver_driver crash               crashes, to show that a crash ends a
 //                                    program here instead of waiting in a dialog
 //
@@ -396,6 +402,111 @@ int run_blank_windows() {
     return failures == 0 ? 0 : 1;
 }
 
+struct VisibleSearch {
+    const char* class_name;  // nullptr: every class
+    std::vector<HWND> windows;
+};
+
+BOOL CALLBACK add_visible_window(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<VisibleSearch*>(data);
+    char name[32] = {};
+    GetClassNameA(window, name, sizeof name);
+    if ((search->class_name == nullptr || std::strcmp(name, search->class_name) == 0) && IsWindowVisible(window))
+        search->windows.push_back(window);
+    return TRUE;
+}
+
+// The visible top-level windows of a class, of any process.
+std::vector<HWND> visible_windows(const char* class_name) {
+    VisibleSearch search{class_name, {}};
+    EnumWindows(add_visible_window, reinterpret_cast<LPARAM>(&search));
+    return search.windows;
+}
+
+// Wine's crash dialog is captioned "Program Error".
+bool crash_dialog_shows() {
+    for (HWND window : visible_windows(nullptr)) {
+        char caption[64] = {};
+        GetWindowTextA(window, caption, sizeof caption);
+        if (std::strstr(caption, "Program Error") != nullptr) return true;
+    }
+    return false;
+}
+
+// A /s run shows one visible top-level "render" window, a top-most popup
+// over the primary screen, and no crash dialog shows.
+int run_full_screen_run() {
+    std::vector<HWND> renders;
+    const DWORD start = GetTickCount();
+    while ((renders = visible_windows("render")).empty() && GetTickCount() - start < kWindowDeadlineMs) Sleep(50);
+    if (renders.size() != 1) {
+        note("visible \"render\" windows: %ld", static_cast<long>(renders.size()));
+        fail("not one visible top-level \"render\" window");
+    }
+    for (HWND render : renders) {
+        RECT r;
+        GetWindowRect(render, &r);
+        const bool topmost = (GetWindowLongA(render, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+        const bool popup = (GetWindowLongA(render, GWL_STYLE) & WS_POPUP) != 0;
+        print_rect("render", r, topmost && popup ? " topmost-popup" : " not-topmost-popup");
+        if (!same_rect(r, primary_screen())) fail("the \"render\" window does not cover the primary screen");
+        if (!topmost || !popup) fail("the \"render\" window is not a top-most popup");
+    }
+    if (crash_dialog_shows()) fail("a crash dialog shows");
+    return failures == 0 ? 0 : 1;
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool decode_hex(const char* hex, std::string& text) {
+    text.clear();
+    for (; hex[0] != '\0'; hex += 2) {
+        const int high = hex_digit(hex[0]);
+        const int low = high < 0 ? -1 : hex_digit(hex[1]);
+        if (low < 0) return false;
+        text.push_back(static_cast<char>(high * 16 + low));
+    }
+    return true;
+}
+
+constexpr wchar_t kSettingsKey[] = L"Software\\Quelmir\\Pellidrift";
+
+// Writes values into the settings key with their bytes as given, so that a
+// REG_SZ without its final zero stays so (regedit's import adds the zero).
+int run_set_values(int count, char** triples) {
+    if (count == 0 || count % 3 != 0) return 2;
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS) {
+        fail("the settings key could not be created");
+        return 1;
+    }
+    for (int i = 0; i < count; i += 3) {
+        std::string name, data;
+        if (!decode_hex(triples[i], name) || !decode_hex(triples[i + 2], data)) {
+            RegCloseKey(key);
+            return 2;
+        }
+        const std::wstring wide_name(name.begin(), name.end());
+        const DWORD type = static_cast<DWORD>(std::strtoul(triples[i + 1], nullptr, 10));
+        // RegSetValueExW counts a string's zero in when one follows the
+        // data; bytes that are no zero character follow them instead.
+        const std::string followed = data + "\xff\xff";
+        if (RegSetValueExW(key, wide_name.c_str(), 0, type, reinterpret_cast<const BYTE*>(followed.data()),
+                           static_cast<DWORD>(data.size())) != ERROR_SUCCESS)
+            fail("a value could not be written");
+        else
+            note("value of type %ld: %ld bytes", static_cast<long>(type), static_cast<long>(data.size()));
+    }
+    RegCloseKey(key);
+    return failures == 0 ? 0 : 1;
+}
+
 // A write through a null pointer that the compiler cannot drop.
 int run_crash() {
     volatile int* nowhere = nullptr;
@@ -516,24 +627,6 @@ int run_dialog(const std::string& state) {
     }
     note("embedded %ld", static_cast<long>(embedded_previews(dialog).size()));
     return failures == 0 ? 0 : 1;
-}
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-bool decode_hex(const char* hex, std::string& text) {
-    text.clear();
-    for (; hex[0] != '\0'; hex += 2) {
-        const int high = hex_digit(hex[0]);
-        const int low = high < 0 ? -1 : hex_digit(hex[1]);
-        if (low < 0) return false;
-        text.push_back(static_cast<char>(high * 16 + low));
-    }
-    return true;
 }
 
 // Sets each control's text and reads it back: the control holds it whole.
@@ -708,6 +801,7 @@ int main(int argc, char** argv) {
     if (mode == "bad-preview" && argc == 3) return run_bad_preview(argv[2]);
     if (mode == "monitors" && argc == 2) return run_monitors();
     if (mode == "blank-windows" && argc == 2) return run_blank_windows();
+    if (mode == "full-screen-run" && argc == 2) return run_full_screen_run();
     if (mode == "crash" && argc == 2) return run_crash();
     if (mode == "dialog" && argc == 3) return run_dialog(argv[2]);
     if (mode == "set" && argc >= 4) return run_set(argc - 2, argv + 2);
@@ -717,8 +811,10 @@ int main(int argc, char** argv) {
     if (mode == "focus" && argc == 3) return run_focus(std::atoi(argv[2]));
     if (mode == "close" && argc == 2) return run_close();
     if (mode == "close-render" && argc == 2) return run_close_render();
+    if (mode == "set-values" && argc >= 5) return run_set_values(argc - 2, argv + 2);
     std::fprintf(stderr,
                  "usage: saver_driver preview SAVER | bad-preview SAVER | monitors | blank-windows | crash\n"
+                 "       | full-screen-run | set-values NAME TYPE DATA...\n"
                  "       | dialog embedded|full-screen | set ID HEX... | click ID | cancel-picker ID\n"
                  "       | pick-colour ID R G B | focus ID\n"
                  "       | close | close-render\n");
