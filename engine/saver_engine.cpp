@@ -16,7 +16,17 @@ SaverEngine::SaverEngine(EnginePlatform& platform_services)
     spot_field->abandon_step = &stop_requested;
 }
 
-SaverEngine::~SaverEngine() { stop(); }
+SaverEngine::~SaverEngine() {
+    stop();
+    // An on_finished that starts the engine again (the Setup dialog going
+    // back to its embedded preview) must not leave a render thread running
+    // on a destroyed engine: that run is stopped too, without calling
+    // on_finished once more.
+    if (render_thread.joinable()) {
+        on_finished = nullptr;
+        stop();
+    }
+}
 
 void SaverEngine::set_setting(const char* name, const char* text) {
     set_engine_setting(settings, *spot_field, name, text);

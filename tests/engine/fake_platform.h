@@ -1,115 +1,310 @@
 #pragma once
 // Fakes of the engine's platform services that record calls, count the
-// objects alive and inject faults. Every method takes the fake's own mutex,
-// so tests may read the counters while a render thread runs.
+// objects alive and inject faults. Every method takes the fake's own mutex
+// and every fault switch is atomic, so tests may flip faults and read the
+// counters while a render thread runs.
+//
+// The fakes tell the test's own thread (the engine's main thread) from the
+// render thread by the thread that constructed them.
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <map>
 #include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/engine_services.h"
 
 namespace pd_test {
 
+// The GDI pens of the colour ramp: counts those made and deleted, and every
+// deletion or selection of a pen that is not alive.
+class CountingPens : public PenMaker {
+public:
+    std::atomic<bool> fail{false};  // create_pen makes nothing and returns 0
+
+    PenHandle create_pen(int32_t, Colour) override {
+        std::lock_guard<std::mutex> g(m_);
+        if (fail) return 0;
+        ++created_;
+        const PenHandle pen = next_++;
+        live_.insert(pen);
+        return pen;
+    }
+    void delete_pen(PenHandle pen) override {
+        std::lock_guard<std::mutex> g(m_);
+        if (live_.erase(pen) == 0)
+            ++misuses_;
+        else
+            ++deleted_;
+    }
+    // A canvas selecting a pen: 0 (no pen) is allowed, a deleted one is not.
+    void check_selected(PenHandle pen) {
+        std::lock_guard<std::mutex> g(m_);
+        if (pen != 0 && live_.count(pen) == 0) ++misuses_;
+    }
+
+    int created() const { std::lock_guard<std::mutex> g(m_); return created_; }
+    int deleted() const { std::lock_guard<std::mutex> g(m_); return deleted_; }
+    int live() const { std::lock_guard<std::mutex> g(m_); return static_cast<int>(live_.size()); }
+    int misuses() const { std::lock_guard<std::mutex> g(m_); return misuses_; }
+
+private:
+    mutable std::mutex m_;
+    PenHandle next_ = 1;
+    std::set<PenHandle> live_;
+    int created_ = 0, deleted_ = 0, misuses_ = 0;
+};
+
+// DirectDraw: every object made is tracked by kind, with the DirectDraw
+// object it came from and whether its memory is lost. A call that names an
+// object that is not alive or of the wrong kind, a DirectDraw object
+// released before its surfaces and clipper, or a device context released
+// twice or never obtained, counts as a misuse.
 class FakeDisplay : public DisplayServices {
 public:
-    // Faults.
-    bool fail_direct_draw = false;
-    bool fail_primary = false;
-    bool fail_clipper = false;
-    bool fail_set_clipper = false;
-    bool fail_video_memory = false;
-    bool fail_system_memory = false;
-    DisplayResult blit_copy_result = kDisplayOk;  // returned by every copy
-    DisplayResult back_lost = kDisplayOk;          // is_lost of surfaces
-    DisplayResult get_dc_result = kDisplayOk;
+    enum class Kind { direct_draw, primary, offscreen, clipper };
+
+    // Set-up faults: the creation fails and makes nothing.
+    std::atomic<bool> fail_direct_draw{false};
+    std::atomic<bool> fail_primary{false};
+    std::atomic<bool> fail_clipper{false};
+    std::atomic<bool> fail_set_clipper{false};
+    std::atomic<bool> fail_video_memory{false};
+    std::atomic<bool> fail_system_memory{false};
+
+    // Standing faults: when not kDisplayOk, every copy, every is_lost and
+    // every get_dc returns this, whatever the surfaces' state.
+    std::atomic<DisplayResult> blit_copy_result{kDisplayOk};
+    std::atomic<DisplayResult> back_lost{kDisplayOk};
+    std::atomic<DisplayResult> get_dc_result{kDisplayOk};
+
+    // Modelled faults.
+    std::atomic<int> still_drawing_next{0};            // so many next copies report "still drawing"
+    std::atomic<bool> restore_fails{false};            // restore leaves a lost surface lost
+    std::atomic<bool> lose_back_after_compose{false};  // releasing the frame's DC loses the back surface
+    // When set before a run starts: the clearing fills made while it reads
+    // true are counted, that is the frames composed after a stop request.
+    const std::atomic<bool>* stop_flag = nullptr;
+    // Every live surface of that kind loses its memory until restored.
+    void lose(Kind kind) {
+        std::lock_guard<std::mutex> g(m_);
+        for (auto& [handle, object] : objects_)
+            if (object.kind == kind) object.lost = true;
+    }
 
     // Records.
-    int live_objects() const { std::lock_guard<std::mutex> g(m_); return live_; }
-    int copies() const { std::lock_guard<std::mutex> g(m_); return copies_; }
-    int fills() const { std::lock_guard<std::mutex> g(m_); return fills_; }
-    int dcs_out() const { std::lock_guard<std::mutex> g(m_); return dcs_out_; }
+    int live_objects() const { std::lock_guard<std::mutex> g(m_); return static_cast<int>(objects_.size()); }
+    int live(Kind kind) const {
+        std::lock_guard<std::mutex> g(m_);
+        return static_cast<int>(std::count_if(objects_.begin(), objects_.end(),
+                                              [kind](const auto& entry) { return entry.second.kind == kind; }));
+    }
     int created() const { std::lock_guard<std::mutex> g(m_); return created_; }
+    int released() const { std::lock_guard<std::mutex> g(m_); return released_; }
+    int misuses() const { std::lock_guard<std::mutex> g(m_); return misuses_; }
+    int copies() const { std::lock_guard<std::mutex> g(m_); return copies_; }   // every copy attempt
+    int shown() const { std::lock_guard<std::mutex> g(m_); return shown_; }     // copies that succeeded
+    int fills() const { std::lock_guard<std::mutex> g(m_); return fills_; }
+    int fills_after_stop() const { std::lock_guard<std::mutex> g(m_); return fills_after_stop_; }
+    int dcs_out() const { std::lock_guard<std::mutex> g(m_); return static_cast<int>(dcs_.size()); }
+    int dcs_obtained() const { std::lock_guard<std::mutex> g(m_); return dcs_obtained_; }
+    int dcs_released() const { std::lock_guard<std::mutex> g(m_); return dcs_released_; }
+    // The most copy attempts the render thread made between two clearing
+    // fills, that is within one frame.
+    int most_tries_per_frame() const { std::lock_guard<std::mutex> g(m_); return most_frame_tries_; }
+    // Copy attempts made on the test's own thread (the paint handling).
+    int paint_tries() const { std::lock_guard<std::mutex> g(m_); return paint_tries_; }
     std::vector<uint32_t> offscreen_caps() const { std::lock_guard<std::mutex> g(m_); return caps_; }
     uint32_t offscreen_width() const { std::lock_guard<std::mutex> g(m_); return width_; }
     uint32_t offscreen_height() const { std::lock_guard<std::mutex> g(m_); return height_; }
 
-    DisplayResult create_direct_draw(DirectDrawHandle& out) override { return make(out, fail_direct_draw); }
-    void set_cooperative_level(DirectDrawHandle, WindowHandle) override {}
-    DisplayResult create_primary_surface(DirectDrawHandle, SurfaceHandle& out) override { return make(out, fail_primary); }
-    DisplayResult create_offscreen_surface(DirectDrawHandle, uint32_t width, uint32_t height, uint32_t caps,
-                                           SurfaceHandle& out) override {
-        {
-            std::lock_guard<std::mutex> g(m_);
-            caps_.push_back(caps);
-            width_ = width;
-            height_ = height;
-        }
-        return make(out, caps == kCapsVideoMemory ? fail_video_memory : fail_system_memory);
-    }
-    DisplayResult create_clipper(DirectDrawHandle, ClipperHandle& out) override { return make(out, fail_clipper); }
-    DisplayResult set_clipper(SurfaceHandle, ClipperHandle) override { return fail_set_clipper ? 1u : kDisplayOk; }
-    void set_clipper_window(ClipperHandle, WindowHandle) override {}
-    DisplayResult blit_copy(SurfaceHandle, const ScreenRect&, SurfaceHandle, const ScreenRect&) override {
+    bool dc_live(DeviceContext dc) const { std::lock_guard<std::mutex> g(m_); return dcs_.count(dc) != 0; }
+    void note_misuse() { std::lock_guard<std::mutex> g(m_); ++misuses_; }
+
+    DisplayResult create_direct_draw(DirectDrawHandle& out) override {
         std::lock_guard<std::mutex> g(m_);
+        return make(out, Kind::direct_draw, 0, fail_direct_draw);
+    }
+    void set_cooperative_level(DirectDrawHandle direct_draw, WindowHandle) override {
+        std::lock_guard<std::mutex> g(m_);
+        check(direct_draw, Kind::direct_draw);
+    }
+    DisplayResult create_primary_surface(DirectDrawHandle direct_draw, SurfaceHandle& out) override {
+        std::lock_guard<std::mutex> g(m_);
+        check(direct_draw, Kind::direct_draw);
+        return make(out, Kind::primary, direct_draw, fail_primary);
+    }
+    DisplayResult create_offscreen_surface(DirectDrawHandle direct_draw, uint32_t width, uint32_t height,
+                                           uint32_t caps, SurfaceHandle& out) override {
+        std::lock_guard<std::mutex> g(m_);
+        check(direct_draw, Kind::direct_draw);
+        caps_.push_back(caps);
+        width_ = width;
+        height_ = height;
+        return make(out, Kind::offscreen, direct_draw,
+                    caps == kCapsVideoMemory ? fail_video_memory.load() : fail_system_memory.load());
+    }
+    DisplayResult create_clipper(DirectDrawHandle direct_draw, ClipperHandle& out) override {
+        std::lock_guard<std::mutex> g(m_);
+        check(direct_draw, Kind::direct_draw);
+        return make(out, Kind::clipper, direct_draw, fail_clipper);
+    }
+    DisplayResult set_clipper(SurfaceHandle surface, ClipperHandle clipper) override {
+        std::lock_guard<std::mutex> g(m_);
+        check(surface, Kind::primary);
+        check(clipper, Kind::clipper);
+        return fail_set_clipper ? 0x88760001u : kDisplayOk;
+    }
+    void set_clipper_window(ClipperHandle clipper, WindowHandle) override {
+        std::lock_guard<std::mutex> g(m_);
+        check(clipper, Kind::clipper);
+    }
+    DisplayResult blit_copy(SurfaceHandle dest, const ScreenRect&, SurfaceHandle source,
+                            const ScreenRect&) override {
+        std::lock_guard<std::mutex> g(m_);
+        const bool dest_ok = check(dest, Kind::primary);
+        const bool source_ok = check(source, Kind::offscreen);
         ++copies_;
-        return blit_copy_result;
+        if (on_test_thread()) {
+            ++paint_tries_;
+        } else {
+            ++frame_tries_;
+            most_frame_tries_ = std::max(most_frame_tries_, frame_tries_);
+        }
+        if (blit_copy_result != kDisplayOk) return blit_copy_result;
+        if (still_drawing_next.load() > 0) {
+            still_drawing_next.fetch_sub(1);
+            return kStillDrawing;
+        }
+        if (!dest_ok || !source_ok || objects_.at(dest).lost || objects_.at(source).lost) return kSurfaceLost;
+        ++shown_;
+        return kDisplayOk;
     }
-    DisplayResult blit_fill(SurfaceHandle, const ScreenRect&, uint32_t) override {
+    DisplayResult blit_fill(SurfaceHandle dest, const ScreenRect&, uint32_t) override {
         std::lock_guard<std::mutex> g(m_);
+        if (!on_test_thread()) frame_tries_ = 0;
         ++fills_;
+        if (stop_flag != nullptr && stop_flag->load()) ++fills_after_stop_;
+        if (!check(dest, Kind::offscreen)) return 0x88760001u;
+        return objects_.at(dest).lost ? kSurfaceLost : kDisplayOk;
+    }
+    DisplayResult is_lost(SurfaceHandle surface) override {
+        std::lock_guard<std::mutex> g(m_);
+        const bool ok = check_surface(surface);
+        if (back_lost != kDisplayOk) return back_lost;
+        return ok && objects_.at(surface).lost ? kSurfaceLost : kDisplayOk;
+    }
+    DisplayResult restore(SurfaceHandle surface) override {
+        std::lock_guard<std::mutex> g(m_);
+        if (!check_surface(surface) || restore_fails) return 0x88760001u;
+        objects_.at(surface).lost = false;
         return kDisplayOk;
     }
-    DisplayResult is_lost(SurfaceHandle) override { return back_lost; }
-    DisplayResult restore(SurfaceHandle) override { return kDisplayOk; }
-    DisplayResult get_dc(SurfaceHandle, DeviceContext& out) override {
+    DisplayResult get_dc(SurfaceHandle surface, DeviceContext& out) override {
+        std::lock_guard<std::mutex> g(m_);
+        if (!check(surface, Kind::offscreen)) return 0x88760001u;
         if (get_dc_result != kDisplayOk) return get_dc_result;
-        std::lock_guard<std::mutex> g(m_);
-        ++dcs_out_;
-        out = 7;
+        if (objects_.at(surface).lost) return kSurfaceLost;
+        out = next_dc_++;
+        dcs_.insert(out);
+        ++dcs_obtained_;
         return kDisplayOk;
     }
-    void release_dc(SurfaceHandle, DeviceContext) override {
+    void release_dc(SurfaceHandle surface, DeviceContext dc) override {
         std::lock_guard<std::mutex> g(m_);
-        --dcs_out_;
+        const bool ok = check(surface, Kind::offscreen);
+        if (dcs_.erase(dc) == 0) {
+            ++misuses_;
+            return;
+        }
+        ++dcs_released_;
+        if (ok && lose_back_after_compose) objects_.at(surface).lost = true;
     }
-    void release_surface(SurfaceHandle) override { release(); }
-    void release_clipper(ClipperHandle) override { release(); }
-    void release_direct_draw(DirectDrawHandle) override { release(); }
+    void release_surface(SurfaceHandle surface) override {
+        std::lock_guard<std::mutex> g(m_);
+        if (check_surface(surface)) release(surface);
+    }
+    void release_clipper(ClipperHandle clipper) override {
+        std::lock_guard<std::mutex> g(m_);
+        if (check(clipper, Kind::clipper)) release(clipper);
+    }
+    void release_direct_draw(DirectDrawHandle direct_draw) override {
+        std::lock_guard<std::mutex> g(m_);
+        if (!check(direct_draw, Kind::direct_draw)) return;
+        for (const auto& [handle, object] : objects_)
+            if (object.parent == direct_draw) ++misuses_;  // a surface or clipper outlives its DirectDraw
+        release(direct_draw);
+    }
 
 private:
-    DisplayResult make(std::uintptr_t& out, bool fail) {
-        std::lock_guard<std::mutex> g(m_);
+    struct Object {
+        Kind kind;
+        std::uintptr_t parent;  // the DirectDraw object it was made from; 0 for that object itself
+        bool lost;
+    };
+
+    bool on_test_thread() const { return std::this_thread::get_id() == test_thread_; }
+
+    // With m_ held: true when handle is a live object of that kind.
+    bool check(std::uintptr_t handle, Kind kind) {
+        const auto found = objects_.find(handle);
+        if (found != objects_.end() && found->second.kind == kind) return true;
+        ++misuses_;
+        return false;
+    }
+    bool check_surface(SurfaceHandle surface) {
+        const auto found = objects_.find(surface);
+        if (found != objects_.end() && (found->second.kind == Kind::primary || found->second.kind == Kind::offscreen))
+            return true;
+        ++misuses_;
+        return false;
+    }
+    DisplayResult make(std::uintptr_t& out, Kind kind, std::uintptr_t parent, bool fail) {
         if (fail) return 0x88760001u;
-        ++live_;
         ++created_;
-        out = static_cast<std::uintptr_t>(1000 + created_);
+        out = next_handle_++;
+        objects_.insert_or_assign(out, Object{kind, parent, false});
         return kDisplayOk;
     }
-    void release() {
-        std::lock_guard<std::mutex> g(m_);
-        --live_;
+    void release(std::uintptr_t handle) {
+        objects_.erase(handle);
+        ++released_;
     }
 
+    const std::thread::id test_thread_ = std::this_thread::get_id();
     mutable std::mutex m_;
-    int live_ = 0, created_ = 0, copies_ = 0, fills_ = 0, dcs_out_ = 0;
+    std::map<std::uintptr_t, Object> objects_;
+    std::set<DeviceContext> dcs_;
+    std::uintptr_t next_handle_ = 1001;
+    DeviceContext next_dc_ = 70001;
+    int created_ = 0, released_ = 0, misuses_ = 0;
+    int copies_ = 0, shown_ = 0, fills_ = 0, fills_after_stop_ = 0, dcs_obtained_ = 0, dcs_released_ = 0;
+    int frame_tries_ = 0, most_frame_tries_ = 0, paint_tries_ = 0;
     std::vector<uint32_t> caps_;
     uint32_t width_ = 0, height_ = 0;
 };
 
+// Counts the dots drawn; a pen selected after its deletion is a misuse.
 class CountingCanvas : public DotCanvas {
 public:
-    void select_pen(PenHandle) override {}
+    void select_pen(PenHandle pen) override {
+        if (pens != nullptr) pens->check_selected(pen);
+    }
     void move_to(int32_t, int32_t) override {}
     void line_to(int32_t, int32_t) override { dots.fetch_add(1); }
     std::atomic<int> dots{0};
+    CountingPens* pens = nullptr;
 };
 
 class FakeWindows : public WindowServices {
 public:
-    bool fail_window = false;
-    bool fail_client_rect = false;
+    std::atomic<bool> fail_window{false};
+    std::atomic<bool> fail_client_rect{false};
 
     WindowHandle create_run_windows(SaverEngine&, WindowHandle parent, const ScreenRect& placement) override {
         std::lock_guard<std::mutex> g(m_);
@@ -137,8 +332,13 @@ public:
         out = ScreenRect{0, 0, rect_.right - rect_.left, rect_.bottom - rect_.top};
         return window != 0 && !fail_client_rect;
     }
-    DotCanvas& canvas_for(DeviceContext) override { return canvas; }
-    void draw_text(DeviceContext, int32_t x, int32_t y, const char* text, uint32_t colour) override {
+    // Drawing goes only into a device context that is out and not yet released.
+    DotCanvas& canvas_for(DeviceContext dc) override {
+        if (display != nullptr && !display->dc_live(dc)) display->note_misuse();
+        return canvas;
+    }
+    void draw_text(DeviceContext dc, int32_t x, int32_t y, const char* text, uint32_t colour) override {
+        if (display != nullptr && !display->dc_live(dc)) display->note_misuse();
         std::lock_guard<std::mutex> g(m_);
         texts_.push_back(text);
         text_x_ = x;
@@ -148,12 +348,14 @@ public:
 
     std::vector<WindowHandle> destroyed() const { std::lock_guard<std::mutex> g(m_); return destroyed_; }
     int posted() const { std::lock_guard<std::mutex> g(m_); return posted_; }
+    int windows_made() const { std::lock_guard<std::mutex> g(m_); return windows_made_; }
     std::vector<std::string> texts() const { std::lock_guard<std::mutex> g(m_); return texts_; }
     int32_t text_x() const { std::lock_guard<std::mutex> g(m_); return text_x_; }
     int32_t text_y() const { std::lock_guard<std::mutex> g(m_); return text_y_; }
     uint32_t text_colour() const { std::lock_guard<std::mutex> g(m_); return text_colour_; }
 
     CountingCanvas canvas;
+    FakeDisplay* display = nullptr;
 
 private:
     mutable std::mutex m_;
@@ -166,32 +368,66 @@ private:
     uint32_t text_colour_ = 0;
 };
 
-// A counter that advances by a fixed step on every reading (or runs
-// backwards, or stands still), at 1,000,000 ticks per second.
+// A counter at 1,000,000 ticks per second that advances by a fixed step on
+// every reading (or runs backwards, or stands still), or follows the real
+// time forward or backward. Counts the readings of the render thread, one or
+// a few per frame.
 class FakeClock : public CounterClock {
 public:
-    std::atomic<int64_t> step{16667};  // about 1/60 s per reading
+    std::atomic<int64_t> step{16667};  // ticks per reading, while not following the real time
     int64_t frequency() override { return 1000000; }
-    int64_t counter() override { return now_.fetch_add(step.load()) + step.load(); }
+    int64_t counter() override {
+        if (std::this_thread::get_id() != test_thread_) render_reads_.fetch_add(1);
+        const int64_t direction = real_time_.load();
+        if (direction != 0) {
+            const int64_t now_us = real_us();
+            const int64_t passed = std::max<int64_t>(0, now_us - last_real_us_.exchange(now_us));
+            return now_.fetch_add(direction * passed) + direction * passed;
+        }
+        const int64_t by = step.load();
+        return now_.fetch_add(by) + by;
+    }
+    // Steps by so many ticks per reading from now on.
+    void set_step(int64_t ticks) {
+        real_time_ = 0;
+        step = ticks;
+    }
+    // Follows the real time from now on: forward (1) or backward (-1).
+    void follow_real_time(int64_t direction) {
+        last_real_us_ = real_us();
+        real_time_ = direction;
+    }
+    int64_t real_time_direction() const { return real_time_.load(); }
+    // Moves the counter once by so many ticks, either way.
+    void jump(int64_t ticks) { now_.fetch_add(ticks); }
+    int64_t render_reads() const { return render_reads_.load(); }
 
 private:
-    std::atomic<int64_t> now_{1000000000};
-};
+    static int64_t real_us() {
+        return std::chrono::duration_cast<std::chrono::microseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
 
-class NullPens : public PenMaker {
-public:
-    PenHandle create_pen(int32_t, Colour) override { return 1 + made_++; }
-    void delete_pen(PenHandle) override {}
-
-private:
-    std::uintptr_t made_ = 0;
+    const std::thread::id test_thread_ = std::this_thread::get_id();
+    std::atomic<int64_t> now_{1000000000000};
+    std::atomic<int64_t> real_time_{0};
+    std::atomic<int64_t> last_real_us_{0};
+    std::atomic<int64_t> render_reads_{0};
 };
 
 struct FakePlatform {
+    FakePlatform() {
+        windows.display = &display;
+        windows.canvas.pens = &pens;
+    }
+    FakePlatform(const FakePlatform&) = delete;
+    FakePlatform& operator=(const FakePlatform&) = delete;
+
     FakeDisplay display;
     FakeWindows windows;
     FakeClock clock;
-    NullPens pens;
+    CountingPens pens;
     EnginePlatform services{display, windows, clock, pens};
 };
 
