@@ -119,9 +119,12 @@ void SaverEngine::run_frames() {
             const int64_t now = platform.clock.counter();
             const uint64_t ticks = counter_distance(now, last_counter);
             frame_ms = frame_duration_ms(ticks, seconds_per_tick);
+            // The frame's start is published before the time it adds, so the
+            // input rule, which reads them in the other order, may miss this
+            // frame's time but never counts it twice.
+            frame_started_.store(now != 0 ? now : 1);
             elapsed_ms.store(elapsed_ms.load() + frame_ms);
             last_counter = now;
-            frame_started_.store(now != 0 ? now : 1);
             const double dt = time_step.add(time_step_sample(ticks, seconds_per_tick));
             const double ratio = pace_ratio(ticks, settings.targetfps, seconds_per_tick);
             compose_frame(dt);
