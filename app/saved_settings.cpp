@@ -2,35 +2,15 @@
 
 #include <windows.h>
 
-#include "engine/saver_engine.h"
-#include "settings/settings_store.h"
-
-namespace {
-
-// The store's view of an engine's settings.
-class EngineSettingsOwner : public SettingsOwner {
-public:
-    explicit EngineSettingsOwner(SaverEngine& engine) : engine_(engine) {}
-    void set_setting(const char* name, const char* text) override { engine_.set_setting(name, text); }
-    void visit_settings(SettingVisitor visitor, void* context) const override {
-        engine_.visit_settings(visitor, context);
-    }
-    void apply_area_defaults(const ScreenRect& area) override { engine_.apply_area_defaults(area); }
-
-private:
-    SaverEngine& engine_;
-};
-
-}  // namespace
+#include "app/engine_settings_store.h"
 
 void load_saved_settings(SaverEngine& engine) {
     Win32Registry registry;
-    EngineSettingsOwner owner(engine);
-    load_settings(owner, registry, ScreenRect{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
+    load_engine_settings(engine, registry,
+                         ScreenRect{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
 }
 
 void save_saved_settings(SaverEngine& engine) {
     Win32Registry registry;
-    EngineSettingsOwner owner(engine);
-    save_settings(owner, registry);
+    save_engine_settings(engine, registry);
 }

@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "app/engine_settings_store.h"
 #include "engine/saver_engine.h"
 #include "fuzz/fuzz_support.h"
 #include "settings/setting_text.h"
@@ -38,19 +39,6 @@ public:
     void redraw(int) override {}
 
     std::map<int, std::string> texts;
-};
-
-class EngineOwner : public SettingsOwner {
-public:
-    explicit EngineOwner(SaverEngine& engine) : engine_(engine) {}
-    void set_setting(const char* name, const char* text) override { engine_.set_setting(name, text); }
-    void visit_settings(SettingVisitor visitor, void* context) const override {
-        engine_.visit_settings(visitor, context);
-    }
-    void apply_area_defaults(const ScreenRect& area) override { engine_.apply_area_defaults(area); }
-
-private:
-    SaverEngine& engine_;
 };
 
 struct FieldControl {
@@ -100,11 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                      pd_fuzz::describe(read));
 
     pd_test::FakeRegistry registry;
-    EngineOwner owner(engine);
-    save_settings(owner, registry);
+    save_engine_settings(engine, registry);
     SaverEngine loaded(platform.services);
-    EngineOwner loaded_owner(loaded);
-    load_settings(loaded_owner, registry, ScreenRect{0, 0, 1152, 864});
+    load_engine_settings(loaded, registry, ScreenRect{0, 0, 1152, 864});
     pd_fuzz::require(pd_fuzz::setting_texts(loaded) == read, "what is saved loads as it was",
                      pd_fuzz::describe(pd_fuzz::setting_texts(loaded)) + " instead of " + pd_fuzz::describe(read));
 

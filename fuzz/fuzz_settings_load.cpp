@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/engine_settings_store.h"
 #include "engine/saver_engine.h"
 #include "fuzz/fuzz_support.h"
 #include "settings/settings_store.h"
@@ -31,19 +32,6 @@ using pd_test::FakeRegistry;
 using pd_test::StoredValue;
 
 constexpr ScreenRect kPrimaryScreen{0, 0, 1280, 1024};
-
-class EngineOwner : public SettingsOwner {
-public:
-    explicit EngineOwner(SaverEngine& engine) : engine_(engine) {}
-    void set_setting(const char* name, const char* text) override { engine_.set_setting(name, text); }
-    void visit_settings(SettingVisitor visitor, void* context) const override {
-        engine_.visit_settings(visitor, context);
-    }
-    void apply_area_defaults(const ScreenRect& area) override { engine_.apply_area_defaults(area); }
-
-private:
-    SaverEngine& engine_;
-};
 
 struct Flags {
     bool missing = false, refuse_open = false, refuse_create = false, endless = false, failing = false;
@@ -145,8 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     pd_fuzz::IdlePlatform platform(kPrimaryScreen);
     SaverEngine engine(platform.services);
-    EngineOwner owner(engine);
-    load_settings(owner, registry, kPrimaryScreen);
+    load_engine_settings(engine, registry, kPrimaryScreen);
     const SettingPairs loaded = pd_fuzz::setting_texts(engine);
 
     pd_fuzz::require(registry.open_handles.empty() && registry.bad_handle_uses == 0,
@@ -200,8 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         FakeRegistry again;
         again.key(kSettingsKeyPath) = canonical;
         SaverEngine second(platform.services);
-        EngineOwner second_owner(second);
-        load_settings(second_owner, again, kPrimaryScreen);
+        load_engine_settings(second, again, kPrimaryScreen);
         pd_fuzz::require(pd_fuzz::setting_texts(second) == loaded, "the stored texts load as they were");
         pd_fuzz::require(*again.find_key(kSettingsKeyPath) == canonical, "a canonical key stays as it is");
     }
