@@ -1,4 +1,4 @@
-// Arbitrary texts for the simulation's settings and an arbitrary area
+// Arbitrary texts for the thirteen settings and an arbitrary area
 // (0 to 4096 pixels each side), then prepare and frames of advance_and_draw
 // on a checking canvas: no undefined behaviour, every step ends, the field
 // never holds more spots than its ceiling, every pen made is deleted, and
@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine_settings.h"
 #include "fuzz/fuzz_support.h"
 #include "settings/setting_text.h"
 #include "sim/spot_field.h"
@@ -74,6 +75,7 @@ struct Run {
     pd_fuzz::CountingPens pens;
     std::unique_ptr<SpotField> owned = std::make_unique<SpotField>(pens);
     SpotField& field = *owned;
+    EngineSettings engine_settings;  // the engine's three take their names; the rest reach the field
     ScreenRect area{0, 0, 640, 480};
     double dt = 1.0;
     bool prepared_for_settings = false;
@@ -153,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                 ran_frames = true;
             } else if (!line.empty()) {
                 const auto [name, text] = pd_fuzz::name_and_text(line);
-                run.field.set_setting(name.c_str(), text.c_str());
+                set_engine_setting(run.engine_settings, run.field, name.c_str(), text.c_str());
                 run.prepared_for_settings = false;
             }
         }
