@@ -15,6 +15,7 @@
 #include "app/engine_settings_store.h"
 #include "engine/saver_engine.h"
 #include "fuzz/fuzz_support.h"
+#include "tests/engine/fake_platform.h"
 #include "settings/setting_text.h"
 #include "settings/settings_store.h"
 #include "setup/setup_fields.h"
@@ -71,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             controls.texts[parse_setting_int(key.c_str())] = text;
     }
 
-    pd_fuzz::IdlePlatform platform;
+    pd_test::FakePlatform platform;
     SetupDialogView view{controls, colours};
     SaverEngine engine(platform.services);
     read_dialog_fields(view, engine);

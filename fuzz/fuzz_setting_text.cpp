@@ -8,6 +8,7 @@
 
 #include "engine/saver_engine.h"
 #include "fuzz/fuzz_support.h"
+#include "tests/engine/fake_platform.h"
 #include "settings/setting_text.h"
 #include "sim/spot_field.h"
 
@@ -30,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     SettingPairs input;
     for (const std::string& line : pd_fuzz::input_lines(data, size)) input.push_back(pd_fuzz::name_and_text(line));
 
-    pd_fuzz::IdlePlatform platform;
+    pd_test::FakePlatform platform;
     SaverEngine engine(platform.services);
     set_all(engine, input);
     SpotField field(platform.pens);

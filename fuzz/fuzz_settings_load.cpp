@@ -22,6 +22,7 @@
 #include "app/engine_settings_store.h"
 #include "engine/saver_engine.h"
 #include "fuzz/fuzz_support.h"
+#include "tests/engine/fake_platform.h"
 #include "settings/settings_store.h"
 #include "tests/settings/fake_registry.h"
 
@@ -31,6 +32,8 @@ using pd_fuzz::SettingPairs;
 using pd_test::FakeRegistry;
 using pd_test::StoredValue;
 
+// Not the fake platform's 1152 x 864, from which a new engine takes its
+// values: a first run's defaults then differ from those.
 constexpr ScreenRect kPrimaryScreen{0, 0, 1280, 1024};
 
 struct Flags {
@@ -131,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         };
     }
 
-    pd_fuzz::IdlePlatform platform(kPrimaryScreen);
+    pd_test::FakePlatform platform;
     SaverEngine engine(platform.services);
     load_engine_settings(engine, registry, kPrimaryScreen);
     const SettingPairs loaded = pd_fuzz::setting_texts(engine);

@@ -23,6 +23,7 @@
 
 #include "engine/engine_settings.h"
 #include "fuzz/fuzz_support.h"
+#include "tests/engine/fake_platform.h"
 #include "settings/setting_text.h"
 #include "sim/spot_field.h"
 
@@ -72,7 +73,7 @@ int32_t side_from(const std::string& text) {
 }
 
 struct Run {
-    pd_fuzz::CountingPens pens;
+    pd_test::CountingPens pens;
     std::unique_ptr<SpotField> owned = std::make_unique<SpotField>(pens);
     SpotField& field = *owned;
     EngineSettings engine_settings;  // the engine's three take their names; the rest reach the field
@@ -89,7 +90,7 @@ struct Run {
         for (const Spot* s = field.spots; s != nullptr && listed <= kMaxSpots; s = s->next_spot) ++listed;
         pd_fuzz::require(listed == expected && field.spot_count() == expected,
                          "the field holds min(dot_num, ceiling) spots", std::to_string(wanted));
-        pd_fuzz::require(pens.live == kRampSize, "a prepared field holds its 50 pens");
+        pd_fuzz::require(pens.live() == kRampSize, "a prepared field holds its 50 pens");
     }
 
     void frames(int count) {
@@ -161,7 +162,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
         if (!ran_frames) run.frames(8);
         run.owned.reset();
-        pd_fuzz::require(run.pens.live == 0, "every pen made is deleted");
+        pd_fuzz::require(run.pens.live() == 0, "every pen made is deleted");
+        pd_fuzz::require(run.pens.misuses() == 0, "only live pens are deleted");
     }
     return 0;
 }

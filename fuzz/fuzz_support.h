@@ -1,6 +1,8 @@
 #pragma once
-// What the fuzz targets share: the line format of their inputs, stand-ins
-// for the platform services, and a failure that every driver notices.
+// What the fuzz targets share: the line format of their inputs, the texts an
+// owner of settings enumerates, and a failure that every driver notices.
+// Engines run over the engine tests' fake platform (tests/engine), and are
+// never started.
 //
 // Inputs are lines separated by '\n'. Within a line, "\0", "\n", "\\" and
 // "\xHH" stand for a zero byte, a line feed, a backslash and any byte, so
@@ -13,8 +15,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include "platform/engine_services.h"
 
 namespace pd_fuzz {
 
@@ -108,82 +108,5 @@ inline std::string describe(const SettingPairs& pairs) {
     for (const auto& [name, text] : pairs) out += name + "=" + text.substr(0, 400) + "; ";
     return out;
 }
-
-// Platform services for an engine that is never started: the settings and
-// the simulation are all a target touches.
-class IdleDisplay : public DisplayServices {
-public:
-    DisplayResult create_direct_draw(DirectDrawHandle&) override { return 1; }
-    void set_cooperative_level(DirectDrawHandle, WindowHandle) override {}
-    DisplayResult create_primary_surface(DirectDrawHandle, SurfaceHandle&) override { return 1; }
-    DisplayResult create_offscreen_surface(DirectDrawHandle, uint32_t, uint32_t, uint32_t, SurfaceHandle&) override {
-        return 1;
-    }
-    DisplayResult create_clipper(DirectDrawHandle, ClipperHandle&) override { return 1; }
-    DisplayResult set_clipper(SurfaceHandle, ClipperHandle) override { return 1; }
-    void set_clipper_window(ClipperHandle, WindowHandle) override {}
-    DisplayResult blit_copy(SurfaceHandle, const ScreenRect&, SurfaceHandle, const ScreenRect&) override { return 1; }
-    DisplayResult blit_fill(SurfaceHandle, const ScreenRect&, uint32_t) override { return 1; }
-    DisplayResult is_lost(SurfaceHandle) override { return kDisplayOk; }
-    DisplayResult restore(SurfaceHandle) override { return kDisplayOk; }
-    DisplayResult get_dc(SurfaceHandle, DeviceContext&) override { return 1; }
-    void release_dc(SurfaceHandle, DeviceContext) override {}
-    void release_surface(SurfaceHandle) override {}
-    void release_clipper(ClipperHandle) override {}
-    void release_direct_draw(DirectDrawHandle) override {}
-};
-
-class IdleCanvas : public DotCanvas {
-public:
-    void select_pen(PenHandle) override {}
-    void move_to(int32_t, int32_t) override {}
-    void line_to(int32_t, int32_t) override {}
-};
-
-class IdleWindows : public WindowServices {
-public:
-    explicit IdleWindows(const ScreenRect& screen) : screen_(screen) {}
-    WindowHandle create_run_windows(SaverEngine&, WindowHandle, const ScreenRect&) override { return 0; }
-    void destroy_window(WindowHandle) override {}
-    void post_render_closed() override {}
-    ScreenRect primary_screen() override { return screen_; }
-    bool window_rect(WindowHandle, ScreenRect&) override { return false; }
-    bool client_rect(WindowHandle, ScreenRect&) override { return false; }
-    DotCanvas& canvas_for(DeviceContext) override { return canvas_; }
-    void draw_text(DeviceContext, int32_t, int32_t, const char*, uint32_t) override {}
-
-private:
-    ScreenRect screen_;
-    IdleCanvas canvas_;
-};
-
-class IdleClock : public CounterClock {
-public:
-    int64_t frequency() override { return 1000000; }
-    int64_t counter() override { return 0; }
-};
-
-// Counts the pens alive, so a target can tell that every pen made is deleted.
-class CountingPens : public PenMaker {
-public:
-    PenHandle create_pen(int32_t, Colour) override {
-        ++live;
-        return static_cast<PenHandle>(++made);
-    }
-    void delete_pen(PenHandle pen) override {
-        if (pen != 0) --live;
-    }
-    std::size_t made = 0;
-    long live = 0;
-};
-
-struct IdlePlatform {
-    explicit IdlePlatform(const ScreenRect& screen = ScreenRect{0, 0, 1152, 864}) : windows(screen) {}
-    IdleDisplay display;
-    IdleWindows windows;
-    IdleClock clock;
-    CountingPens pens;
-    EnginePlatform services{display, windows, clock, pens};
-};
 
 }  // namespace pd_fuzz
