@@ -14,10 +14,6 @@ constexpr int32_t kOverlayAboveBottom = 25;
 // after this many attempts, so that the lock is never held without end.
 constexpr int kBlitAttempts = 64;
 
-uint32_t rounded_up_to_4(int32_t length) {
-    return (static_cast<uint32_t>(length) + 3u) & ~3u;
-}
-
 }  // namespace
 
 void SaverEngine::create_back_surface() {

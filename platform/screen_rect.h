@@ -9,12 +9,13 @@ struct ScreenRect {
     int32_t bottom = 0;
 };
 
+// A coordinate or length rounded up to the next multiple of 4, in 32-bit
+// unsigned arithmetic, so a huge value wraps instead of overflowing.
+inline uint32_t rounded_up_to_4(int32_t value) { return (static_cast<uint32_t>(value) + 3u) & ~3u; }
+
 // The rectangle with right and bottom rounded up to the next multiple of 4
-// (left and top unchanged): the area a preview draws in. Computed in 32-bit
-// unsigned arithmetic, so a huge edge wraps instead of overflowing.
+// (left and top unchanged): the area a preview draws in.
 inline ScreenRect rounded_up_to_4(const ScreenRect& area) {
-    auto round = [](int32_t edge) {
-        return static_cast<int32_t>((static_cast<uint32_t>(edge) + 3u) & ~3u);
-    };
-    return ScreenRect{area.left, area.top, round(area.right), round(area.bottom)};
+    return ScreenRect{area.left, area.top, static_cast<int32_t>(rounded_up_to_4(area.right)),
+                      static_cast<int32_t>(rounded_up_to_4(area.bottom))};
 }
