@@ -5,8 +5,6 @@
 
 #include <commdlg.h>
 
-#include <new>
-
 #include "app/saved_settings.h"
 #include "display/monitor_shim.h"
 #include "engine/saver_engine.h"
@@ -74,14 +72,20 @@ void start_embedded_preview() {
     dialog_engine->start(preview_host(), area);
 }
 
+// The end of a full-screen Preview: its window is no longer watched and
+// the cursor it hid is shown again.
+void leave_full_screen_preview() {
+    full_screen_preview = false;
+    KillTimer(dialog_window, kPreviewWatchTimer);
+    ShowCursor(TRUE);
+}
+
 // Called by the engine's stop at the end of a full-screen Preview.
 void restart_dialog_preview() {
     if (dialog_engine == nullptr) return;
     dialog_engine->on_finished = nullptr;
-    full_screen_preview = false;
-    KillTimer(dialog_window, kPreviewWatchTimer);
     start_embedded_preview();
-    ShowCursor(TRUE);
+    leave_full_screen_preview();
 }
 
 // Ends the dialog's engine without starting anything again, and gives back
@@ -92,11 +96,7 @@ void destroy_dialog_engine() {
     engine->on_finished = nullptr;
     dialog_engine = nullptr;
     delete engine;
-    if (full_screen_preview) {
-        full_screen_preview = false;
-        KillTimer(dialog_window, kPreviewWatchTimer);
-        ShowCursor(TRUE);
-    }
+    if (full_screen_preview) leave_full_screen_preview();
 }
 
 void open_dialog(HWND dialog) {
