@@ -28,17 +28,18 @@
 #include <vector>
 
 #include "engine/saver_engine.h"
+#include "tests/engine/eventually.h"
 #include "tests/engine/fake_platform.h"
 
 namespace {
 
 using pd_test::FakeClock;
 using pd_test::FakeDisplay;
+using pd_test::eventually;
 using pd_test::FakePlatform;
 using Kind = FakeDisplay::Kind;
 
 // Deadlines only detect hangs: the machines are shared and TSan is slow.
-constexpr auto kPatience = std::chrono::seconds(30);
 constexpr auto kHangLimit = std::chrono::seconds(30);
 
 // A copy may reissue its blit a few dozen times, never without bound.
@@ -53,15 +54,6 @@ constexpr DisplayResult kOtherError = 0x88760005u;
 
 const ScreenRect kScreen{0, 0, 640, 480};
 constexpr WindowHandle kHost = 42;
-
-bool eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // Ends the process with a message when a guarded call has not returned
 // within kHangLimit: a hang would otherwise stall the whole test run. It

@@ -10,21 +10,13 @@
 #include <vector>
 
 #include "engine/saver_engine.h"
+#include "tests/engine/eventually.h"
 #include "tests/engine/fake_platform.h"
 
 namespace {
 
+using pd_test::eventually;
 using pd_test::FakePlatform;
-
-// Waits for a condition with a generous deadline; true when it came.
-bool eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 bool engine_running(SaverEngine& engine) {
     std::lock_guard<std::mutex> held(engine.lock);
