@@ -73,11 +73,15 @@ StoredValue read_value(const std::string& line) {
 const char* const kOwnNames[] = {"targetfps", "showfps", "showcpu", "dot_num", "dot_size", "color1", "color2",
                                  "radius1", "radius2", "sott", "spri", "minstartspd", "maxstartspd"};
 
-bool names_a_setting(const std::string& name) {
+// The setting a stored name means, in any letter case, as the registry
+// matches names; null for a foreign name.
+const char* setting_named(const std::string& name) {
     for (const char* own : kOwnNames)
-        if (pd_test::same_registry_name(name, own)) return true;
-    return false;
+        if (pd_test::same_registry_name(name, own)) return own;
+    return nullptr;
 }
+
+bool names_a_setting(const std::string& name) { return setting_named(name) != nullptr; }
 
 // Whether the load can hand this value to the engine: a text value whose
 // name and data fit the buffers.
@@ -95,7 +99,7 @@ SettingPairs expected_texts(const std::vector<StoredValue>* stored, bool first_r
         return pd_fuzz::setting_texts(expected);
     }
     for (const StoredValue& v : *stored)
-        if (usable(v)) expected.set_setting(v.name.c_str(), v.bytes.c_str());
+        if (usable(v) && names_a_setting(v.name)) expected.set_setting(setting_named(v.name), v.bytes.c_str());
     return pd_fuzz::setting_texts(expected);
 }
 
@@ -116,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (flags.missing)
         stored.clear();
     else
-        registry.key(kSettingsKeyPath) = stored;
+        registry.store(kSettingsKeyPath, stored);
     registry.refuse_open = flags.refuse_open;
     registry.refuse_create = flags.refuse_create;
     registry.failing_sets = flags.failing_sets;
@@ -188,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (all_written) {
         const std::vector<StoredValue> canonical = *after;
         FakeRegistry again;
-        again.key(kSettingsKeyPath) = canonical;
+        again.store(kSettingsKeyPath, canonical);
         SaverEngine second(platform.services);
         load_engine_settings(second, again, kPrimaryScreen);
         pd_fuzz::require(pd_fuzz::setting_texts(second) == loaded, "the stored texts load as they were");

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -11,8 +13,27 @@ RegistryKey open_settings_key(RegistryApi& registry) {
     return key;
 }
 
+std::vector<std::string> setting_names(const SettingsOwner& owner) {
+    std::vector<std::string> names;
+    owner.visit_settings(
+        [](const char* name, const char*, void* context) { static_cast<std::vector<std::string>*>(context)->push_back(name); },
+        &names);
+    return names;
+}
+
+// The owner's spelling of a stored value's name. The registry does not tell
+// `TargetFPS` from `targetfps`: a value written under either spelling is the
+// same value, and the closing save writes into it. Other names are handed on
+// as they are.
+const char* owner_spelling(const std::vector<std::string>& owner_names, const char* stored_name) {
+    for (const std::string& own : owner_names)
+        if (registry_names_equal(own.c_str(), stored_name)) return own.c_str();
+    return stored_name;
+}
+
 // Hands every REG_SZ value of the key to the owner, in the registry's order.
 void apply_stored_values(SettingsOwner& owner, RegistryApi& registry, RegistryKey key) {
+    const std::vector<std::string> owner_names = setting_names(owner);
     char name[kStoredTextBufferSize] = {};
     unsigned char data[kStoredTextBufferSize] = {};
     for (uint32_t index = 0; index < kMaxEnumeratedValues; ++index) {
@@ -27,11 +48,18 @@ void apply_stored_values(SettingsOwner& owner, RegistryApi& registry, RegistryKe
         // never past the offered capacity: the byte after it is in the buffer.
         name[std::min(name_length, kStoredTextCapacity)] = '\0';
         data[std::min(data_length, kStoredTextCapacity)] = '\0';
-        owner.set_setting(name, reinterpret_cast<const char*>(data));
+        owner.set_setting(owner_spelling(owner_names, name), reinterpret_cast<const char*>(data));
     }
 }
 
 }  // namespace
+
+bool registry_names_equal(const char* a, const char* b) {
+    const auto folded = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (; *a != '\0' && *b != '\0'; ++a, ++b)
+        if (folded(*a) != folded(*b)) return false;
+    return *a == *b;
+}
 
 void write_setting_value(const char* name, const char* text, void* context) {
     auto* target = static_cast<SettingValueTarget*>(context);

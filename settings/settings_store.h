@@ -37,6 +37,11 @@ public:
     virtual void apply_area_defaults(const ScreenRect& area) = 0;
 };
 
+// Whether two value names name the same registry value: the registry
+// compares names without regard to letter case (ASCII folding; every name
+// the owner has is ASCII).
+bool registry_names_equal(const char* a, const char* b);
+
 // The context of write_setting_value: the open key and the registry it
 // belongs to.
 struct SettingValueTarget {
@@ -55,7 +60,9 @@ void save_settings(const SettingsOwner& owner, RegistryApi& registry);
 // Applies the stored values to the owner and ends by saving all of its
 // settings. When the key cannot be opened (first run) the owner first gets
 // the defaults for `primary_screen`, which are saved before being read back.
-// Values that are not REG_SZ, are too long for the buffers or have unknown
-// names are not applied and stay in the key. Settings without a stored value
+// A stored name matches the owner's setting of that name in any letter case,
+// as the registry's own lookup does. Values that are not REG_SZ, are too
+// long for the buffers or have unknown names are not applied and stay in
+// the key. Settings without a stored value
 // keep what the owner held.
 void load_settings(SettingsOwner& owner, RegistryApi& registry, const ScreenRect& primary_screen);

@@ -1211,8 +1211,8 @@ def case_two_monitors(args):
 # there), and the case's values of other names. NOT_APPLIED stands for the primary screen's default, which the
 # closing save writes for a value the load skips. A setting's name may
 # differ in letter case from the real one: registry names are not
-# case-sensitive, so the closing save then writes into that value, but the
-# load does not apply it.
+# case-sensitive, so that value is the setting itself, applied by the load
+# and rewritten by the closing save under the spelling it had.
 NOT_APPLIED = None
 LONG = 5000  # characters, far beyond the load's 1023-byte buffers
 FITS = 1022  # characters of the longest text that fits those buffers with its zero
@@ -1306,8 +1306,23 @@ TYPE_RUNS = [
         ("radius2", Raw(0, b""), NOT_APPLIED),
         ("sott", Raw(REG_SZ, utf16("12\0 99\0")), "12.000000"),
         ("spri", expand_sz("%SystemRoot%"), NOT_APPLIED),
-        ("MinStartSpd", "1.5", NOT_APPLIED),
-        ("MAXSTARTSPD", "9", NOT_APPLIED),
+        ("MinStartSpd", "1.5", "1.500000"),
+        ("MAXSTARTSPD", "9", "9.000000"),
+    ]),
+    ("every setting named in another letter case", [
+        ("TargetFPS", "30", "30"),
+        ("ShowFPS", "1", "1"),
+        ("SHOWCPU", "1", "1"),
+        ("Dot_Num", "7", "7"),
+        ("DOT_size", "12", "12"),
+        ("Color1", "255", "255"),
+        ("COLOR2", "65280", "65280"),
+        ("Radius1", "61.5", "61.500000"),
+        ("rADIUS2", "20", "20.000000"),
+        ("Sott", "1000", "1000.000000"),
+        ("SPRI", "100.25", "100.250000"),
+        ("MinStartSpd", "0.5", "0.500000"),
+        ("MaxStartSpd", "2", "2.000000"),
     ]),
 ]
 
@@ -1377,6 +1392,7 @@ def check_hostile_runs(args, runs, foreign, screen, exit_deadline=EXIT_DEADLINE)
             for name, _, expected in values:
                 expected = defaults[name.lower()] if expected is NOT_APPLIED else expected
                 stored_as, value = settings[name.lower()]
+                check(stored_as == name, "%s: %s is now spelt %s" % (title, name, stored_as))
                 check(value == (REG_SZ, expected), "%s: %s is %s, not the REG_SZ %s"
                       % (title, stored_as, short(value), short(expected)))
             for name in foreign:
@@ -1396,11 +1412,11 @@ def case_hostile_texts(args):
 
 def case_hostile_types(args):
     """Settings stored as REG_DWORD, REG_BINARY, REG_EXPAND_SZ, REG_MULTI_SZ,
-    REG_QWORD and REG_NONE, or under a name that differs in letter case, are
-    not applied: on a 1024 x 768 screen the run leaves the defaults for that
-    screen in their place. A REG_SZ without its zero, or with a zero inside,
-    is applied up to its end or that zero. Values of other names and types
-    stay as they are."""
+    REG_QWORD and REG_NONE are not applied: on a 1024 x 768 screen the run
+    leaves the defaults for that screen in their place. A REG_SZ without its
+    zero, or with a zero inside, is applied up to its end or that zero.
+    Settings stored under names in other letter cases keep their values
+    and their spelling. Values of other names and types stay as they are."""
     check_hostile_runs(args, TYPE_RUNS, FOREIGN_TYPES, (1024, 768))
 
 

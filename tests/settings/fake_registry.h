@@ -59,8 +59,6 @@ public:
     using EnumHook = std::function<RegistryStatus(uint32_t index, char* name, uint32_t* name_length,
                                                   uint32_t* type, unsigned char* data, uint32_t* data_length)>;
 
-    // Subkey path -> its values in enumeration order.
-    std::vector<std::pair<std::string, std::vector<StoredValue>>> keys;
     bool refuse_create = false;
     bool refuse_open = false;
     std::set<std::size_t> failing_sets;  // ordinals (0-based, over the fake's life) of set calls that fail
@@ -70,16 +68,22 @@ public:
     std::map<uintptr_t, std::pair<std::string, uint32_t>> open_handles;  // handle -> (subkey, access)
     int bad_handle_uses = 0;
 
-    std::vector<StoredValue>* find_key(const std::string& subkey) {
-        for (auto& [path, values] : keys)
+    const std::vector<StoredValue>* find_key(const std::string& subkey) const {
+        for (const auto& [path, values] : keys_)
             if (same_registry_name(path, subkey)) return &values;
         return nullptr;
     }
 
-    std::vector<StoredValue>& key(const std::string& subkey) {
-        if (std::vector<StoredValue>* values = find_key(subkey)) return *values;
-        keys.emplace_back(subkey, std::vector<StoredValue>{});
-        return keys.back().second;
+    // The key's values, the key made empty if it is missing.
+    const std::vector<StoredValue>& key(const std::string& subkey) { return values_of(subkey); }
+
+    // Gives the key these values, as a registry can hold them: one value per
+    // name in any letter case, the first spelling and data kept.
+    void store(const std::string& subkey, const std::vector<StoredValue>& values) {
+        std::vector<StoredValue>& held = values_of(subkey);
+        held.clear();
+        for (const StoredValue& v : values)
+            if (find_value(held, v.name) == nullptr) held.push_back(v);
     }
 
     static const StoredValue* find_value(const std::vector<StoredValue>& values, const std::string& name) {
@@ -105,7 +109,7 @@ public:
         *out = nullptr;
         RegistryStatus status = kFakeAccessDenied;
         if (!refuse_create) {
-            key(subkey);
+            values_of(subkey);
             *out = new_handle(subkey, access);
             status = kRegistrySuccess;
         }
@@ -143,7 +147,7 @@ public:
         } else if (it->second.second != kRegistryReadWrite || failing_sets.count(ordinal) != 0) {
             call.status = kFakeAccessDenied;
         } else {
-            std::vector<StoredValue>& values = key(it->second.first);
+            std::vector<StoredValue>& values = values_of(it->second.first);
             auto found = std::find_if(values.begin(), values.end(),
                                       [&](const StoredValue& v) { return same_registry_name(v.name, name); });
             if (found == values.end())
@@ -161,6 +165,13 @@ public:
     }
 
 private:
+    std::vector<StoredValue>& values_of(const std::string& subkey) {
+        for (auto& [path, values] : keys_)
+            if (same_registry_name(path, subkey)) return values;
+        keys_.emplace_back(subkey, std::vector<StoredValue>{});
+        return keys_.back().second;
+    }
+
     RegistryKey new_handle(const std::string& subkey, uint32_t access) {
         const uintptr_t handle = next_handle_++;
         open_handles[handle] = {subkey, access};
@@ -175,7 +186,7 @@ private:
             return kFakeBadHandle;
         }
         if (enum_hook) return enum_hook(index, name, name_length, type, data, data_length);
-        const std::vector<StoredValue>& values = key(it->second.first);
+        const std::vector<StoredValue>& values = values_of(it->second.first);
         if (index >= values.size()) return kRegistryNoMoreItems;
         const StoredValue& v = values[index];
         if (v.name.size() + 1 > *name_length || v.bytes.size() > *data_length) {
@@ -194,6 +205,8 @@ private:
         return kRegistrySuccess;
     }
 
+    // Subkey path -> its values in enumeration order.
+    std::vector<std::pair<std::string, std::vector<StoredValue>>> keys_;
     uintptr_t next_handle_ = 0x1000;
 };
 

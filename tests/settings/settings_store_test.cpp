@@ -150,9 +150,12 @@ const std::vector<StoredCase> kStoredCases = {
       {"color1", "2"}, {"color2", "3"}, {"radius1", "4.000000"}, {"radius2", "5.000000"},
       {"sott", "6.000000"}, {"spri", "7.000000"}, {"minstartspd", "8.000000"}, {"maxstartspd", "9.000000"}},
      {}},
-    // The registry's names ignore case, so the closing save's "targetfps"
-    // lands on this value.
-    {"name in other letter case", {string_value("TargetFPS", "30")}, {}, {}},
+    // The registry's names ignore case: these are the settings' own values,
+    // applied, and the closing save writes into them.
+    {"names in other letter cases",
+     {string_value("TargetFPS", "30"), string_value("DOT_NUM", "7"), string_value("Radius1", "1e2"),
+      string_value("ShowCpu", "1")},
+     {{"targetfps", "30"}, {"dot_num", "7"}, {"radius1", "100.000000"}, {"showcpu", "1"}}, {}},
     {"REG_DWORD", {{"targetfps", kRegistryDword, std::string("\x1e\0\0\0", 4)}}, {}, {}},
     {"REG_EXPAND_SZ", {{"dot_num", 2, std::string("7\0", 2)}}, {}, {}},
     {"foreign values", {kForeignText, kForeignBinary, string_value("dot_size", "3")}, {{"dot_size", "3"}},
@@ -174,7 +177,7 @@ TEST_F(SettingsStore, StoredTextsAreAppliedAndRewrittenCanonically) {
     for (const StoredCase& c : kStoredCases) {
         SCOPED_TRACE(c.what);
         registry = FakeRegistry();
-        registry.key(kKeyPath) = c.stored;
+        registry.store(kKeyPath, c.stored);
         EngineOwner fresh;
 
         load_settings(fresh, registry, kPrimaryScreen);
@@ -189,22 +192,65 @@ TEST_F(SettingsStore, StoredTextsAreAppliedAndRewrittenCanonically) {
 }
 
 TEST_F(SettingsStore, OnlyReadableStringValuesReachTheOwner) {
-    registry.key(kKeyPath) = {string_value("TargetFPS", "30"),
-                              {"targetfps", kRegistryDword, std::string("\x1e\0\0\0", 4)},
+    registry.store(kKeyPath, {string_value("TargetFPS", "30"),
                               string_value("showfps", repeat('1', 1023)),
                               string_value(repeat('n', 1023), "1"),
                               string_value(repeat('n', 1022), "2"),
-                              string_value("colour_scheme", "dark")};
+                              string_value("colour_scheme", "dark"),
+                              {"dot_num", kRegistryDword, std::string("\x1e\0\0\0", 4)}});
     load_settings(owner, registry, kPrimaryScreen);
-    // Unknown names go to the owner, which ignores them.
+    // A setting's name reaches the owner in the owner's spelling; unknown
+    // names go to the owner as they are, and it ignores them.
     EXPECT_EQ(owner.applied,
-              (SettingPairs{{"TargetFPS", "30"}, {repeat('n', 1022), "2"}, {"colour_scheme", "dark"}}));
+              (SettingPairs{{"targetfps", "30"}, {repeat('n', 1022), "2"}, {"colour_scheme", "dark"}}));
+}
+
+TEST_F(SettingsStore, SettingsStoredUnderOtherSpellingsKeepTheirValueAndSpelling) {
+    registry.store(kKeyPath, {string_value("TargetFPS", "30"), string_value("Dot_Num", "7"), kForeignText});
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "first load" : "second load");
+        EngineOwner fresh;
+        load_settings(fresh, registry, kPrimaryScreen);
+        EXPECT_EQ(fresh.texts(), with_texts(kNewEngineTexts, {{"targetfps", "30"}, {"dot_num", "7"}}));
+        const std::vector<StoredValue>& values = *registry.find_key(kKeyPath);
+        ASSERT_EQ(values.size(), 14u);
+        EXPECT_EQ(values[0], string_value("TargetFPS", "30"));
+        EXPECT_EQ(values[1], string_value("Dot_Num", "7"));
+        EXPECT_EQ(values[2], kForeignText);
+    }
+}
+
+TEST(FakeRegistryNames, OneValuePerNameInAnyLetterCaseFirstSpellingKept) {
+    FakeRegistry registry;
+    registry.store(kKeyPath, {string_value("TargetFPS", "1"), string_value("targetfps", "2"), string_value("x", "3")});
+    EXPECT_EQ(registry.key(kKeyPath), (std::vector<StoredValue>{string_value("TargetFPS", "1"), string_value("x", "3")}));
+    RegistryKey key = nullptr;
+    ASSERT_EQ(registry.create_key("software\\QUELMIR\\pellidrift", kRegistryReadWrite, &key), kRegistrySuccess);
+    registry.set_string_value(key, "TARGETFPS", "4", 2);
+    registry.set_string_value(key, "X", "5", 2);
+    registry.close_key(key);
+    EXPECT_EQ(registry.key(kKeyPath), (std::vector<StoredValue>{string_value("TargetFPS", "4"), string_value("x", "5")}));
+}
+
+TEST(RegistryNames, CompareWithoutRegardToAsciiLetterCase) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"targetfps", "targetfps", true}, {"targetfps", "TargetFPS", true}, {"DOT_NUM", "dot_num", true},
+        {"dot_num", "dot_nu", false},     {"dot_nu", "dot_num", false},     {"", "", true},
+        {"", "a", false},                 {"dot_num", "dot-num", false},    {"a@", "A`", false},
+        {"[", "{", false},                {"radius1", "RADIUS1", true},     {"\xc9", "\xe9", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(registry_names_equal(c.a, c.b), c.same) << c.a << " / " << c.b;
 }
 
 TEST_F(SettingsStore, MissingValuesKeepWhatTheOwnerHeld) {
     owner.set_setting("radius2", "7.5");
     owner.set_setting("showfps", "1");
-    registry.key(kKeyPath) = {string_value("dot_num", "7")};
+    registry.store(kKeyPath, {string_value("dot_num", "7")});
 
     load_settings(owner, registry, kPrimaryScreen);
 
@@ -257,7 +303,7 @@ TEST_F(SettingsStore, NegativeAndTinyValuesReadBackAsTheSameNumbers) {
 }
 
 TEST_F(SettingsStore, ForeignValuesSurviveRepeatedLoadsAndSaves) {
-    registry.key(kKeyPath) = {kForeignText, kForeignBinary};
+    registry.store(kKeyPath, {kForeignText, kForeignBinary});
     for (int i = 0; i < 3; ++i) {
         load_settings(owner, registry, kPrimaryScreen);
         save_settings(owner, registry);
@@ -301,7 +347,7 @@ TEST_F(SettingsStore, FirstRunWithoutAReadableKeyEndsWithTheScreenDefaults) {
 }
 
 TEST_F(SettingsStore, LoadWithAKeyThatCannotBeWrittenStillApplies) {
-    registry.key(kKeyPath) = {string_value("dot_num", "7")};
+    registry.store(kKeyPath, {string_value("dot_num", "7")});
     registry.refuse_create = true;
     load_settings(owner, registry, kPrimaryScreen);
     EXPECT_EQ(registry.ops(), (std::vector<Op>{Op::open, Op::enumerate, Op::enumerate, Op::close, Op::create}));

@@ -78,6 +78,20 @@ protected:
         return count;
     }
 
+    static std::vector<std::string> value_names() {
+        std::vector<std::string> names;
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
+        for (DWORD index = 0;; ++index) {
+            char name[2048];
+            DWORD length = sizeof name;
+            if (RegEnumValueA(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+            names.emplace_back(name, length);
+        }
+        RegCloseKey(key);
+        return names;
+    }
+
     // Each setting is a REG_SZ value holding its text and one zero.
     static void expect_settings_stored(const SettingPairs& settings) {
         for (const auto& [name, text] : settings) {
@@ -146,13 +160,25 @@ TEST_F(StoreOnRegistry, ValuesTooLongForTheBuffersAreSkippedAndLeftInPlace) {
     EXPECT_EQ(value_count(), 15u);
 }
 
-TEST_F(StoreOnRegistry, NameInOtherLetterCaseIsNotApplied) {
+TEST_F(StoreOnRegistry, NamesInOtherLetterCasesAreTheSettingsThemselves) {
     put_text("TargetFPS", "30");
-    load_settings(owner, registry, kPrimaryScreen);
-    EXPECT_EQ(owner.settings.targetfps, 60);
-    // The registry's names ignore case: the save's "targetfps" is that value.
-    EXPECT_EQ(get("targetfps").bytes, std::string("60\0", 3));
-    EXPECT_EQ(value_count(), 13u);
+    put_text("Dot_Num", "7");
+    put_text("RADIUS2", "1e1");
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "first load" : "second load");
+        EngineOwner reading;
+        load_settings(reading, registry, kPrimaryScreen);
+        const SettingPairs want =
+            with_texts(kNewEngineTexts, {{"targetfps", "30"}, {"dot_num", "7"}, {"radius2", "10.000000"}});
+        EXPECT_EQ(reading.texts(), want);
+        // The registry looks names up without regard to case: the save wrote
+        // into those values, which keep the spelling they had.
+        expect_settings_stored(want);
+        EXPECT_EQ(value_count(), 13u);
+        const std::vector<std::string> names = value_names();
+        for (const char* spelt : {"TargetFPS", "Dot_Num", "RADIUS2"})
+            EXPECT_NE(std::find(names.begin(), names.end(), spelt), names.end()) << spelt;
+    }
 }
 
 TEST_F(StoreOnRegistry, TextStoredWithoutItsZeroEndsAtItsLength) {
