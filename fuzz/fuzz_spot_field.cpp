@@ -7,8 +7,10 @@
 //
 // Input lines, in order: "name=text" sets a setting (the field is prepared
 // again before its next frame, as a new run would), "@area W H" sets the
-// area, "@dt X" the time step, "@frames N" runs N frames (at most 48).
-// Without any "@frames" line, eight frames run at the end.
+// area, "@dt X" the time step, "@seed N" seeds the generator, "@frames N"
+// runs N frames (at most 48). Without any "@frames" line, eight frames run
+// at the end. The generator starts from seed 1, not from the clock, so an
+// input always spawns the same spots.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -25,6 +27,7 @@
 #include "fuzz/fuzz_support.h"
 #include "tests/engine/fake_platform.h"
 #include "settings/setting_text.h"
+#include "sim/random.h"
 #include "sim/spot_field.h"
 
 namespace {
@@ -139,6 +142,7 @@ struct Run {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     {
         Run run;
+        seed_random(1);
         bool ran_frames = false;
         for (const std::string& line : pd_fuzz::input_lines(data, size)) {
             if (line.rfind("@area ", 0) == 0) {
@@ -151,6 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                 // A time step is a mean of frame durations: finite and not negative.
                 const double dt = parse_setting_double(line.c_str() + 4);
                 run.dt = std::isfinite(dt) ? std::fabs(dt) : 0.0;
+            } else if (line.rfind("@seed ", 0) == 0) {
+                seed_random(static_cast<uint32_t>(parse_setting_int(line.c_str() + 6)));
             } else if (line.rfind("@frames ", 0) == 0) {
                 run.frames(std::clamp(parse_setting_int(line.c_str() + 8), 0, kMostFrames));
                 ran_frames = true;

@@ -335,12 +335,14 @@ TEST(Spawn, ConstructionSeedsTheGeneratorFromTheCalendarSeconds) {
     SpotField field(pens);
     const uint32_t after = static_cast<uint32_t>(std::time(nullptr));
     const uint32_t draw = random15();
-    ReferenceRandom from_before{before};
-    ReferenceRandom from_after{after};
-    const uint32_t want_before = from_before.next();
-    const uint32_t want_after = from_after.next();
-    EXPECT_TRUE(draw == want_before || draw == want_after)
-        << "draw " << draw << ", from " << before << ": " << want_before << ", from " << after << ": " << want_after;
+    // Any second from before to after may be the seed, however slowly the
+    // construction ran.
+    bool matched = false;
+    for (uint32_t second = before; second <= after && !matched; ++second) {
+        ReferenceRandom from{second};
+        matched = from.next() == draw;
+    }
+    EXPECT_TRUE(matched) << "draw " << draw << " comes from no second from " << before << " to " << after;
 }
 
 TEST(Spawn, PrepareCopiesTheAreaIntoBounds) {

@@ -7,9 +7,10 @@
 // are bounded while frames go on, that sustained input still ends a
 // full-screen run, and that nothing leaks. Run natively and under TSan.
 //
-// The random choices come from a seeded generator; a failure names the seed,
-// and PELLIDRIFT_SOAK_SEED=<seed> repeats the choices (thread timing still
-// varies from run to run).
+// The random choices come from a seeded generator with a fixed seed, so
+// every run makes the same choices (thread timing still varies from run to
+// run). PELLIDRIFT_SOAK_SEED=<seed> takes another seed, and
+// PELLIDRIFT_SOAK_SEED=random a fresh one, which a failure names.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -110,10 +111,13 @@ private:
     std::thread thread_;  // last: starts once everything above is initialised
 };
 
+constexpr uint32_t kDefaultSoakSeed = 20261222;
+
 uint32_t soak_seed() {
-    if (const char* text = std::getenv("PELLIDRIFT_SOAK_SEED"))
-        return static_cast<uint32_t>(std::strtoul(text, nullptr, 10));
-    return std::random_device{}();
+    const char* text = std::getenv("PELLIDRIFT_SOAK_SEED");
+    if (text == nullptr || *text == '\0') return kDefaultSoakSeed;
+    if (std::string(text) == "random") return std::random_device{}();
+    return static_cast<uint32_t>(std::strtoul(text, nullptr, 10));
 }
 
 int pick(std::mt19937& rng, int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); }
