@@ -14,7 +14,6 @@
 #include "sim/random.h"
 #include "sim/spot_field.h"
 #include "tests/core/fakes.h"
-#include "tests/core/glibc_build.h"
 
 namespace {
 
@@ -72,10 +71,6 @@ uint64_t run_hash(const PinnedRun& run) {
 }
 
 TEST(Determinism, LongRunsKeepTheirBits) {
-#if !defined(_WIN32)
-    if (!pd_test::glibc_exp_uses_fma() || !pd_test::glibc_sin_uses_fma())
-        GTEST_SKIP() << "the pinned runs hold the bits of glibc's FMA build of exp, sin and cos";
-#endif
     const PinnedRun runs[] = {
         {"defaults 1152x864", {0, 0, 1152, 864}, 12345u, 600, 1.0, {}, 0x15b6c5dccf7d92e2},
         {"crowded 800x600 at half a frame", {0, 0, 800, 600}, 7u, 300, 0.5,

@@ -24,6 +24,7 @@ import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import exact_math  # noqa: E402
 import spot_reference as ref  # noqa: E402
 
 PAIR_BUDGET = 3000000     # spot pairs x steps per random case
@@ -242,7 +243,7 @@ def self_checks(res):
     expect("reflect left", a.pos_x == 7.0 and a.vx == 97.0)
     expect("reflect right", b.pos_x == 1144.0 and b.vx == -550.0)
     # phase 3 worked values
-    expect("phase3 f", math.exp(((77.5 - 100.0) * 1.0) * 0.001) == 0.9777512371933363)
+    expect("phase3 f", exact_math.exp(((77.5 - 100.0) * 1.0) * 0.001) == 0.9777512371933363)
     expect("phase3 cap", (100.0 + 100.0) / 50.0 == 4.0)
     # pen index
     expect("pen 48", ref.pen_index(5.396634867049339, 0.0, 5.396634867049339) == 48)

@@ -8,11 +8,13 @@ Python floats are IEEE-754 doubles, so every formula below is written in the
 exact order of operations of its formula, so that the results
 can be compared bit for bit with the C++ implementation.
 
-Standard library only.
+exp, sin and cos are the exactly rounded values from mpmath (exact_math).
 """
 
 import math
 import re
+
+import exact_math
 
 # --------------------------------------------------------------------------
 # 32-bit integer helpers
@@ -278,8 +280,8 @@ class SpotField:
             speed = float(n) * dspd * INV_32767 + mins
             sp.speed = speed
             sp.vz = 0.0
-            sp.vx = math.cos(angle) * speed
-            sp.vy = math.sin(angle) * speed
+            sp.vx = exact_math.cos(angle) * speed
+            sp.vy = exact_math.sin(angle) * speed
             self.spawn_speed_sum = self.spawn_speed_sum + speed
             spots.append(sp)
         self.spots = spots
@@ -405,7 +407,7 @@ class SpotField:
             return
         STATS["corrections"] += 1
         cap = (S + S) / float(n)  # number of spots == dot_num during a run
-        f = math.exp(((S0 - S) * dt) * 0.001)
+        f = exact_math.exp(((S0 - S) * dt) * 0.001)
         for s in spots:
             s.vx = s.vx * f
             s.vy = s.vy * f
