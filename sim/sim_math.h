@@ -12,8 +12,9 @@
 //
 // Each first tries a fast evaluation in double-double arithmetic with a
 // proven error bound and rounds it when every value within that bound
-// rounds alike; otherwise (about one call in 30,000 for exp, far fewer
-// for sin and cos) an accurate evaluation in 256-bit fixed point decides.
+// rounds alike; otherwise (about one call in 100,000 for exp and one in
+// 20,000 to 30,000 for sin and cos) an accurate evaluation in 256-bit fixed
+// point decides.
 double sim_exp(double x);
 double sim_sin(double x);
 double sim_cos(double x);

@@ -4,15 +4,18 @@
 // integer nearest x 64/ln2, so |r| <= ln2/128 * (1 + 2^-40) < 2^-7.4, and
 // exp(x) = 2^m * 2^(j/64) * exp(r) with k = 64m + j, 0 <= j < 64.
 // - r is x - k c1 - k c2 - k c3 (ln2/64 = c1 + c2 + c3 + d, |d| < 2^-131):
-//   k c1 and k c2 are exact (|k| < 2^17, c1 and c2 of 36 bits), and the two
-//   subtractions are exact two-sums and double-double additions; k c3 is
-//   rounded (error < 2^-53 * 2^17 * 2^-78.5). Error of r < 2^-112.
-// - exp(r) = 1 + r + r^2/2 + r^3 (1/6 + r/24 + ... + r^5/40320) + t with
-//   |t| < r^9/9! < 2^-84: r^2/2 in double-double, the last term in doubles
-//   from the high part of r (about ten roundings of a value below 2^-25,
-//   so an error below 2^-74.5 relative to the result).
-// - 2^(j/64) as a double-double is off by less than 2^-106; the four
-//   double-double operations add less than 2^-99 together.
+//   k c1 and k c2 are exact (|k| < 2^17, c1 and c2 of 36 bits), the two
+//   subtractions exact two-sums, k c3 rounded (error < 2^-53 * 2^17 *
+//   2^-78.5). Error of r < 2^-112.
+// - exp(r) - 1 = r + r^2/2 + r^3 (1/6 + r/24 + ... + r^5/40320) + t with
+//   |t| < r^9/9! < 2^-84: r + r^2/2 from an exact square and an exact
+//   two-sum, the last term in doubles from the high part of r (about ten
+//   roundings of a value below 2^-25: an error below 2^-74.5; the
+//   polynomial in Estrin's order, which shortens the chain of operations), the
+//   remaining small parts (below 2^-60) added in doubles.
+// - 2^(j/64) as a double-double is off by less than 2^-106; times 1 + p
+//   through an exact two-product and two-sum, the rest (below 2^-52) in
+//   doubles.
 // The fast result is therefore within 2^-74 of exp(x) relatively; the
 // rounding test allows 2^-70. Where the result is subnormal (m <= -1022)
 // it is rounded in units of 2^-1074 directly, so that it is rounded once.
@@ -85,20 +88,26 @@ bool fast_exp(double x, double* out) {
     const int j = k & 63;
     const int m = (k - j) / 64;
 
-    DoubleDouble r = two_sum(x, -(kd * kLn2Over64[0]));
-    r = dd_add_d(r, -(kd * kLn2Over64[1]));
-    r = dd_add_d(r, -(kd * kLn2Over64[2]));
+    const DoubleDouble first = two_sum(x, -(kd * kLn2Over64[0]));
+    const DoubleDouble second = two_sum(first.hi, -(kd * kLn2Over64[1]));
+    const DoubleDouble r = two_sum(second.hi, (first.lo + second.lo) - kd * kLn2Over64[2]);
 
+    // p = exp(r) - 1 = r + r^2/2 + r^3 (1/6 + ... + r^5/40320).
     const double rh = r.hi;
-    double t = kExpTail[5];
-    for (int i = 4; i >= 0; --i) t = t * rh + kExpTail[i];
-    const double cube_part = t * ((rh * rh) * rh);
+    const double r2 = rh * rh;
+    const double t = (kExpTail[0] + rh * kExpTail[1]) +
+                     r2 * ((kExpTail[2] + rh * kExpTail[3]) + r2 * (kExpTail[4] + rh * kExpTail[5]));
+    const double cube_part = t * (r2 * rh);
     const DoubleDouble square = two_prod(rh, rh);
-    const DoubleDouble half_square = fast_two_sum(0.5 * square.hi, 0.5 * square.lo + rh * r.lo);
-    DoubleDouble p = dd_add(r, half_square);
-    p = dd_add_d(p, cube_part);
-    const DoubleDouble exp_r = dd_add(DoubleDouble{1.0, 0.0}, p);
-    const DoubleDouble v = dd_mul(DoubleDouble{kExp2Table[j][0], kExp2Table[j][1]}, exp_r);
+    const DoubleDouble p_lead = two_sum(rh, 0.5 * square.hi);
+    const DoubleDouble p = fast_two_sum(p_lead.hi, ((p_lead.lo + r.lo) + (0.5 * square.lo + rh * r.lo)) + cube_part);
+
+    // v = 2^(j/64) (1 + p) = T + T p.
+    const double t_hi = kExp2Table[j][0];
+    const double t_lo = kExp2Table[j][1];
+    const DoubleDouble tp = two_prod(t_hi, p.hi);
+    const DoubleDouble lead = two_sum(t_hi, tp.hi);
+    const DoubleDouble v = fast_two_sum(lead.hi, lead.lo + ((tp.lo + t_hi * p.lo) + (t_lo + t_lo * p.hi)));
 
     const double bound = 0x1p-70 * v.hi;
     if (m <= -1022) return round_subnormal(v, bound, m, out);

@@ -67,15 +67,6 @@ def words_line(words, per_line=6):
     return ",\n    ".join(", ".join(items[i:i + per_line]) for i in range(0, len(items), per_line))
 
 
-def factorial_terms(first, last, odd, signed=True):
-    """(-1)^n / (2n+1)! (odd) or (-1)^n / (2n)! for n in [first, last]."""
-    out = []
-    for n in range(first, last + 1):
-        value = F(1) / mpmath.factorial(2 * n + 1 if odd else 2 * n)
-        out.append(-value if (signed and n % 2) else value)
-    return out
-
-
 def main():
     out_path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                                                   "math_constants.h")
@@ -119,12 +110,17 @@ def main():
     p = split(half_pi, 3, 44)
     emit("constexpr double kHalfPiParts[3] = {%s, %s, %s};" % tuple(hexfloat(v) for v in p))
     emit("constexpr double kTwoOverPi = %s;" % hexfloat(rounded(2 / mpmath.pi)))
-    emit("// (-1)^n/(2n+1)! and (-1)^n/(2n)!: n = 1..6 as hi + lo, n = 7..13 as doubles.")
-    for name, odd in (("Sin", True), ("Cos", False)):
-        head = ["{%s, %s}" % tuple(hexfloat(v) for v in double_double(t)) for t in factorial_terms(1, 6, odd)]
-        tail = [hexfloat(rounded(t)) for t in factorial_terms(7, 13, odd)]
-        emit("constexpr double k%sHead[6][2] = {\n    %s};" % (name, ",\n    ".join(head)))
-        emit("constexpr double k%sTail[7] = {\n    %s};" % (name, ",\n    ".join(tail)))
+    emit("// sin(j/512) and cos(j/512) for j = 0..402 (up to pi/4 and a little")
+    emit("// beyond), each as hi + lo rounded to nearest: {sin hi, sin lo, cos hi, cos lo}.")
+    rows = []
+    for j in range(403):
+        a = F(j) / 512
+        rows.append("{%s, %s, %s, %s}" % tuple(hexfloat(v) for v in double_double(mpmath.sin(a)) +
+                                              double_double(mpmath.cos(a))))
+    emit("constexpr double kSinCosTable[403][4] = {\n    %s};" % ",\n    ".join(rows))
+    emit("// 1/6, 1/120, 1/5040, 1/24, 1/720, rounded to nearest.")
+    emit("constexpr double kSinCosTerms[5] = {%s};" % ", ".join(
+        hexfloat(rounded(F(1) / mpmath.factorial(n))) for n in (3, 5, 7, 4, 6)))
     emit("")
     emit("}  // namespace math_constants")
     text = "\n".join(lines) + "\n"

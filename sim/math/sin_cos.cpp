@@ -9,19 +9,21 @@
 // Fast evaluation, for 2^-27 <= |x| <= 512: k the integer nearest
 // |x| 2/pi, so k < 2^9 and |r| <= pi/4 (1 + 2^-40).
 // - r = |x| - k p1 - k p2 - k p3 (pi/2 = p1 + p2 + p3 + d, |d| < 2^-140):
-//   k p1 and k p2 exact (p1 and p2 of 44 bits), the subtractions an exact
-//   two-sum and double-double additions; k p3 rounded. Error of r below
-//   2^-131 + 2^-105 |r|. For sin r this is a relative error below
-//   2^-131/|r| + 2^-105; for cos r (>= 0.7, slope below 0.71) below
-//   2^-131.
-// - sin r = r + r z S(z), cos r = 1 + z C(z), z = r^2 <= 0.62, with the
-//   Taylor coefficients up to z^12: the terms from z^6 on in doubles from
-//   the high part of z (below 2^-40 relative to the result, so an error
-//   below 2^-88), the others in double-double (about fifteen operations of
-//   relative error below 2^-101, on terms that do not cancel: each is under
-//   a tenth of the one before). The series' tails are below 2^-92.
-// The fast result is within 2^-87 + 2^-131/|r| of the value relatively;
-// the rounding test allows 2^-80 + 2^-124/|r|.
+//   k p1 and k p2 exact (p1 and p2 of 44 bits), the subtractions exact
+//   two-sums; k p3 rounded. Error of r below 2^-131 + 2^-104 |r|: for
+//   sin r a relative error below 2^-131/|r| + 2^-104; for cos r (>= 0.7,
+//   slope below 0.71) below 2^-131.
+// - |r| = a + b with a = j/512 the nearest table point (|r| - a is exact,
+//   |b| <= 2^-10), and with sin a, cos a from the table as hi + lo (errors
+//   below 2^-106): sin(a + b) = sin a + cos a b + sin a (cos b - 1)
+//   + cos a (sin b - b), cos(a + b) = cos a - sin a b + cos a (cos b - 1)
+//   - sin a (sin b - b). The products with b and with the leading -b^2/2
+//   of cos b - 1 are exact two-products, added by exact two-sums; the rest
+//   of cos b - 1 (below 2^-44) and sin b - b (below b^3/6 <= 2^-32.5) in
+//   doubles. sin b - b is below 2^-22.5 of the result (b^2/6 when a = 0,
+//   b^3/(6a) otherwise) and comes within 2^-50 relatively, the other
+//   terms far closer, so the result is within 2^-72 relatively.
+// The rounding test allows 2^-68 + 2^-124/|r|.
 //
 // Accurate evaluation, for every finite |x| >= 2^-27: |x| = M 2^t with an
 // integer M < 2^53; |x| 2/pi mod 4 is M 2^t times the bits of 2/pi from
@@ -55,34 +57,54 @@ constexpr double kFastLimit = 512.0;
 
 enum class Wanted { sine, cosine };
 
-DoubleDouble series_head(const double (&head)[6][2], const double (&tail)[7], DoubleDouble z) {
-    double t = tail[6];
-    for (int i = 5; i >= 0; --i) t = t * z.hi + tail[i];
-    DoubleDouble p = dd_add(DoubleDouble{head[5][0], head[5][1]}, dd_mul_d(z, t));
-    for (int i = 4; i >= 0; --i) p = dd_add(DoubleDouble{head[i][0], head[i][1]}, dd_mul(z, p));
-    return p;
+// |x| - k pi/2 for the integer k nearest |x| 2/pi, k < 2^9.
+DoubleDouble reduced_fast(double ax, double kd) {
+    if (kd == 0.0) return {ax, 0.0};
+    const DoubleDouble first = two_sum(ax, -(kd * kHalfPiParts[0]));
+    const DoubleDouble second = two_sum(first.hi, -(kd * kHalfPiParts[1]));
+    return two_sum(second.hi, (first.lo + second.lo) - kd * kHalfPiParts[2]);
 }
 
 bool fast_sin_cos(double ax, Wanted wanted, double* out) {
     if (!(ax >= 0x1p-27 && ax <= kFastLimit)) return false;
     const double kd = (ax * kTwoOverPi + kRoundingShift) - kRoundingShift;
-    const int k = static_cast<int>(kd);
-    DoubleDouble r{ax, 0.0};
-    if (k != 0) {
-        r = two_sum(ax, -(kd * kHalfPiParts[0]));
-        r = dd_add_d(r, -(kd * kHalfPiParts[1]));
-        r = dd_add_d(r, -(kd * kHalfPiParts[2]));
-    }
+    const DoubleDouble r = reduced_fast(ax, kd);
     // cos x = sin(x + pi/2): one quadrant on.
-    const int quadrant = (k + (wanted == Wanted::cosine ? 1 : 0)) & 3;
-    const DoubleDouble z = dd_mul(r, r);
-    DoubleDouble v;
-    if ((quadrant & 1) == 0)
-        v = dd_add(r, dd_mul(dd_mul(r, z), series_head(kSinHead, kSinTail, z)));
-    else
-        v = dd_add(DoubleDouble{1.0, 0.0}, dd_mul(z, series_head(kCosHead, kCosTail, z)));
-    if ((quadrant & 2) != 0) v = {-v.hi, -v.lo};
-    const double relative = 0x1p-80 + (k != 0 ? 0x1p-124 / std::fabs(r.hi) : 0.0);
+    const int quadrant = (static_cast<int>(kd) + (wanted == Wanted::cosine ? 1 : 0)) & 3;
+    const bool cosine_of_r = (quadrant & 1) != 0;
+    const bool r_negative = r.hi < 0;
+    const DoubleDouble ar = r_negative ? DoubleDouble{-r.hi, -r.lo} : r;
+
+    const double jd = (ar.hi * 512.0 + kRoundingShift) - kRoundingShift;
+    const double* row = kSinCosTable[static_cast<int>(jd)];
+    const DoubleDouble b = two_sum(ar.hi - jd * 0x1p-9, ar.lo);  // the subtraction is exact
+    const DoubleDouble square = two_prod(b.hi, b.hi);
+    const double b2 = square.hi;
+    const double half_square = -0.5 * square.hi;
+    // cos b - 1 = -b^2/2 + b^4/24 - b^6/720, past its exact first part;
+    // sin b - b = -b^3/6 + b^5/120 - b^7/5040.
+    const double cos_rest = (-0.5 * square.lo - b.hi * b.lo) + (b2 * b2) * (kSinCosTerms[3] - b2 * kSinCosTerms[4]);
+    const double sin_rest =
+        b.hi * b2 * (b2 * (kSinCosTerms[1] - b2 * kSinCosTerms[2]) - kSinCosTerms[0]) - (0.5 * b2) * b.lo;
+
+    // For sin r: lead sin a, partner cos a; for cos r: lead cos a, partner
+    // -sin a. Either way: lead + partner b + lead (cos b - 1) + partner (sin b - b).
+    const double lead_hi = cosine_of_r ? row[2] : row[0];
+    const double lead_lo = cosine_of_r ? row[3] : row[1];
+    const double partner_hi = cosine_of_r ? -row[0] : row[2];
+    const double partner_lo = cosine_of_r ? -row[1] : row[3];
+    const DoubleDouble along = two_prod(partner_hi, b.hi);
+    const DoubleDouble bend = two_prod(lead_hi, half_square);
+    const DoubleDouble s1 = two_sum(lead_hi, along.hi);
+    const DoubleDouble s2 = two_sum(s1.hi, bend.hi);
+    double lo = s1.lo + s2.lo + lead_lo + along.lo + bend.lo;
+    lo += partner_hi * b.lo + partner_lo * b.hi + lead_lo * half_square + lead_hi * cos_rest;
+    lo += partner_hi * sin_rest;
+    DoubleDouble v = fast_two_sum(s2.hi, lo);
+    // sin(-|r|) = -sin |r|; the two upper quadrants are the negatives.
+    const bool negate = ((quadrant & 2) != 0) != (!cosine_of_r && r_negative);
+    if (negate) v = {-v.hi, -v.lo};
+    const double relative = 0x1p-68 + (kd != 0.0 ? 0x1p-124 / ar.hi : 0.0);
     return round_if_decided(v, relative * std::fabs(v.hi), out);
 }
 
