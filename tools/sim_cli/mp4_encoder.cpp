@@ -1,18 +1,18 @@
 // H.264 in MP4 through FFmpeg's libraries (libx264): BT.709 limited-range
-// 4:2:0, every packet one frame long, the index at the front (+faststart).
+// 4:2:0 made straight from the frame's palette indices, every packet one
+// frame long, the index at the front (+faststart).
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
-#include <vector>
 
 #include "tools/sim_cli/video_encoder.h"
+#include "tools/sim_cli/yuv420.h"
 
 namespace {
 
@@ -103,24 +103,15 @@ public:
         code = av_frame_get_buffer(frame_, 0);
         if (code < 0) return fail(library_error(code), error);
 
-        scaler_ = sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGB24, spec.width, spec.height,
-                                 AV_PIX_FMT_YUV420P, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr,
-                                 nullptr);
-        if (scaler_ == nullptr) return fail("no conversion from RGB to YUV 4:2:0", error);
-        // Full-range RGB in, BT.709 limited-range YUV out.
-        const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-        sws_setColorspaceDetails(scaler_, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
-        rgb_.resize(static_cast<std::size_t>(spec.width) * static_cast<std::size_t>(spec.height) * 3);
+        yuv_ = bt709_palette(spec.palette);
         return true;
     }
 
     bool add_frame(const IndexedFrame& frame, std::string& error) override {
-        expand_to_rgb(frame, spec_.palette, rgb_.data());
         int code = av_frame_make_writable(frame_);
         if (code < 0) return fail(library_error(code), error);
-        const uint8_t* source[1] = {rgb_.data()};
-        const int source_stride[1] = {spec_.width * 3};
-        sws_scale(scaler_, source, source_stride, 0, spec_.height, frame_->data, frame_->linesize);
+        frame_to_yuv420(frame, yuv_, frame_->data[0], frame_->linesize[0], frame_->data[1], frame_->linesize[1],
+                        frame_->data[2], frame_->linesize[2]);
         frame_->pts = frames_++;
         code = avcodec_send_frame(codec_, frame_);
         if (code < 0) return fail(library_error(code), error);
@@ -160,8 +151,6 @@ private:
         return false;
     }
     void close() {
-        sws_freeContext(scaler_);
-        scaler_ = nullptr;
         av_packet_free(&packet_);
         av_frame_free(&frame_);
         avcodec_free_context(&codec_);
@@ -179,8 +168,7 @@ private:
     AVStream* stream_ = nullptr;
     AVFrame* frame_ = nullptr;
     AVPacket* packet_ = nullptr;
-    SwsContext* scaler_ = nullptr;
-    std::vector<uint8_t> rgb_;
+    Bt709Palette yuv_;
     int64_t frames_ = 0;
 };
 
