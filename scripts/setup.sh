@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ make pkg-config
-  googletest libbenchmark-dev zlib1g-dev python3 python3-mpmath
+  googletest libbenchmark-dev python3 python3-mpmath
+  libpng-dev libgif-dev libwebp-dev libavcodec-dev libavformat-dev libswscale-dev libavutil-dev
   clang-14 libclang-rt-14-dev llvm-14
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386 wine64

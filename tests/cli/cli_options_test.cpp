@@ -35,6 +35,32 @@ TEST(CliOptions, RejectsBadInputNamingIt) {
         {{"run", "--set", "=5"}, "=5"},
         {{"run", "--png", ""}, "--png"},
         {{"run", "--size", "0x10", "--png", "a.png"}, "1x1"},
+        {{"run", "--size", "0x10", "--video", "a.gif"}, "1x1"},
+        {{"run", "--video", "out.avi"}, "out.avi"},
+        {{"run", "--video", "gif"}, ".webp"},
+        {{"run", "--video", "a.gif/out"}, "a.gif/out"},
+        {{"run", "--frames", "0", "--video", "a.gif"}, "--frames"},
+        {{"run", "--steps", "0", "--video", "a.gif"}, "no frame"},
+        {{"run", "--steps", "4", "--first", "5", "--video", "a.gif"}, "no frame"},
+        {{"run", "--steps", "3", "--frames", "3", "--video", "a.gif"}, "not both"},
+        {{"run", "--first", "2147483647", "--frames", "2", "--video", "a.gif"}, "beyond"},
+        {{"run", "--first", "0", "--video", "a.gif"}, "--first"},
+        {{"run", "--fps", "0", "--video", "a.mp4"}, "--fps"},
+        {{"run", "--fps", "1001", "--video", "a.mp4"}, "1001"},
+        {{"run", "--fps", "101", "--video", "a.gif"}, ".gif"},
+        {{"run", "--fps", "30"}, "needs --video"},
+        {{"run", "--frames", "30"}, "needs --video"},
+        {{"run", "--crf", "20"}, ".mp4"},
+        {{"run", "--crf", "20", "--video", "a.gif"}, ".mp4"},
+        {{"run", "--preset", "slow", "--video", "a.webp"}, ".mp4"},
+        {{"run", "--crf", "52", "--video", "a.mp4"}, "52"},
+        {{"run", "--crf", "-1", "--video", "a.mp4"}, "-1"},
+        {{"run", "--preset", "turbo", "--video", "a.mp4"}, "turbo"},
+        {{"run", "--scale", "0"}, "--scale"},
+        {{"run", "--scale", "16.5"}, "16.5"},
+        {{"run", "--scale", "nan"}, "nan"},
+        {{"run", "--scale", "0.0001", "--png", "a.png"}, "1 to 16384"},
+        {{"run", "--size", "2000x10", "--scale", "16", "--video", "a.gif"}, "32000x160"},
     };
     for (const BadCase& c : cases) {
         const CliParseResult r = parse_cli(c.args);
@@ -64,6 +90,43 @@ TEST(CliOptions, ReadsEveryOptionOfRun) {
     EXPECT_TRUE(o.dump);
     EXPECT_EQ(o.png_path, "out.png");
     EXPECT_TRUE(o.plain_pairs);
+    EXPECT_EQ(o.video_format, VideoFormat::none);
+}
+
+TEST(CliOptions, ReadsTheVideoOptions) {
+    const CliParseResult r = parse_cli({"run", "--size", "640x480", "--scale", "0.5", "--video", "Out.MP4", "--fps",
+                                        "24", "--first", "3", "--frames", "10", "--crf", "18.5", "--preset", "slow"});
+    ASSERT_TRUE(r.ok) << r.error;
+    const CliOptions& o = r.options;
+    EXPECT_EQ(o.video_path, "Out.MP4");
+    EXPECT_EQ(o.video_format, VideoFormat::mp4);
+    EXPECT_EQ(o.scale, 0.5);
+    EXPECT_EQ(o.picture_width(), 320);
+    EXPECT_EQ(o.picture_height(), 240);
+    EXPECT_EQ(o.fps, 24);
+    EXPECT_EQ(o.first_frame, 3);
+    EXPECT_EQ(o.steps, 12);  // frames 3 to 12
+    EXPECT_EQ(o.recorded_frames(), 10);
+    EXPECT_EQ(o.crf, 18.5);
+    EXPECT_EQ(o.preset, "slow");
+
+    // Without --frames, frames F to K are recorded.
+    const CliParseResult steps = parse_cli({"run", "--steps", "100", "--first", "41", "--video", "a.gif"});
+    ASSERT_TRUE(steps.ok) << steps.error;
+    EXPECT_EQ(steps.options.recorded_frames(), 60);
+    EXPECT_EQ(steps.options.fps, 60);
+    EXPECT_EQ(steps.options.crf, 20.0);
+    EXPECT_EQ(steps.options.preset, "medium");
+}
+
+TEST(CliOptions, VideoFormatFromTheExtension) {
+    const std::pair<const char*, VideoFormat> cases[] = {
+        {"a.gif", VideoFormat::gif},          {"docs/A.GIF", VideoFormat::gif},   {"x.webp", VideoFormat::webp},
+        {"x.WebP", VideoFormat::webp},        {"/tmp/v.mp4", VideoFormat::mp4},  {"v.mp4.png", VideoFormat::none},
+        {"out", VideoFormat::none},           {"a.gif/out", VideoFormat::none},  {"v.mp", VideoFormat::none},
+        {"v.gifs", VideoFormat::none},
+    };
+    for (const auto& [path, format] : cases) EXPECT_EQ(video_format_for_path(path), format) << path;
 }
 
 TEST(CliOptions, RunDefaults) {

@@ -62,6 +62,51 @@ check "grid dump equals plain dump in a crowded field" cmp -s "$work/grid" "$wor
 check "png written" "$sim" run --seed 3 --steps 5 --size 320x200 --png "$work/frame.png"
 check "png signature and size" sh -c 'od -An -tx1 -N24 "$0" | tr -d " \n" | grep -q "^89504e470d0a1a0a0000000d4948445200000140000000c8"' "$work/frame.png"
 
+# Animations. Refused input: exit status 2, one line on stderr and nothing
+# left in the folder, not even a temporary file.
+refused() {  # refused ARGS...
+    rm -rf "$work/out" && mkdir "$work/out"
+    "$sim" run "$@" >"$work/out.txt" 2>"$work/err"
+    status=$?
+    [ "$status" -eq 2 ] && [ "$(wc -l <"$work/err")" -eq 1 ] && [ ! -s "$work/out.txt" ] && [ -z "$(ls -A "$work/out")" ]
+}
+check "unknown extension" refused --frames 3 --video "$work/out/a.avi"
+check "unwritable path" refused --frames 3 --video "$work/out/no/such/folder/a.gif"
+check "unwritable png beside a video" refused --frames 3 --video "$work/out/a.gif" --png "$work/out/none/a.png"
+check "zero frames" refused --frames 0 --video "$work/out/a.gif"
+check "no frame from the first on" refused --steps 2 --first 3 --video "$work/out/a.webp"
+check "a size H.264 refuses" refused --size 65x48 --frames 2 --video "$work/out/a.mp4" --png "$work/out/a.png"
+check "a size WebP refuses" refused --size 16384x4 --frames 2 --video "$work/out/a.webp"
+
+# On a pipe the only line is the report: no progress line.
+rm -rf "$work/out" && mkdir "$work/out"
+"$sim" run --seed 1 --size 320x240 --frames 200 --video "$work/out/a.webp" 2>"$work/err"
+check "no progress line on a pipe" [ "$(cat "$work/err")" = "pellidrift-sim: wrote $work/out/a.webp (320x240, 200 frames at 60 fps, 50 spots)" ]
+
+# On a terminal (script gives the tool one): a progress line, cleared before the report.
+esc="$(printf '\033')"
+script -qec "\"$sim\" run --seed 1 --size 1152x864 --frames 300 --video $work/out/a.gif" /dev/null >"$work/tty" </dev/null
+check "a progress line on a terminal" grep -q "/300 frames, .* fps, .* left" "$work/tty"
+check "the progress line is cleared at the end" grep -q "${esc}\[Kpellidrift-sim: wrote $work/out/a.gif" "$work/tty"
+
+# Ctrl-C or SIGTERM in the middle of a render: the process ends by that
+# signal and neither the animation nor the picture exists, under any name.
+interrupted() {  # interrupted SIGNAL NUMBER
+    rm -rf "$work/out" && mkdir "$work/out"
+    "$sim" run --seed 1 --size 640x480 --frames 100000000 --video "$work/out/long.mp4" --png "$work/out/last.png" \
+        2>"$work/err" &
+    pid=$!
+    # The temporary files show that the handlers are in place.
+    tries=0
+    while [ "$(ls -A "$work/out" | wc -l)" -lt 2 ] && [ "$tries" -lt 600 ]; do sleep 0.1; tries=$((tries + 1)); done
+    kill -"$1" "$pid"
+    wait "$pid"
+    status=$?
+    [ "$status" -eq $((128 + $2)) ] && [ -z "$(ls -A "$work/out")" ]
+}
+check "Ctrl-C leaves no file" interrupted INT 2
+check "SIGTERM leaves no file" interrupted TERM 15
+
 # Hostile settings end and still report.
 check "a huge dot_num holds the ceiling of spots" sh -c '[ "$("$0" run --seed 1 --steps 0 --size 64x64 --set dot_num=2000000000 --dump | wc -l)" -eq 100001 ]' "$sim"
 check "non-finite settings end" sh -c '"$0" run --seed 1 --steps 3 --set sott=1e308 --set spri=-1e308 --set dot_size=100000 --dump >/dev/null' "$sim"

@@ -1,12 +1,17 @@
 #include "tools/sim_cli/cli_options.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
+
+#include "tools/sim_cli/software_canvas.h"
 
 const char* const kCliUsage =
     "usage: pellidrift-sim defaults WIDTHxHEIGHT\n"
     "       pellidrift-sim run [--size WxH] [--seed N] [--steps K] [--dt X]\n"
     "                          [--set name=text]... [--dump] [--png FILE] [--plain-pairs]\n"
+    "                          [--scale F] [--video FILE [--fps N] [--first F] [--frames N]\n"
+    "                                                  [--crf X] [--preset NAME]]\n"
     "       pellidrift-sim --help\n"
     "\n"
     "defaults  prints the 13 settings (name=text) a new engine holds after\n"
@@ -22,9 +27,23 @@ const char* const kCliUsage =
     "  --dump           prints each spot after the last frame as\n"
     "                   'pos_x pos_y vx vy speed pen' (pen -1: not drawn),\n"
     "                   then 'min_speed max_speed spawn_speed_sum'\n"
-    "  --png FILE       writes the last frame as a PNG image of the area\n"
+    "  --png FILE       writes the last frame as a PNG image\n"
     "  --plain-pairs    finds interacting pairs with the plain loop over every\n"
-    "                   pair instead of the neighbour grid (slow; same bits)\n";
+    "                   pair instead of the neighbour grid (slow; same bits)\n"
+    "  --scale F        pictures (--png, --video) are the area's size times F,\n"
+    "                   0 < F <= 16, dots scaled alike (default 1)\n"
+    "  --video FILE     records frames F to K as an animation, by extension:\n"
+    "                   .gif (looping, exact colours), .webp (looping, lossless),\n"
+    "                   .mp4 (H.264); every frame is the picture --png writes\n"
+    "                   for that step\n"
+    "  --fps N          frames per second of the file, 1 to 1000 (.gif: to 100;\n"
+    "                   default 60, the saver's pace with --dt 1)\n"
+    "  --first F        the first frame recorded, 1 to K (default 1); the ones\n"
+    "                   before it let the field settle\n"
+    "  --frames N       records N frames: K = F + N - 1 (instead of --steps)\n"
+    "  --crf X          .mp4 quality, 0 (best) to 51 (default 20)\n"
+    "  --preset NAME    .mp4 encoder speed: ultrafast, superfast, veryfast, faster,\n"
+    "                   fast, medium (default), slow, slower, veryslow, placebo\n";
 
 namespace {
 
@@ -43,12 +62,21 @@ bool parse_bounded(const std::string& text, uint64_t limit, uint64_t& value) {
     return value <= limit;
 }
 
-bool parse_time_step(const std::string& text, double& value) {
+// A number as strtod reads it, all of the text.
+bool parse_number(const std::string& text, double& value) {
     if (text.empty()) return false;
     errno = 0;
     char* end = nullptr;
     value = std::strtod(text.c_str(), &end);
     return end == text.c_str() + text.size();
+}
+
+bool known_x264_preset(const std::string& name) {
+    static const char* const presets[] = {"ultrafast", "superfast", "veryfast", "faster", "fast",
+                                          "medium",    "slow",      "slower",   "veryslow", "placebo"};
+    for (const char* preset : presets)
+        if (name == preset) return true;
+    return false;
 }
 
 CliParseResult failure(std::string message) {
@@ -58,6 +86,22 @@ CliParseResult failure(std::string message) {
 }
 
 }  // namespace
+
+VideoFormat video_format_for_path(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return VideoFormat::none;
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (extension == "gif") return VideoFormat::gif;
+    if (extension == "webp") return VideoFormat::webp;
+    if (extension == "mp4") return VideoFormat::mp4;
+    return VideoFormat::none;
+}
+
+int32_t CliOptions::picture_width() const { return scaled_side(width, scale); }
+int32_t CliOptions::picture_height() const { return scaled_side(height, scale); }
 
 bool parse_size(const std::string& text, int32_t& width, int32_t& height) {
     const std::size_t cross = text.find_first_of("xX");
@@ -91,6 +135,10 @@ CliParseResult parse_cli(const std::vector<std::string>& args) {
     if (command != "run") return failure("unknown command '" + command + "': expected 'defaults', 'run' or '--help'");
 
     options.command = CliCommand::run;
+    bool has_steps = false;
+    int32_t frames = -1;  // --frames; -1: not given
+    std::vector<std::string> video_only;  // video options given, for the check below
+    std::vector<std::string> mp4_only;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& option = args[i];
         if (option == "--help" || option == "-h") {
@@ -106,9 +154,10 @@ CliParseResult parse_cli(const std::vector<std::string>& args) {
             options.plain_pairs = true;
             continue;
         }
-        const bool takes_value =
-            option == "--size" || option == "--seed" || option == "--steps" || option == "--dt" || option == "--set" ||
-            option == "--png";
+        const bool takes_value = option == "--size" || option == "--seed" || option == "--steps" || option == "--dt" ||
+                                 option == "--set" || option == "--png" || option == "--scale" ||
+                                 option == "--video" || option == "--fps" || option == "--first" ||
+                                 option == "--frames" || option == "--crf" || option == "--preset";
         if (!takes_value) return failure("run: unknown option '" + option + "'");
         if (i + 1 >= args.size()) return failure("run: " + option + " needs a value");
         const std::string& value = args[++i];
@@ -126,20 +175,82 @@ CliParseResult parse_cli(const std::vector<std::string>& args) {
             if (!parse_bounded(value, 2147483647u, steps))
                 return failure("run: bad --steps '" + value + "': expected a whole number from 0 to 2147483647");
             options.steps = static_cast<int32_t>(steps);
+            has_steps = true;
         } else if (option == "--dt") {
-            if (!parse_time_step(value, options.dt)) return failure("run: bad --dt '" + value + "': expected a number");
+            if (!parse_number(value, options.dt)) return failure("run: bad --dt '" + value + "': expected a number");
         } else if (option == "--set") {
             const std::size_t equals = value.find('=');
             if (equals == std::string::npos || equals == 0)
                 return failure("run: bad --set '" + value + "': expected name=text");
             options.settings.emplace_back(value.substr(0, equals), value.substr(equals + 1));
-        } else {
+        } else if (option == "--png") {
             if (value.empty()) return failure("run: --png needs a file name");
             options.png_path = value;
+        } else if (option == "--scale") {
+            if (!parse_number(value, options.scale) || !(options.scale > 0 && options.scale <= 16))
+                return failure("run: bad --scale '" + value + "': expected a number above 0, at most 16");
+        } else if (option == "--video") {
+            options.video_format = video_format_for_path(value);
+            if (options.video_format == VideoFormat::none)
+                return failure("run: bad --video '" + value + "': expected a file name ending in .gif, .webp or .mp4");
+            options.video_path = value;
+        } else if (option == "--fps") {
+            uint64_t fps = 0;
+            if (!parse_bounded(value, 1000, fps) || fps == 0)
+                return failure("run: bad --fps '" + value + "': expected a whole number from 1 to 1000");
+            options.fps = static_cast<int32_t>(fps);
+            video_only.push_back(option);
+        } else if (option == "--first") {
+            uint64_t first = 0;
+            if (!parse_bounded(value, 2147483647u, first) || first == 0)
+                return failure("run: bad --first '" + value + "': expected a whole number from 1 to 2147483647");
+            options.first_frame = static_cast<int32_t>(first);
+            video_only.push_back(option);
+        } else if (option == "--frames") {
+            uint64_t count = 0;
+            if (!parse_bounded(value, 2147483647u, count) || count == 0)
+                return failure("run: bad --frames '" + value + "': expected a whole number from 1 to 2147483647");
+            frames = static_cast<int32_t>(count);
+            video_only.push_back(option);
+        } else if (option == "--crf") {
+            if (!parse_number(value, options.crf) || !(options.crf >= 0 && options.crf <= 51))
+                return failure("run: bad --crf '" + value + "': expected a number from 0 to 51");
+            mp4_only.push_back(option);
+        } else {
+            if (!known_x264_preset(value))
+                return failure("run: bad --preset '" + value + "': expected ultrafast, superfast, veryfast, faster, "
+                               "fast, medium, slow, slower, veryslow or placebo");
+            options.preset = value;
+            mp4_only.push_back(option);
         }
     }
-    if (!options.png_path.empty() && (options.width == 0 || options.height == 0))
-        return failure("run: --png needs a size of at least 1x1");
+    const bool pictures = !options.png_path.empty() || !options.video_path.empty();
+    if (pictures && (options.width == 0 || options.height == 0))
+        return failure(std::string("run: ") + (options.png_path.empty() ? "--video" : "--png") +
+                       " needs a size of at least 1x1");
+    if (pictures && (options.picture_width() < 1 || options.picture_height() < 1 ||
+                     options.picture_width() > kMaxCliSide || options.picture_height() > kMaxCliSide))
+        return failure("run: --scale makes pictures of " + std::to_string(options.picture_width()) + "x" +
+                       std::to_string(options.picture_height()) + ": each side must be 1 to 16384");
+    if (options.video_path.empty()) {
+        if (!video_only.empty()) return failure("run: " + video_only.front() + " needs --video");
+        if (!mp4_only.empty()) return failure("run: " + mp4_only.front() + " needs --video with an .mp4 file");
+    } else {
+        if (options.video_format != VideoFormat::mp4 && !mp4_only.empty())
+            return failure("run: " + mp4_only.front() + " applies to .mp4 files only");
+        if (options.video_format == VideoFormat::gif && options.fps > 100)
+            return failure("run: --fps " + std::to_string(options.fps) +
+                           " is too fast for .gif, whose frame times are whole hundredths of a second: at most 100");
+        if (frames > 0) {
+            if (has_steps) return failure("run: give --steps or --frames, not both");
+            const int64_t steps = static_cast<int64_t>(options.first_frame) - 1 + frames;
+            if (steps > 2147483647) return failure("run: --first and --frames reach beyond frame 2147483647");
+            options.steps = static_cast<int32_t>(steps);
+        }
+        if (options.recorded_frames() < 1)
+            return failure("run: --video records no frame: the run draws " + std::to_string(options.steps) +
+                           " frames and recording starts at frame " + std::to_string(options.first_frame));
+    }
     result.ok = true;
     return result;
 }

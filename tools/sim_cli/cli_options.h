@@ -8,6 +8,9 @@
 
 enum class CliCommand { help, defaults, run };
 
+// The kind of animation file, from the file name's extension.
+enum class VideoFormat { none, gif, webp, mp4 };
+
 struct CliOptions {
     CliCommand command = CliCommand::help;
     int32_t width = 1152;
@@ -20,6 +23,18 @@ struct CliOptions {
     bool dump = false;
     bool plain_pairs = false;  // the plain loop over every pair instead of the grid
     std::string png_path;  // empty: no image
+    double scale = 1.0;    // pictures are the area's size times this, rounded
+
+    std::string video_path;  // empty: no animation
+    VideoFormat video_format = VideoFormat::none;
+    int32_t fps = 60;          // frames per second of the file
+    int32_t first_frame = 1;   // the first frame recorded, counting from 1; the last is frame `steps`
+    double crf = 20.0;         // H.264 constant rate factor (.mp4)
+    std::string preset = "medium";  // x264 speed preset (.mp4)
+
+    int32_t recorded_frames() const { return steps - first_frame + 1; }
+    int32_t picture_width() const;
+    int32_t picture_height() const;
 };
 
 struct CliParseResult {
@@ -34,5 +49,8 @@ CliParseResult parse_cli(const std::vector<std::string>& args);
 
 // "WIDTHxHEIGHT", each side 0 to kMaxCliSide in plain decimal digits.
 bool parse_size(const std::string& text, int32_t& width, int32_t& height);
+
+// The format of an animation file named `path`, by its extension in any letter case.
+VideoFormat video_format_for_path(const std::string& path);
 
 extern const char* const kCliUsage;

@@ -1,7 +1,8 @@
 #pragma once
-#include <cstdint>
-#include <cstdio>
-#include <vector>
+#include <string>
 
-// Writes 8-bit RGB rows as a PNG image; false when the file could not be written.
-bool write_png(std::FILE* file, int32_t width, int32_t height, const std::vector<uint8_t>& rgb);
+#include "tools/sim_cli/software_canvas.h"
+
+// Writes the frame as an 8-bit RGB PNG file at `path` (replacing what is
+// there); false with a message in `error` when it cannot be written.
+bool write_png(const std::string& path, const IndexedFrame& frame, const FramePalette& palette, std::string& error);

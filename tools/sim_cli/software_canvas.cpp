@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 PenHandle SoftwarePens::create_pen(int32_t width, Colour colour) {
     pens_.push_back(Pen{width, colour, true});
@@ -38,20 +39,49 @@ void DotRecorder::line_to(int32_t x, int32_t y) {
     cursor_y_ = y;
 }
 
-std::vector<uint8_t> rasterise(const std::vector<DotRecorder::Dot>& dots, const SoftwarePens& pens, int32_t width,
-                               int32_t height) {
-    std::vector<uint8_t> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 0);
-    for (const DotRecorder::Dot& dot : dots) {
-        const SoftwarePens::Pen* pen = pens.find(dot.pen);
-        // A context's own pen is black and one pixel wide: on black it shows nothing.
+FramePalette make_frame_palette(const SoftwarePens& pens, const std::array<PenHandle, kRampSize>& ramp) {
+    FramePalette palette;
+    palette.colours[FramePalette::kBackground] = make_colour(0, 0, 0);
+    palette.colours[FramePalette::kOverlay] = make_colour(128, 255, 128);
+    for (int i = 0; i < kRampSize; ++i) {
+        const PenHandle handle = ramp[i];
+        const SoftwarePens::Pen* pen = pens.find(handle);
+        // A pen that could not be made keeps its slot black; no dot is drawn with it.
         if (pen == nullptr) continue;
-        const double diameter = std::max<int32_t>(pen->width, 1);
+        if (handle >= palette.index_of_pen.size()) {
+            palette.index_of_pen.resize(handle + 1, FramePalette::kNoPen);
+            palette.width_of_pen.resize(handle + 1, 0);
+        }
+        palette.index_of_pen[handle] = static_cast<uint8_t>(FramePalette::kFirstPen + i);
+        palette.width_of_pen[handle] = pen->width;
+        palette.colours[FramePalette::kFirstPen + i] = pen->colour;
+    }
+    return palette;
+}
+
+int32_t scaled_side(int32_t side, double scale) {
+    return static_cast<int32_t>(std::floor(static_cast<double>(side) * scale + 0.5));
+}
+
+void rasterise(const std::vector<DotRecorder::Dot>& dots, const FramePalette& palette, int32_t field_width,
+               int32_t field_height, double scale, IndexedFrame& out) {
+    const int32_t width = scaled_side(field_width, scale);
+    const int32_t height = scaled_side(field_height, scale);
+    out.width = width;
+    out.height = height;
+    out.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), FramePalette::kBackground);
+    for (const DotRecorder::Dot& dot : dots) {
+        const uint8_t index = palette.index_of(dot.pen);
+        // A context's own pen is black and one pixel wide: on black it shows nothing.
+        if (index == FramePalette::kNoPen) continue;
+        const int32_t pen_width = palette.width_of_pen[dot.pen];
+        const double diameter = std::max(std::max<int32_t>(pen_width, 1) * scale, 1.0);
         const double radius = diameter * 0.5;
-        // An odd diameter centres the disc on the pixel's centre, an even one on its corner,
-        // so that the disc is exactly `diameter` pixels across.
-        const double offset = (pen->width > 1 && pen->width % 2 == 0) ? 0.0 : 0.5;
-        const double cx = static_cast<double>(dot.x) + offset;
-        const double cy = static_cast<double>(dot.y) + offset;
+        // An odd width centres the disc on the pixel's centre, an even one on its corner,
+        // so that at scale 1 the disc is exactly `pen_width` pixels across.
+        const double offset = (pen_width > 1 && pen_width % 2 == 0) ? 0.0 : 0.5;
+        const double cx = (static_cast<double>(dot.x) + offset) * scale;
+        const double cy = (static_cast<double>(dot.y) + offset) * scale;
         const double top = std::max(0.0, std::floor(cy - radius));
         const double bottom = std::min(static_cast<double>(height) - 1, std::ceil(cy + radius));
         for (double row = top; row <= bottom; ++row) {
@@ -62,14 +92,24 @@ std::vector<uint8_t> rasterise(const std::vector<DotRecorder::Dot>& dots, const 
             const double first = std::max(0.0, std::ceil(cx - reach - 0.5));
             const double last = std::min(static_cast<double>(width) - 1, std::floor(cx + reach - 0.5));
             if (first > last) continue;
-            uint8_t* p = &rgb[(static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
-                               static_cast<std::size_t>(first)) * 3];
-            for (double col = first; col <= last; ++col) {
-                *p++ = static_cast<uint8_t>(colour_red(pen->colour));
-                *p++ = static_cast<uint8_t>(colour_green(pen->colour));
-                *p++ = static_cast<uint8_t>(colour_blue(pen->colour));
-            }
+            uint8_t* p = &out.pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
+                                     static_cast<std::size_t>(first)];
+            std::memset(p, index, static_cast<std::size_t>(last - first) + 1);
         }
     }
-    return rgb;
+}
+
+void expand_to_rgb(const IndexedFrame& frame, const FramePalette& palette, uint8_t* rgb) {
+    std::array<uint8_t, FramePalette::kSize * 3> table{};
+    for (int i = 0; i < FramePalette::kSize; ++i) {
+        table[i * 3] = static_cast<uint8_t>(colour_red(palette.colours[i]));
+        table[i * 3 + 1] = static_cast<uint8_t>(colour_green(palette.colours[i]));
+        table[i * 3 + 2] = static_cast<uint8_t>(colour_blue(palette.colours[i]));
+    }
+    for (const uint8_t index : frame.pixels) {
+        const uint8_t* colour = &table[static_cast<std::size_t>(index) * 3];
+        *rgb++ = colour[0];
+        *rgb++ = colour[1];
+        *rgb++ = colour[2];
+    }
 }

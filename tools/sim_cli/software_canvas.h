@@ -1,8 +1,10 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "platform/dot_canvas.h"
+#include "sim/colour_ramp.h"
 
 // Pens as a table of widths and colours; handle i + 1 is entry i.
 class SoftwarePens : public PenMaker {
@@ -43,7 +45,43 @@ private:
     int32_t cursor_y_ = 0;
 };
 
-// The frame as 8-bit RGB rows on black: every dot a filled disc of its pen's
-// width (at least one pixel) centred on its pixel, in drawing order.
-std::vector<uint8_t> rasterise(const std::vector<DotRecorder::Dot>& dots, const SoftwarePens& pens, int32_t width,
-                               int32_t height);
+// Every colour a frame can hold: the black background, the 50 pens of the
+// ramp in order, and the light green of the frame-rate overlay. A frame is
+// stored as one palette index per pixel, so every encoder gets exact colours.
+struct FramePalette {
+    static constexpr uint8_t kBackground = 0;
+    static constexpr uint8_t kFirstPen = 1;
+    static constexpr uint8_t kOverlay = kFirstPen + kRampSize;
+    static constexpr int kSize = kOverlay + 1;
+    static constexpr uint8_t kNoPen = 0xFF;
+
+    std::array<Colour, kSize> colours{};
+    std::vector<uint8_t> index_of_pen;  // by pen handle; kNoPen for a pen outside the ramp
+    std::vector<int32_t> width_of_pen;  // by pen handle
+
+    uint8_t index_of(PenHandle pen) const { return pen < index_of_pen.size() ? index_of_pen[pen] : kNoPen; }
+};
+
+// The palette of a field whose ramp is `ramp`: pens[i] becomes index kFirstPen + i.
+FramePalette make_frame_palette(const SoftwarePens& pens, const std::array<PenHandle, kRampSize>& ramp);
+
+// One frame as palette indices, rows top to bottom.
+struct IndexedFrame {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> pixels;
+};
+
+// The side of a picture `scale` times as large as `side` pixels: rounded to
+// the nearest pixel.
+int32_t scaled_side(int32_t side, double scale);
+
+// Draws the frame on black into `out` (which takes the field's size times
+// `scale`, rounded): every dot a filled disc of its pen's width times
+// `scale` (at least one pixel) centred on its pixel, in drawing order. At
+// scale 1 a dot of width w covers exactly w pixels across.
+void rasterise(const std::vector<DotRecorder::Dot>& dots, const FramePalette& palette, int32_t field_width,
+               int32_t field_height, double scale, IndexedFrame& out);
+
+// The frame as 8-bit RGB rows.
+void expand_to_rgb(const IndexedFrame& frame, const FramePalette& palette, uint8_t* rgb);

@@ -1,0 +1,24 @@
+#include "tools/sim_cli/frame_source.h"
+
+#include "sim/random.h"
+
+FrameSource::FrameSource(const CliOptions& options) : options_(options), field_(pens_) {
+    const ScreenRect area{0, 0, options.width, options.height};
+    if (options.plain_pairs) field_.pair_loop = SpotField::PairLoop::reference;
+    field_.apply_area_defaults(area);
+    for (const auto& [name, text] : options.settings) set_engine_setting(engine_, field_, name.c_str(), text.c_str());
+    if (options.has_seed) seed_random(options.seed);
+    field_.prepare(area);
+    palette_ = make_frame_palette(pens_, field_.pens);
+    spots_ = static_cast<std::size_t>(field_.spot_count());
+}
+
+void FrameSource::advance() {
+    frame_.clear(spots_);
+    field_.advance_and_draw(frame_, options_.dt);
+    ++number_;
+}
+
+void FrameSource::picture(IndexedFrame& out) const {
+    rasterise(frame_.dots(), palette_, options_.width, options_.height, options_.scale, out);
+}

@@ -1,0 +1,150 @@
+#include "tools/sim_cli/run_animation.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "tools/sim_cli/encoder_thread.h"
+#include "tools/sim_cli/frame_source.h"
+#include "tools/sim_cli/interrupt.h"
+#include "tools/sim_cli/output_file.h"
+#include "tools/sim_cli/png_writer.h"
+#include "tools/sim_cli/progress_line.h"
+#include "tools/sim_cli/video_encoder.h"
+
+namespace {
+
+// Frames waiting for the encoder: enough to keep both threads busy.
+constexpr std::size_t kQueuedFrames = 4;
+
+void print_setting(const char* name, const char* text, void*) { std::printf("%s=%s\n", name, text); }
+
+int report(const std::string& message, int status) {
+    std::fprintf(stderr, "pellidrift-sim: %s\n", message.c_str());
+    return status;
+}
+
+int pen_index_of(const SpotField& field, PenHandle pen) {
+    for (int i = 0; i < kRampSize; ++i)
+        if (field.pens[i] == pen) return i;
+    return -1;
+}
+
+void dump(const SpotField& field, const DotRecorder& frame, bool drawn) {
+    std::size_t next_dot = 0;
+    for (const Spot* s = field.spots; s != nullptr; s = s->next_spot) {
+        int pen = -1;
+        if (drawn && spot_is_drawable(*s) && next_dot < frame.dots().size())
+            pen = pen_index_of(field, frame.dots()[next_dot++].pen);
+        std::printf("%.17g %.17g %.17g %.17g %.17g %d\n", s->pos_x, s->pos_y, s->vx, s->vy, s->speed, pen);
+    }
+    std::printf("%.17g %.17g %.17g\n", field.min_speed, field.max_speed, field.spawn_speed_sum);
+}
+
+std::string size_text(int32_t width, int32_t height) { return std::to_string(width) + "x" + std::to_string(height); }
+
+int render(const CliOptions& options) {
+    std::string error;
+    OutputFile png_file;
+    OutputFile video_file;
+    if (!options.png_path.empty() && !png_file.create(options.png_path, error)) return report(error, kExitUsage);
+    if (!options.video_path.empty() && !video_file.create(options.video_path, error)) return report(error, kExitUsage);
+
+    FrameSource source(options);
+
+    std::unique_ptr<VideoEncoder> encoder;
+    std::optional<EncoderThread> encoding;
+    if (!options.video_path.empty()) {
+        VideoSpec spec;
+        spec.width = options.picture_width();
+        spec.height = options.picture_height();
+        spec.fps = options.fps;
+        spec.palette = source.palette();
+        spec.crf = options.crf;
+        spec.preset = options.preset;
+        encoder = make_video_encoder(options.video_format);
+        if (!encoder->open(video_file.temp_path(), spec, error))
+            return report("cannot make '" + options.video_path + "': " + error, kExitUsage);
+        encoding.emplace(*encoder, kQueuedFrames);
+    }
+
+    // Progress counts frames of the run: the settling ones as they are
+    // drawn, the recorded ones as they are encoded.
+    ProgressLine progress = ProgressLine::for_terminal(stderr);
+    const int64_t settling = encoding ? options.first_frame - 1 : options.steps;
+    const auto frames_done = [&](int64_t encoded) {
+        return std::min<int64_t>(source.number(), settling) + encoded;
+    };
+    bool encoder_failed = false;
+    while (source.number() < options.steps && interrupt_signal() == 0) {
+        source.advance();
+        if (encoding && source.number() >= options.first_frame) {
+            IndexedFrame frame = encoding->take_buffer();
+            source.picture(frame);
+            if (!encoding->submit(std::move(frame))) {
+                encoder_failed = true;
+                break;
+            }
+        }
+        progress.update(frames_done(encoding ? encoding->frames_encoded() : 0), options.steps);
+    }
+    if (interrupt_signal() != 0) {
+        progress.finish();
+        return kExitInterrupted;
+    }
+    if (encoding) {
+        const bool finished = !encoder_failed && encoding->finish(
+                                                     [&](int64_t encoded) {
+                                                         progress.update(frames_done(encoded), options.steps);
+                                                         return interrupt_signal() == 0;
+                                                     },
+                                                     ProgressLine::kRedrawInterval);
+        progress.finish();
+        if (!finished) {
+            if (interrupt_signal() != 0) return kExitInterrupted;
+            return report("cannot make '" + options.video_path + "': " + encoding->error(), kExitUsage);
+        }
+        if (!video_file.commit(error)) return report(error, kExitUsage);
+        std::fprintf(stderr, "pellidrift-sim: wrote %s (%s, %d frames at %d fps, %d spots)\n",
+                     options.video_path.c_str(), size_text(options.picture_width(), options.picture_height()).c_str(),
+                     options.recorded_frames(), options.fps, source.field().spot_count());
+    }
+    progress.finish();
+
+    if (options.dump) dump(source.field(), source.last_frame(), options.steps > 0);
+
+    if (!options.png_path.empty()) {
+        IndexedFrame picture;
+        source.picture(picture);
+        if (!write_png(png_file.temp_path(), picture, source.palette(), error))
+            return report("cannot write '" + options.png_path + "': " + error, kExitUsage);
+        if (!png_file.commit(error)) return report(error, kExitUsage);
+        std::fprintf(stderr, "pellidrift-sim: wrote %s (%s, %d spots)\n", options.png_path.c_str(),
+                     size_text(picture.width, picture.height).c_str(), source.field().spot_count());
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+int run_defaults(const CliOptions& options) {
+    SoftwarePens pens;
+    EngineSettings engine;
+    SpotField field(pens);
+    field.apply_area_defaults(ScreenRect{0, 0, options.width, options.height});
+    visit_engine_settings(engine, field, print_setting, nullptr);
+    return kExitOk;
+}
+
+int run_animation(const CliOptions& options) {
+    try {
+        return render(options);
+    } catch (const std::bad_alloc&) {
+        return report("not enough memory for " + size_text(options.picture_width(), options.picture_height()) +
+                          " pictures",
+                      kExitFailure);
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "tools/sim_cli/cli_options.h"
+#include "tools/sim_cli/software_canvas.h"
+
+// What every animation file is made of.
+struct VideoSpec {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t fps = 60;
+    FramePalette palette;
+    double crf = 20.0;              // .mp4
+    std::string preset = "medium";  // .mp4
+};
+
+// Writes frames of one size into one file, in order. A false result comes
+// with a one-line message in `error`; the file is then unusable.
+class VideoEncoder {
+public:
+    virtual ~VideoEncoder() = default;
+    // Opens `path` (an existing file, replaced) for frames of `spec`; fails
+    // when the format cannot take the size.
+    virtual bool open(const std::string& path, const VideoSpec& spec, std::string& error) = 0;
+    virtual bool add_frame(const IndexedFrame& frame, std::string& error) = 0;
+    // Completes and closes the file.
+    virtual bool finish(std::string& error) = 0;
+};
+
+std::unique_ptr<VideoEncoder> make_gif_encoder();
+std::unique_ptr<VideoEncoder> make_webp_encoder();
+std::unique_ptr<VideoEncoder> make_mp4_encoder();
+std::unique_ptr<VideoEncoder> make_video_encoder(VideoFormat format);
+
+// The time of frame `index` (from 0) in whole `units_per_second`, rounded
+// down, so that the durations add up to the exact total: at 30 fps in
+// hundredths of a second, 0, 3, 6, 10 (durations 3, 3, 4).
+int64_t frame_time(int64_t index, int32_t fps, int64_t units_per_second);
