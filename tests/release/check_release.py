@@ -6,7 +6,7 @@
 
 contents: the zip holds Pellidrift.scr, the installer, README.txt,
 LICENSE.txt and SHA256SUMS.txt, in that order, the first two the build's
-own files, the texts with Windows line ends, every entry with the pinned
+own files (the installer's manifest asking for administrator rights), the texts with Windows line ends, every entry with the pinned
 time and no extra fields; SHA256SUMS.txt holds the sum of each other entry
 (and nothing else), as sha256sum -c reads it; ZIP.sha256 is the sum of the
 zip.
@@ -58,6 +58,9 @@ def check_contents(args):
         data = {name: archive.read(name) for name in names}
     check(data["Pellidrift.scr"] == read(args.saver), "Pellidrift.scr is not the build's pellidrift.scr")
     check(data[installer_name] == read(args.installer), "%s is not the build's installer" % installer_name)
+    # Windows asks for administrator rights before the installer starts.
+    check(b'<requestedExecutionLevel level="requireAdministrator"' in data[installer_name],
+          "the installer's manifest does not ask for administrator rights")
     license_text = read(args.license).replace(b"\r\n", b"\n")
     check(data["LICENSE.txt"] == license_text.replace(b"\n", b"\r\n"), "LICENSE.txt is not the licence with CRLF")
     version = re.match(r"pellidrift-setup-(.+)\.exe$", installer_name).group(1)
