@@ -129,14 +129,19 @@ Var SaverPath ; where the saver really is, as other programs name it
   Function ${prefix}NamesThisSaver
     Exch $0
     Push $1
+    Push $2
+    StrCpy $2 0
     GetFullPathName /SHORT $1 $SaverPath
     ${If} $0 == $SaverPath
-    ${OrIf} $0 == $1
     ${OrIf} $0 == "$SYSDIR\${SAVER_NAME}"
-      StrCpy $0 1
-    ${Else}
-      StrCpy $0 0
+      StrCpy $2 1
+    ${ElseIf} $1 != ""
+    ${AndIf} $0 == $1
+      ; (no short form when the file cannot be found: then "" is no match)
+      StrCpy $2 1
     ${EndIf}
+    StrCpy $0 $2
+    Pop $2
     Pop $1
     Exch $0
   FunctionEnd
