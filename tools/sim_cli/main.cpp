@@ -12,7 +12,7 @@
 #include "sim/spot_field.h"
 #include "tools/sim_cli/cli_options.h"
 #include "tools/sim_cli/png_writer.h"
-#include "tools/sim_cli/software_canvas.h"
+#include "platform/software/software_canvas.h"
 
 namespace {
 

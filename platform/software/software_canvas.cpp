@@ -1,4 +1,4 @@
-#include "tools/sim_cli/software_canvas.h"
+#include "platform/software/software_canvas.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,9 +38,13 @@ void DotRecorder::line_to(int32_t x, int32_t y) {
     cursor_y_ = y;
 }
 
-std::vector<uint8_t> rasterise(const std::vector<DotRecorder::Dot>& dots, const SoftwarePens& pens, int32_t width,
-                               int32_t height) {
-    std::vector<uint8_t> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 0);
+namespace {
+
+// Hands every row run of every dot's disc, in drawing order, to
+// fill(row, first, last, colour), clipped to width x height.
+template <class FillRun>
+void for_each_dot_run(const std::vector<DotRecorder::Dot>& dots, const SoftwarePens& pens, int32_t width,
+                      int32_t height, FillRun fill) {
     for (const DotRecorder::Dot& dot : dots) {
         const SoftwarePens::Pen* pen = pens.find(dot.pen);
         // A context's own pen is black and one pixel wide: on black it shows nothing.
@@ -62,14 +66,34 @@ std::vector<uint8_t> rasterise(const std::vector<DotRecorder::Dot>& dots, const 
             const double first = std::max(0.0, std::ceil(cx - reach - 0.5));
             const double last = std::min(static_cast<double>(width) - 1, std::floor(cx + reach - 0.5));
             if (first > last) continue;
-            uint8_t* p = &rgb[(static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
-                               static_cast<std::size_t>(first)) * 3];
-            for (double col = first; col <= last; ++col) {
-                *p++ = static_cast<uint8_t>(colour_red(pen->colour));
-                *p++ = static_cast<uint8_t>(colour_green(pen->colour));
-                *p++ = static_cast<uint8_t>(colour_blue(pen->colour));
-            }
+            fill(static_cast<std::size_t>(row), static_cast<std::size_t>(first), static_cast<std::size_t>(last),
+                 pen->colour);
         }
     }
+}
+
+}  // namespace
+
+void paint_dots(const std::vector<DotRecorder::Dot>& dots, const SoftwarePens& pens, uint32_t* pixels,
+                int32_t width, int32_t height, std::size_t stride) {
+    for_each_dot_run(dots, pens, width, height,
+                     [&](std::size_t row, std::size_t first, std::size_t last, Colour colour) {
+                         uint32_t* p = pixels + row * stride + first;
+                         std::fill(p, p + (last - first + 1), xrgb_pixel(colour));
+                     });
+}
+
+std::vector<uint8_t> rasterise(const std::vector<DotRecorder::Dot>& dots, const SoftwarePens& pens, int32_t width,
+                               int32_t height) {
+    std::vector<uint8_t> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 0);
+    for_each_dot_run(dots, pens, width, height,
+                     [&](std::size_t row, std::size_t first, std::size_t last, Colour colour) {
+                         uint8_t* p = &rgb[(row * static_cast<std::size_t>(width) + first) * 3];
+                         for (std::size_t col = first; col <= last; ++col) {
+                             *p++ = static_cast<uint8_t>(colour_red(colour));
+                             *p++ = static_cast<uint8_t>(colour_green(colour));
+                             *p++ = static_cast<uint8_t>(colour_blue(colour));
+                         }
+                     });
     return rgb;
 }

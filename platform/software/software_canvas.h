@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -43,7 +44,18 @@ private:
     int32_t cursor_y_ = 0;
 };
 
-// The frame as 8-bit RGB rows on black: every dot a filled disc of its pen's
-// width (at least one pixel) centred on its pixel, in drawing order.
+// Paints the dots, in drawing order, into 32-bit pixels 0x00RRGGBB (rows of
+// `stride` pixels): every dot a filled disc of its pen's width (at least one
+// pixel) centred on its pixel, clipped to width x height. Dots of a pen that
+// is not alive are not drawn.
+void paint_dots(const std::vector<DotRecorder::Dot>& dots, const SoftwarePens& pens, uint32_t* pixels,
+                int32_t width, int32_t height, std::size_t stride);
+
+// The 32-bit pixel value of a colour: 0x00RRGGBB.
+constexpr uint32_t xrgb_pixel(Colour colour) {
+    return (colour_red(colour) << 16) | (colour_green(colour) << 8) | colour_blue(colour);
+}
+
+// The frame as 8-bit RGB rows on black, painted as paint_dots paints.
 std::vector<uint8_t> rasterise(const std::vector<DotRecorder::Dot>& dots, const SoftwarePens& pens, int32_t width,
                                int32_t height);
