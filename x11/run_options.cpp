@@ -105,11 +105,12 @@ struct PendingSetting {
     std::string value;
 };
 
-bool parse_window_id(const std::string& text, unsigned long& id) {
-    if (text.empty()) return false;
+// base 0: 0x... hexadecimal, else decimal; base 16: hexadecimal with or without 0x.
+bool parse_window_id(const std::string& text, unsigned long& id, int base) {
+    if (text.empty() || !std::isxdigit(static_cast<unsigned char>(text[0]))) return false;
     char* end = nullptr;
     errno = 0;
-    id = std::strtoul(text.c_str(), &end, 0);
+    id = std::strtoul(text.c_str(), &end, base);
     return *end == '\0' && errno == 0 && text[0] != '-';
 }
 
@@ -167,7 +168,7 @@ ParsedOptions parse_run_options(const std::vector<std::string>& arguments, const
             pending.push_back({find_setting_option("showfps"), "1"});
         } else if (name == "window-id") {
             if (!take_value()) return fail("--window-id needs a window id");
-            if (!parse_window_id(value, window_id) || window_id == 0)
+            if (!parse_window_id(value, window_id, 0) || window_id == 0)
                 return fail("--window-id: '" + value + "' is not a window id");
             have_window_id = true;
         } else if (name == "display") {
@@ -191,7 +192,7 @@ ParsedOptions parse_run_options(const std::vector<std::string>& arguments, const
     } else if (root && !window) {
         options.target = TargetKind::existing_window;
         unsigned long from_environment = 0;
-        if (xscreensaver_window != nullptr && parse_window_id(xscreensaver_window, from_environment))
+        if (xscreensaver_window != nullptr && parse_window_id(xscreensaver_window, from_environment, 16))
             options.window_id = from_environment;
     }
     if (options.target == TargetKind::existing_window) options.fullscreen = false;
@@ -221,8 +222,15 @@ std::string usage_text() {
     std::string text =
         "usage: pellidrift [--window [--fullscreen] | --root | --window-id ID] [--display NAME]\n"
         "                  [--fps] [--delay MICROSECONDS] [--SETTING VALUE]...\n"
-        "settings:";
-    for (const SettingOption& option : kSettingOptions) text += std::string(" --") + option.option;
-    text += "\n";
+        "settings (see pellidrift(6)):\n";
+    for (const SettingOption& option : kSettingOptions) {
+        text += std::string("  --") + option.option;
+        switch (option.kind) {
+            case ValueKind::signed_int: text += " INTEGER\n"; break;
+            case ValueKind::unsigned_int: text += " COUNT\n"; break;
+            case ValueKind::colour: text += " #RRGGBB|COLORREF\n"; break;
+            case ValueKind::real: text += " NUMBER\n"; break;
+        }
+    }
     return text;
 }

@@ -29,6 +29,8 @@ bool make_parent_folders(const std::string& path) {
 bool SettingsFile::read_file() {
     lines_.clear();
     changed_ = false;
+    struct stat status {};
+    if (stat(path_.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
     std::ifstream in(path_, std::ios::binary);
     if (!in) return false;
     std::string line;
