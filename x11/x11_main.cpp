@@ -231,6 +231,9 @@ int main(int argc, char** argv) {
     int exit_code = 0;
     bool closing = !running;
     while (!closing) {
+        // Every queued event is taken before a resize is acted on, so that a
+        // burst of ConfigureNotify (a window dragged larger) restarts the run once.
+        bool resized = false;
         while (!closing && XPending(events) > 0) {
             XEvent event;
             XNextEvent(events, &event);
@@ -243,14 +246,9 @@ int main(int argc, char** argv) {
                     engine->on_paint();
                     break;
                 case EventAction::resize:
-                    // The run starts again with a back surface and a field of the new size.
-                    engine->on_finished = nullptr;
-                    engine->stop();
-                    run.width = context.width = outcome.width;
-                    run.height = context.height = outcome.height;
-                    platform->windows.set_target(run.window, run.width, run.height);
-                    engine->on_finished = on_run_finished;
-                    engine->start(0, placement_of(run));
+                    context.width = outcome.width;
+                    context.height = outcome.height;
+                    resized = true;
                     break;
                 case EventAction::input:
                     engine->on_input();
@@ -259,6 +257,16 @@ int main(int argc, char** argv) {
                     closing = true;
                     break;
             }
+        }
+        if (resized && !closing) {
+            // The run starts again with a back surface and a field of the new size.
+            engine->on_finished = nullptr;
+            engine->stop();
+            run.width = context.width;
+            run.height = context.height;
+            platform->windows.set_target(run.window, run.width, run.height);
+            engine->on_finished = on_run_finished;
+            engine->start(0, placement_of(run));
         }
         if (ending_signal != 0 || run_finished) closing = true;
         if (x_errors_seen() != 0 && ending_signal == 0) {

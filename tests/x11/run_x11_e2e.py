@@ -30,6 +30,7 @@ DEADLINE = 30.0  # seconds for anything to happen: generous, the machines are sh
 GRACE = 1.5      # input in a run's first second is never counted (the input rule)
 GAP = 2.5        # an input more than a second after the last starts a new count
 NOBODY = 65534
+SKIPPED = 77  # ctest's SKIP_RETURN_CODE
 
 # The default colours' ramp runs from (125, 125, 100) toward (255, 255, 30).
 RAMP_BOX = ((125, 255), (125, 255), (30, 100))
@@ -228,6 +229,16 @@ def case_root(program, sim, scratch):
             code = run.wait("SIGTERM")
             check(code == -signal.SIGTERM, "--root ends as SIGTERM, not with %s" % code)
             log("root%s: dots on the root window, ended as SIGTERM" % (" without MIT-SHM" if extra else ""))
+        # The settings page's preview: --window-id wins over --root and XSCREENSAVER_WINDOW.
+        info = subprocess.run(["xwininfo", "-root"], env=dict(os.environ, DISPLAY=x.display), stdout=subprocess.PIPE,
+                              text=True, check=True).stdout
+        root_id = info.split("Window id: ")[1].split()[0]
+        run = Run(program, x.display, ["--root", "--window-id", root_id], os.path.join(scratch, "config"),
+                  {"XSCREENSAVER_WINDOW": "0x7fffff"})
+        wait_until(lambda: ramp_dots(x.display), "dots on the window named by --window-id")
+        run.process.send_signal(signal.SIGTERM)
+        check(run.wait("SIGTERM") == -signal.SIGTERM, "--window-id ends as SIGTERM")
+        log("root: --window-id %s drew there, over a stale XSCREENSAVER_WINDOW" % root_id)
 
 
 def pellidrift_pids(program):
@@ -243,6 +254,9 @@ def pellidrift_pids(program):
 
 
 def case_daemon(program, sim, scratch):
+    if os.geteuid() != 0:
+        print("skipped: the daemon runs as another user, which needs root", flush=True)
+        sys.exit(SKIPPED)
     os.chmod(scratch, 0o755)
     installed = os.path.join(scratch, "pellidrift")
     shutil.copy(program, installed)
