@@ -319,14 +319,25 @@ def case_daemon(program, sim, scratch):
             wait_until(lambda: not pellidrift_pids(installed), "pellidrift ended by -deactivate", deadline=10)
             took = time.monotonic() - asked
             log("daemon: -deactivate ended it in %.2f s" % took)
-            with open(daemon_log, errors="replace") as f:
-                text = f.read()
-            check("killing pid %d" % pid in text, "the daemon's log does not show it ending pid %d" % pid)
+            def daemon_log_text():
+                with open(daemon_log, errors="replace") as f:
+                    return f.read()
+            wait_until(lambda: "killing pid %d" % pid in daemon_log_text(), "the daemon's log ending pid %d" % pid)
+            text = daemon_log_text()
             check("exited abnormally" not in text and "crashed" not in text, "the daemon saw a crash:\n" + text)
-            watch_out.seek(0)
-            watched = watch_out.read()
-            check("BLANK" in watched and "UNBLANK" in watched, "-watch did not see the run: %r" % watched)
-            log("daemon: -watch saw %s" % " / ".join(line.split()[0] for line in watched.splitlines() if line))
+
+            def watched_so_far():
+                watch_out.seek(0)
+                return watch_out.read()
+            wait_until(lambda: "UNBLANK" in watched_so_far(), "-watch seeing the end of the run")
+            watched = watched_so_far()
+            # BLANK, then RUN 1 (the first hack of the list, on the first screen), then UNBLANK.
+            events = [line.split()[:2] for line in watched.splitlines() if line.strip()]
+            kinds = [event[0] for event in events]
+            check(kinds[:1] == ["BLANK"] and ["RUN", "1"] in events and kinds[-1:] == ["UNBLANK"],
+                  "-watch did not see pellidrift run: %r" % watched)
+            log("daemon: -watch saw %s" % " / ".join(" ".join(event) if event[0] == "RUN" else event[0]
+                                                    for event in events))
         finally:
             for process in (watch, daemon):
                 if process is not None and process.poll() is None:
