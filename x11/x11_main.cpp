@@ -159,6 +159,80 @@ void drain_wake_pipe() {
     }
 }
 
+// The main thread's loop: X events of the run's window, each turned into
+// one named operation, until the run ends.
+struct EventLoop {
+    Display* events;
+    SaverEngine& engine;
+    X11Windows& windows;
+    RunWindow& run;
+    EventContext& context;
+    bool closing = false;
+    bool resized = false;
+    int exit_code = 0;
+
+    void on_event(XEvent& event) {
+        const KeySym key = event.type == KeyPress ? XLookupKeysym(&event.xkey, 0) : NoSymbol;
+        const EventOutcome outcome = classify_event(event, key, context);
+        switch (outcome.action) {
+            case EventAction::none: break;
+            case EventAction::paint: engine.on_paint(); break;
+            case EventAction::resize: on_resize(outcome.width, outcome.height); break;
+            case EventAction::input: engine.on_input(); break;
+            case EventAction::close: closing = true; break;
+        }
+    }
+
+    // A resize is acted on once every queued event is taken, so that a burst
+    // of ConfigureNotify (a window dragged larger) restarts the run once.
+    void on_resize(int32_t width, int32_t height) {
+        context.width = width;
+        context.height = height;
+        resized = true;
+    }
+
+    // The run starts again with a back surface and a field of the new size.
+    void restart_at_new_size() {
+        resized = false;
+        engine.on_finished = nullptr;
+        engine.stop();
+        run.width = context.width;
+        run.height = context.height;
+        windows.set_target(run.window, run.width, run.height);
+        engine.on_finished = on_run_finished;
+        engine.start(0, placement_of(run));
+    }
+
+    // Why the run ends, if it does: a close, a signal, the input rule, an X error.
+    void check_ending() {
+        if (ending_signal != 0 || run_finished) closing = true;
+        if (x_errors_seen() != 0 && ending_signal == 0) {
+            std::fprintf(stderr, "pellidrift: X error, ending\n");
+            exit_code = 1;
+            closing = true;
+        }
+    }
+
+    int run_until_closed() {
+        while (!closing) {
+            while (!closing && XPending(events) > 0) {
+                XEvent event;
+                XNextEvent(events, &event);
+                on_event(event);
+            }
+            if (resized && !closing) restart_at_new_size();
+            check_ending();
+            if (closing) break;
+            // The main thread alone reads this connection, so nothing is
+            // queued unseen while it waits here.
+            pollfd waiting[2] = {{ConnectionNumber(events), POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+            poll(waiting, 2, -1);
+            drain_wake_pipe();
+        }
+        return exit_code;
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -228,57 +302,8 @@ int main(int argc, char** argv) {
     context.wm_protocols = wm_protocols;
     context.wm_delete_window = wm_delete_window;
 
-    int exit_code = 0;
-    bool closing = !running;
-    while (!closing) {
-        // Every queued event is taken before a resize is acted on, so that a
-        // burst of ConfigureNotify (a window dragged larger) restarts the run once.
-        bool resized = false;
-        while (!closing && XPending(events) > 0) {
-            XEvent event;
-            XNextEvent(events, &event);
-            const KeySym key = event.type == KeyPress ? XLookupKeysym(&event.xkey, 0) : NoSymbol;
-            const EventOutcome outcome = classify_event(event, key, context);
-            switch (outcome.action) {
-                case EventAction::none:
-                    break;
-                case EventAction::paint:
-                    engine->on_paint();
-                    break;
-                case EventAction::resize:
-                    context.width = outcome.width;
-                    context.height = outcome.height;
-                    resized = true;
-                    break;
-                case EventAction::input:
-                    engine->on_input();
-                    break;
-                case EventAction::close:
-                    closing = true;
-                    break;
-            }
-        }
-        if (resized && !closing) {
-            // The run starts again with a back surface and a field of the new size.
-            engine->on_finished = nullptr;
-            engine->stop();
-            run.width = context.width;
-            run.height = context.height;
-            platform->windows.set_target(run.window, run.width, run.height);
-            engine->on_finished = on_run_finished;
-            engine->start(0, placement_of(run));
-        }
-        if (ending_signal != 0 || run_finished) closing = true;
-        if (x_errors_seen() != 0 && ending_signal == 0) {
-            std::fprintf(stderr, "pellidrift: X error, ending\n");
-            exit_code = 1;
-            closing = true;
-        }
-        if (closing) break;
-        pollfd waiting[2] = {{ConnectionNumber(events), POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
-        poll(waiting, 2, -1);
-        drain_wake_pipe();
-    }
+    EventLoop loop{events, *engine, platform->windows, run, context};
+    const int exit_code = running ? loop.run_until_closed() : 1;
 
     engine->on_finished = nullptr;
     engine.reset();  // stops the run: the render thread ends and frees its surfaces
