@@ -239,6 +239,11 @@ def case_root(program, sim, scratch):
         run.process.send_signal(signal.SIGTERM)
         check(run.wait("SIGTERM") == -signal.SIGTERM, "--window-id ends as SIGTERM")
         log("root: --window-id %s drew there, over a stale XSCREENSAVER_WINDOW" % root_id)
+        run = Run(program, x.display, ["--window-id", "0x7fffff"], os.path.join(scratch, "config"))
+        code = run.wait("a window that does not exist")
+        error = run.process.stderr.read()
+        check(code == 1 and "no window 0x7fffff" in error, "a missing window: exit %s, %r" % (code, error))
+        log("root: a window id that names no window ends it with 1 and a message")
 
 
 def pellidrift_pids(program):
