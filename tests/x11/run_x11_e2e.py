@@ -8,8 +8,9 @@ window      --window: dots of the stored colours' ramp in its window, the
             bad option values end it with 2 and a message
 fullscreen  --fullscreen: twelve mouse moves do not end it, sustained motion
             does (0), and Esc does (0)
-root        --root without the daemon: the root window is drawn on, through
-            MIT-SHM and through XPutImage; SIGTERM kills it as SIGTERM
+root        --root and --window-id without the daemon: the root window is drawn
+            on, through MIT-SHM, through XPutImage and on a server without
+            MIT-SHM; SIGTERM kills it as SIGTERM; a missing window gives 1
 daemon      the XScreenSaver daemon as an unprivileged user runs
             `pellidrift --root`: XSCREENSAVER_WINDOW set, dots on the screen,
             a resize keeps it drawing at the new size, -deactivate ends it
@@ -244,6 +245,12 @@ def case_root(program, sim, scratch):
         error = run.process.stderr.read()
         check(code == 1 and "no window 0x7fffff" in error, "a missing window: exit %s, %r" % (code, error))
         log("root: a window id that names no window ends it with 1 and a message")
+    with Xvfb("640x480x24", extra=["-extension", "MIT-SHM"]) as x:
+        run = Run(program, x.display, ["--root"], os.path.join(scratch, "config"))
+        wait_until(lambda: ramp_dots(x.display, at_least=100), "dots on a server without MIT-SHM")
+        run.process.send_signal(signal.SIGTERM)
+        check(run.wait("SIGTERM") == -signal.SIGTERM, "--root ends as SIGTERM")
+        log("root: on a server without MIT-SHM it falls back to XPutImage")
 
 
 def pellidrift_pids(program):
