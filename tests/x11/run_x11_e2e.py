@@ -4,8 +4,10 @@
   run_x11_e2e.py PELLIDRIFT PELLIDRIFT_SIM CASE
 
 window      --window: dots of the stored colours' ramp in its window, the
-            screen's defaults stored on a first run, SIGTERM ends it with 0;
-            bad option values end it with 2 and a message
+            screen's defaults stored on a first run, a grown window drawn at
+            its new size, SIGTERM ends it with 0; bad option values end it
+            with 2 and a message; an option wins over the settings file and
+            is not stored
 fullscreen  --fullscreen: twelve mouse moves do not end it, sustained motion
             does (0), and Esc does (0)
 root        --root and --window-id without the daemon: the root window is drawn
@@ -188,6 +190,20 @@ def case_window(program, sim, scratch):
             error = run.process.stderr.read()
             check(code == 2 and message in error, "%s: exit %s, %r" % (arguments, code, error))
         log("window: bad option values end it with 2 and a message")
+
+        # Options win over the file and are not stored: the file says red for
+        # the slowest colour, the option the default colour.
+        settings = os.path.join(config, "pellidrift", "settings")
+        with open(settings, "w") as f:
+            f.write("color1=255\n")
+        run = Run(program, x.display, ["--color1", "#7d7d64"], config)
+        window = own_window(x.display)
+        wait_until(lambda: ramp_dots(x.display, window), "dots of the option's colours")
+        run.process.send_signal(signal.SIGTERM)
+        check(run.wait("SIGTERM") == 0, "SIGTERM")
+        with open(settings) as f:
+            check(f.read().startswith("color1=255\n"), "the option's colour was stored")
+        log("window: an option wins over the settings file and is not stored")
 
 
 def case_fullscreen(program, sim, scratch):
