@@ -112,13 +112,14 @@ std::vector<uint8_t> rasterise(const std::vector<DotRecorder::Dot>& dots, const 
                                int32_t height) {
     std::vector<uint8_t> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 0);
     for (const DotRecorder::Dot& dot : dots)
-        for_each_run(dot, pens, width, height, [&](std::size_t row, std::size_t first, std::size_t last, Colour colour) {
-            uint8_t* p = &rgb[(row * static_cast<std::size_t>(width) + first) * 3];
-            for (std::size_t col = first; col <= last; ++col) {
-                *p++ = static_cast<uint8_t>(colour_red(colour));
-                *p++ = static_cast<uint8_t>(colour_green(colour));
-                *p++ = static_cast<uint8_t>(colour_blue(colour));
-            }
-        });
+        for_each_run(dot, pens, width, height,
+                     [&](std::size_t row, std::size_t first, std::size_t last, Colour colour) {
+                         uint8_t* p = &rgb[(row * static_cast<std::size_t>(width) + first) * 3];
+                         for (std::size_t col = first; col <= last; ++col) {
+                             *p++ = static_cast<uint8_t>(colour_red(colour));
+                             *p++ = static_cast<uint8_t>(colour_green(colour));
+                             *p++ = static_cast<uint8_t>(colour_blue(colour));
+                         }
+                     });
     return rgb;
 }

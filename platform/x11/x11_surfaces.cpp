@@ -175,7 +175,8 @@ DisplayResult X11Surfaces::blit_fill(SurfaceHandle dest, const ScreenRect& rect,
     const int top = std::clamp(rect.top, 0, image->height);
     const int bottom = std::clamp(rect.bottom, 0, image->height);
     for (int row = top; row < bottom; ++row) {
-        uint32_t* line = reinterpret_cast<uint32_t*>(image->data + static_cast<std::size_t>(row) * image->bytes_per_line);
+        uint32_t* line =
+            reinterpret_cast<uint32_t*>(image->data + static_cast<std::size_t>(row) * image->bytes_per_line);
         std::fill(line + left, line + right, pixel);
     }
     return kDisplayOk;
@@ -228,13 +229,15 @@ void X11Surfaces::draw_text(DeviceContext dc, int32_t x, int32_t y, const char* 
     const int height = std::max(1, font->ascent + font->descent);
     const int ascent = font->ascent;
     XFreeFontInfo(nullptr, font, 1);
-    const Pixmap mask = XCreatePixmap(display_, window_, static_cast<unsigned>(width), static_cast<unsigned>(height), 1);
+    const unsigned mask_width = static_cast<unsigned>(width);
+    const unsigned mask_height = static_cast<unsigned>(height);
+    const Pixmap mask = XCreatePixmap(display_, window_, mask_width, mask_height, 1);
     const GC gc = XCreateGC(display_, mask, 0, nullptr);
     XSetForeground(display_, gc, 0);
-    XFillRectangle(display_, mask, gc, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XFillRectangle(display_, mask, gc, 0, 0, mask_width, mask_height);
     XSetForeground(display_, gc, 1);
     XDrawString(display_, mask, gc, 0, ascent, text, length);
-    XImage* drawn = XGetImage(display_, mask, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 1, ZPixmap);
+    XImage* drawn = XGetImage(display_, mask, 0, 0, mask_width, mask_height, 1, ZPixmap);
     XFreeGC(display_, gc);
     XFreePixmap(display_, mask);
     if (drawn == nullptr) return;

@@ -123,7 +123,8 @@ TEST_F(SettingsFileTest, ForeignLinesOtherSpellingsAndCommentsStayAsTheyAre) {
     const std::string loaded = load();
     EXPECT_NE(loaded.find("dot_size=9\n"), std::string::npos);
     const std::string file = read_text(path_);
-    EXPECT_EQ(file.rfind("# my settings\n\nDot_Size=9\nfavourite=blue\nnot a setting\n=odd\ntargetfps=60\n", 0), 0u) << file;
+    const char* kept = "# my settings\n\nDot_Size=9\nfavourite=blue\nnot a setting\n=odd\ntargetfps=60\n";
+    EXPECT_EQ(file.rfind(kept, 0), 0u) << file;
     EXPECT_EQ(file.find("dot_size="), std::string::npos);
     EXPECT_EQ(load(), loaded);
     EXPECT_EQ(read_text(path_), file);

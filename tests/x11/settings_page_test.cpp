@@ -77,7 +77,8 @@ TEST(SettingsPage, EveryArgumentItCanPassParses) {
                 if (a.count(name)) arguments.push_back(a.at(name));
         } else if (control.kind == "string") {
             ++texts;
-            for (const char* value : {"#7d7d64", "#FFFFFF", "6585725"}) arguments.push_back(with_value(a.at("arg"), value));
+            for (const char* value : {"#7d7d64", "#FFFFFF", "6585725"})
+                arguments.push_back(with_value(a.at("arg"), value));
         } else {
             ADD_FAILURE() << "unexpected <" << control.kind << ">";
         }

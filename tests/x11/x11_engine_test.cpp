@@ -53,7 +53,8 @@ std::vector<uint32_t> window_pixels(Display* display, Window window, int width, 
 std::vector<uint32_t> image_pixels(const XImage* image, int width, int height) {
     std::vector<uint32_t> pixels;
     for (int y = 0; y < height; ++y) {
-        const uint32_t* row = reinterpret_cast<const uint32_t*>(image->data + static_cast<std::size_t>(y) * image->bytes_per_line);
+        const char* start = image->data + static_cast<std::size_t>(y) * image->bytes_per_line;
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(start);
         for (int x = 0; x < width; ++x) pixels.push_back(row[x] & 0xFFFFFF);
     }
     return pixels;
@@ -179,9 +180,8 @@ TEST_P(X11EngineTest, DotsShowAsTheCommandLineToolRasterisesThem) {
     SurfaceHandle primary = 0, back = 0;
     ASSERT_EQ(surfaces.create_direct_draw(direct_draw), kDisplayOk);
     ASSERT_EQ(surfaces.create_primary_surface(direct_draw, primary), kDisplayOk);
-    ASSERT_EQ(surfaces.create_offscreen_surface(direct_draw, 324, 244, GetParam() ? kCapsVideoMemory : kCapsSystemMemory,
-                                                back),
-              kDisplayOk);
+    const uint32_t caps = GetParam() ? kCapsVideoMemory : kCapsSystemMemory;
+    ASSERT_EQ(surfaces.create_offscreen_surface(direct_draw, 324, 244, caps, back), kDisplayOk);
     ASSERT_EQ(surfaces.blit_fill(back, ScreenRect{0, 0, kWidth, kHeight}, 0), kDisplayOk);
     DeviceContext dc = 0;
     ASSERT_EQ(surfaces.get_dc(back, dc), kDisplayOk);
