@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "app/engine_settings_store.h"
+#include "engine/engine_settings_store.h"
 
 void load_saved_settings(SaverEngine& engine) {
     Win32Registry registry;

@@ -9,7 +9,7 @@
 
 #include "sim/random.h"
 #include "sim/spot_field.h"
-#include "tools/sim_cli/software_canvas.h"
+#include "platform/software/software_canvas.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-#include "app/engine_settings_store.h"
+#include "engine/engine_settings_store.h"
 #include "engine/saver_engine.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/engine/fake_platform.h"

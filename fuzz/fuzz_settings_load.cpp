@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine_settings_store.h"
+#include "engine/engine_settings_store.h"
 #include "engine/saver_engine.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/engine/fake_platform.h"

@@ -7,6 +7,10 @@
 #                                the Setup dialog)
 #   bash scripts/run.sh frame [OUT.png] [pellidrift-sim run options...]
 #                                renders a frame headlessly with the native command-line tool
+#   bash scripts/run.sh linux [pellidrift options...]
+#                                builds the native X11 program and runs it in a window on this
+#                                display (Esc or closing it ends it); without a display, on a
+#                                virtual one, saving a screenshot and saying where
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -18,6 +22,29 @@ if [ "${1:-}" = "frame" ]; then
   [ "$#" -gt 0 ] && shift
   build/native/tools/sim_cli/pellidrift-sim run --size 1152x864 --steps 300 --png "$out" "$@"
   echo "frame written to $out"
+  exit 0
+fi
+
+if [ "${1:-}" = "linux" ]; then
+  shift
+  bash scripts/build.sh native
+  program="$PWD/build/native/x11/pellidrift"
+  if [ -n "${DISPLAY:-}" ]; then
+    echo "running pellidrift $* on $DISPLAY"
+    exec "$program" "$@"
+  fi
+  shot="$PWD/build/pellidrift-linux-screen.png"
+  cat >"$PWD/build/run-linux-virtual.sh" <<SCRIPT
+#!/bin/bash
+"$program" --window $* &
+pid=\$!
+sleep 3
+import -window root -depth 8 "$shot"
+kill -TERM \$pid; wait \$pid; echo "pellidrift exited with code \$?"
+SCRIPT
+  chmod +x "$PWD/build/run-linux-virtual.sh"
+  xvfb-run -a -s "-screen 0 1152x864x24" "$PWD/build/run-linux-virtual.sh"
+  echo "screenshot of the running program: $shot"
   exit 0
 fi
 

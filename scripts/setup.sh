@@ -12,6 +12,7 @@ packages=(
   wine wine32:i386 wine64
   xvfb xauth x11-utils imagemagick xdotool
   nsis
+  libx11-dev libxext-dev xscreensaver x11-apps x11-xserver-utils
 )
 
 sudo_if_needed() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tools/sim_cli/software_canvas.h"
+#include "platform/software/software_canvas.h"
 
 namespace {
 

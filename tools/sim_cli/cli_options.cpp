@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "tools/sim_cli/software_canvas.h"
+#include "platform/software/software_canvas.h"
 
 const char* const kCliUsage =
     "usage: pellidrift-sim defaults WIDTHxHEIGHT\n"

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "tools/sim_cli/software_canvas.h"
+#include "platform/software/software_canvas.h"
 #include "tools/sim_cli/video_encoder.h"
 
 // Runs an opened encoder on a thread of its own, beside the simulation: the

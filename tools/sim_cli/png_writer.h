@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "tools/sim_cli/software_canvas.h"
+#include "platform/software/software_canvas.h"
 
 // Writes the frame as an 8-bit RGB PNG file at `path` (replacing what is
 // there); false with a message in `error` when it cannot be written.

@@ -1,4 +1,4 @@
-#include "app/engine_settings_store.h"
+#include "engine/engine_settings_store.h"
 
 #include "engine/saver_engine.h"
 #include "settings/settings_store.h"

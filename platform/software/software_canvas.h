@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -40,6 +41,40 @@ public:
 
 private:
     std::vector<Dot> dots_;
+    PenHandle current_pen_ = 0;
+    int32_t cursor_x_ = 0;
+    int32_t cursor_y_ = 0;
+};
+
+// Paints the dots, in drawing order, into 32-bit pixels 0x00RRGGBB (rows of
+// `stride` pixels): every dot a filled disc of its pen's width (at least one
+// pixel) centred on its pixel, clipped to width x height. Dots of a pen that
+// is not alive are not drawn.
+void paint_dots(const std::vector<DotRecorder::Dot>& dots, const SoftwarePens& pens, uint32_t* pixels,
+                int32_t width, int32_t height, std::size_t stride);
+
+// The 32-bit pixel value of a colour: 0x00RRGGBB.
+constexpr uint32_t xrgb_pixel(Colour colour) {
+    return (colour_red(colour) << 16) | (colour_green(colour) << 8) | colour_blue(colour);
+}
+
+// A canvas that paints every dot as it is drawn into 32-bit pixels, as
+// paint_dots does: the frame drawn directly into a back surface.
+class PixelCanvas : public DotCanvas {
+public:
+    explicit PixelCanvas(const SoftwarePens& pens) : pens_(pens) {}
+    // The pixels the next dots go to; null draws nothing.
+    void set_target(uint32_t* pixels, int32_t width, int32_t height, std::size_t stride);
+    void select_pen(PenHandle pen) override;
+    void move_to(int32_t x, int32_t y) override;
+    void line_to(int32_t x, int32_t y) override;
+
+private:
+    const SoftwarePens& pens_;
+    uint32_t* pixels_ = nullptr;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    std::size_t stride_ = 0;
     PenHandle current_pen_ = 0;
     int32_t cursor_x_ = 0;
     int32_t cursor_y_ = 0;

@@ -1,0 +1,17 @@
+# cmake -DBINARY_DIR=... -DPREFIX=... -P check_install.cmake
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BINARY_DIR} --prefix ${PREFIX} RESULT_VARIABLE result
+                OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+foreach(path libexec/xscreensaver/pellidrift share/xscreensaver/config/pellidrift.xml share/man/man6/pellidrift.6)
+  if(NOT EXISTS ${PREFIX}/${path})
+    message(FATAL_ERROR "not installed: ${path}")
+  endif()
+endforeach()
+execute_process(COMMAND ${PREFIX}/libexec/xscreensaver/pellidrift --help RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "the installed pellidrift --help gave ${result}")
+endif()
+file(REMOVE_RECURSE ${PREFIX})

@@ -1,0 +1,228 @@
+// The engine over the X11 platform services on a real X server (Xvfb, from
+// with_xvfb.py): what the window shows is exactly the back surface the
+// shared rasteriser drew, through MIT-SHM and through XPutImage. Run
+// natively, under ASan/UBSan and under ThreadSanitizer.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "engine/saver_engine.h"
+#include "platform/posix/monotonic_clock.h"
+#include "platform/software/software_canvas.h"
+#include "platform/x11/x11_errors.h"
+#include "platform/x11/x11_surfaces.h"
+#include "platform/x11/x11_windows.h"
+#include "sim/colour_ramp.h"
+#include "tests/engine/eventually.h"
+
+namespace {
+
+using pd_test::eventually;
+
+constexpr int kWidth = 322;  // not a multiple of 4: the back surface is wider than the window
+constexpr int kHeight = 241;
+
+struct X11Platform {
+    X11Platform(Display* drawing, bool share_memory) : surfaces(drawing, pens, share_memory), windows(surfaces) {}
+    SoftwarePens pens;
+    X11Surfaces surfaces;
+    X11Windows windows;
+    MonotonicClock clock;
+    EnginePlatform services{surfaces, windows, clock, pens};
+};
+
+// The window's pixels as 0x00RRGGBB, read back from the server.
+std::vector<uint32_t> window_pixels(Display* display, Window window, int width, int height) {
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              AllPlanes, ZPixmap);
+    std::vector<uint32_t> pixels;
+    if (image == nullptr) return pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
+    XDestroyImage(image);
+    return pixels;
+}
+
+std::vector<uint32_t> image_pixels(const XImage* image, int width, int height) {
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < height; ++y) {
+        const char* start = image->data + static_cast<std::size_t>(y) * image->bytes_per_line;
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(start);
+        for (int x = 0; x < width; ++x) pixels.push_back(row[x] & 0xFFFFFF);
+    }
+    return pixels;
+}
+
+class X11EngineTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        XInitThreads();
+        install_x_error_handler();
+        events_ = XOpenDisplay(nullptr);
+        drawing_ = XOpenDisplay(nullptr);
+        ASSERT_NE(events_, nullptr) << "no X display (run under with_xvfb.py)";
+        ASSERT_NE(drawing_, nullptr);
+        const int screen = DefaultScreen(events_);
+        window_ = XCreateSimpleWindow(events_, RootWindow(events_, screen), 0, 0, kWidth, kHeight, 0,
+                                      WhitePixel(events_, screen), WhitePixel(events_, screen));
+        XMapRaised(events_, window_);
+        XSync(events_, False);
+        platform_ = std::make_unique<X11Platform>(drawing_, GetParam());
+        XWindowAttributes attributes{};
+        ASSERT_TRUE(XGetWindowAttributes(drawing_, window_, &attributes));
+        platform_->surfaces.set_window(window_, attributes.visual, attributes.depth);
+        platform_->windows.set_target(window_, kWidth, kHeight);
+        errors_before_ = x_errors_seen();
+    }
+    void TearDown() override {
+        platform_.reset();
+        if (drawing_ != nullptr) XCloseDisplay(drawing_);
+        if (events_ != nullptr) {
+            XDestroyWindow(events_, window_);
+            XCloseDisplay(events_);
+        }
+    }
+
+    Display* events_ = nullptr;
+    Display* drawing_ = nullptr;
+    Window window_ = 0;
+    std::unique_ptr<X11Platform> platform_;
+    unsigned long errors_before_ = 0;
+};
+
+TEST_P(X11EngineTest, TheWindowShowsExactlyTheBackSurface) {
+    SaverEngine engine(platform_->services);
+    engine.apply_area_defaults(ScreenRect{0, 0, kWidth, kHeight});
+    engine.set_setting("dot_num", "300");
+    engine.start(0, ScreenRect{0, 0, kWidth, kHeight});
+    const std::array<Colour, kRampSize> ramp = ramp_colours(6585725u, 2031615u);  // the default colours
+
+    // Some frames in, the window is black with spots on it (the white it was made with is gone).
+    ASSERT_TRUE(eventually([&] {
+        const std::vector<uint32_t> shown = window_pixels(events_, window_, kWidth, kHeight);
+        return !shown.empty() && shown[0] == 0 &&
+               std::count_if(shown.begin(), shown.end(), [](uint32_t p) { return p != 0; }) > 300;
+    }));
+    {
+        // Between frames, under the engine's lock, the last copy is on the screen.
+        std::lock_guard<std::mutex> held(engine.lock);
+        ASSERT_TRUE(engine.running);
+        EXPECT_EQ(platform_->surfaces.in_shared_memory(engine.back_surface), GetParam());
+        const XImage* back = platform_->surfaces.back_image(engine.back_surface);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->width, 324);
+        EXPECT_EQ(back->height, 244);
+        const std::vector<uint32_t> drawn = image_pixels(back, kWidth, kHeight);
+        const std::vector<uint32_t> shown = window_pixels(events_, window_, kWidth, kHeight);
+        ASSERT_EQ(shown.size(), drawn.size());
+        EXPECT_TRUE(shown == drawn) << "the window differs from the back surface";
+        // Every pixel is the background or a colour of the ramp of the stored colours.
+        std::set<uint32_t> allowed{0};
+        for (Colour c : ramp) allowed.insert(xrgb_pixel(c));
+        for (uint32_t pixel : shown) ASSERT_TRUE(allowed.count(pixel) != 0) << std::hex << pixel;
+    }
+    engine.stop();
+    EXPECT_EQ(platform_->surfaces.live_back_surfaces(), 0);
+    EXPECT_EQ(x_errors_seen(), errors_before_);
+}
+
+TEST_P(X11EngineTest, TheOverlayIsDrawnIntoTheBackSurface) {
+    SaverEngine engine(platform_->services);
+    engine.apply_area_defaults(ScreenRect{0, 0, kWidth, kHeight});
+    engine.set_setting("dot_num", "0");
+    engine.set_setting("showfps", "1");
+    engine.start(0, ScreenRect{0, 0, kWidth, kHeight});
+    // "FPS: ..." in the overlay colour, at the bottom left, and nothing else.
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard<std::mutex> held(engine.lock);
+        const XImage* back = platform_->surfaces.back_image(engine.back_surface);
+        if (back == nullptr) return false;
+        const std::vector<uint32_t> drawn = image_pixels(back, kWidth, kHeight);
+        int lit = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const uint32_t pixel = drawn[static_cast<std::size_t>(y) * kWidth + x];
+                if (pixel == 0) continue;
+                if (pixel != 0x80FF80 || x < 5 || y < kHeight - 25) return false;
+                ++lit;
+            }
+        return lit > 20 && window_pixels(events_, window_, kWidth, kHeight) == drawn;
+    }));
+    engine.stop();
+    EXPECT_EQ(x_errors_seen(), errors_before_);
+}
+
+TEST_P(X11EngineTest, DotsShowAsTheCommandLineToolRasterisesThem) {
+    // The same dots through the X11 surfaces and through pellidrift-sim's rasteriser.
+    SoftwarePens& pens = platform_->pens;
+    const PenHandle small = pens.create_pen(1, make_colour(200, 10, 10));
+    const PenHandle even = pens.create_pen(6, make_colour(10, 200, 10));
+    const PenHandle odd = pens.create_pen(9, make_colour(10, 10, 200));
+    const PenHandle gone = pens.create_pen(9, make_colour(90, 90, 90));
+    pens.delete_pen(gone);
+    DotRecorder recorder;
+    recorder.clear(8);
+    const struct {
+        PenHandle pen;
+        int32_t x, y;
+    } dots[] = {{small, 3, 3}, {even, 40, 50}, {odd, 0, 0}, {odd, kWidth - 2, kHeight - 1},
+                {gone, 100, 100}, {even, 41, 52}, {odd, -3, 120}, {small, kWidth - 1, 0}};
+
+    X11Surfaces& surfaces = platform_->surfaces;
+    DirectDrawHandle direct_draw = 0;
+    SurfaceHandle primary = 0, back = 0;
+    ASSERT_EQ(surfaces.create_direct_draw(direct_draw), kDisplayOk);
+    ASSERT_EQ(surfaces.create_primary_surface(direct_draw, primary), kDisplayOk);
+    const uint32_t caps = GetParam() ? kCapsVideoMemory : kCapsSystemMemory;
+    ASSERT_EQ(surfaces.create_offscreen_surface(direct_draw, 324, 244, caps, back), kDisplayOk);
+    ASSERT_EQ(surfaces.blit_fill(back, ScreenRect{0, 0, kWidth, kHeight}, 0), kDisplayOk);
+    DeviceContext dc = 0;
+    ASSERT_EQ(surfaces.get_dc(back, dc), kDisplayOk);
+    DotCanvas& canvas = surfaces.canvas_for(dc);
+    for (const auto& dot : dots) {
+        for (DotCanvas* c : {&canvas, static_cast<DotCanvas*>(&recorder)}) {
+            c->select_pen(dot.pen);
+            c->move_to(dot.x, dot.y);
+            c->line_to(dot.x + 1, dot.y);
+        }
+    }
+    surfaces.release_dc(back, dc);
+    const ScreenRect whole{0, 0, kWidth, kHeight};
+    ASSERT_EQ(surfaces.blit_copy(primary, whole, back, whole), kDisplayOk);
+
+    const std::array<PenHandle, kRampSize> ramp{small, even, odd, gone};
+    const FramePalette palette = make_frame_palette(pens, ramp);
+    IndexedFrame frame;
+    rasterise(recorder.dots(), palette, kWidth, kHeight, 1.0, frame);
+    std::vector<uint8_t> rgb(frame.pixels.size() * 3);
+    expand_to_rgb(frame, palette, rgb.data());
+    const std::vector<uint32_t> shown = window_pixels(events_, window_, kWidth, kHeight);
+    ASSERT_EQ(shown.size() * 3, rgb.size());
+    std::size_t differing = 0, lit = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const uint32_t expected = (uint32_t{rgb[3 * i]} << 16) | (uint32_t{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
+        differing += shown[i] != expected;
+        lit += expected != 0;
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GT(lit, 100u);
+    surfaces.release_surface(back);
+    surfaces.release_surface(primary);
+    EXPECT_EQ(surfaces.live_back_surfaces(), 0);
+    EXPECT_EQ(x_errors_seen(), errors_before_);
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedMemoryAndPlain, X11EngineTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "SharedMemory" : "PutImage";
+                         });
+
+}  // namespace

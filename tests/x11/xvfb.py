@@ -1,0 +1,59 @@
+"""A virtual X display of its own for a test: Xvfb on the display number it
+picks itself (-displayfd), so that parallel runs never collide."""
+
+import ctypes
+import os
+import select
+import signal
+import subprocess
+import tempfile
+import time
+
+PATIENCE = 30.0  # seconds: generous, the machines are shared
+
+
+def die_with_parent():
+    # PR_SET_PDEATHSIG: the server goes when the test process goes.
+    ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGTERM)
+
+
+class Xvfb:
+    def __init__(self, screen="640x480x24", extra=()):
+        read_end, write_end = os.pipe()
+        command = ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset",
+                   "-screen", "0", screen, *extra]
+        self.log = tempfile.TemporaryFile()
+        self.process = subprocess.Popen(command, pass_fds=(write_end,), stdout=self.log, stderr=self.log,
+                                        preexec_fn=die_with_parent)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + PATIENCE
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            ready, _, _ = select.select([read_end], [], [], 1.0)
+            if ready:
+                chunk = os.read(read_end, 64)
+                if not chunk:
+                    break
+                number += chunk
+        os.close(read_end)
+        if not number.strip().isdigit():
+            self.close()
+            self.log.seek(0)
+            raise RuntimeError("Xvfb did not start: %s\n%s" % (" ".join(command),
+                                                                self.log.read().decode(errors="replace")))
+        self.display = ":" + number.strip().decode()
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(PATIENCE)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.close()

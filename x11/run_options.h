@@ -1,0 +1,47 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+// How the X11 program runs, from its arguments and environment.
+enum class TargetKind {
+    own_window,      // --window (the default): a window of its own
+    existing_window  // --root or --window-id: a window someone else made (the daemon's, the root)
+};
+
+struct RunOptions {
+    TargetKind target = TargetKind::own_window;
+    // existing_window: the window to draw on; 0 is the screen's root window.
+    unsigned long window_id = 0;
+    bool fullscreen = false;   // own_window only: covers the primary monitor
+    std::string display_name;  // --display; empty for $DISPLAY
+    // Settings from the options, canonical names and texts, in order; they
+    // are applied after the settings file, so they win over it.
+    std::vector<std::pair<std::string, std::string>> settings;
+};
+
+struct ParsedOptions {
+    RunOptions options;
+    bool help = false;
+    // Not empty: the arguments cannot be used; one line for the user.
+    std::string error;
+};
+
+// Reads the arguments (without the program name). Every option takes one or
+// two leading dashes; a value follows as the next argument or after '='.
+// xscreensaver_window is $XSCREENSAVER_WINDOW (null when unset): --root
+// draws there, else on the root window; --window-id wins over both.
+//
+// Settings: --NAME VALUE for each of the thirteen settings, NAME being the
+// setting's name with '-' for '_' (--dot-num 400, --targetfps 30, --color1
+// '#7d7d64'); --fps is --showfps 1; --delay MICROSECONDS sets the target
+// frame rate to one frame per that time (1000000 / MICROSECONDS, at least
+// 1). A colour is a COLORREF number (red in the low byte) or #RRGGBB. With
+// a window of its own a value that is not a whole number of its kind in
+// range is an error; on an existing window (under the daemon) any text
+// goes to the setting as a stored text would, which reads what it can.
+ParsedOptions parse_run_options(const std::vector<std::string>& arguments, const char* xscreensaver_window);
+
+// The usage text of --help, listing every option.
+std::string usage_text();
