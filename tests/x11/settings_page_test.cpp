@@ -3,9 +3,9 @@
 // settings.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -40,16 +40,47 @@ struct Control {
     std::map<std::string, std::string> attributes;
 };
 
+// The attributes of `inside` (the text of a start tag after its name):
+// name="value" pairs, the name of letters, digits, '_' and '-'.
+std::map<std::string, std::string> attributes_of(const std::string& inside) {
+    std::map<std::string, std::string> attributes;
+    const auto is_name_char = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+    };
+    std::size_t at = 0;
+    while (at < inside.size()) {
+        if (!is_name_char(inside[at])) {
+            ++at;
+            continue;
+        }
+        const std::size_t name_start = at;
+        while (at < inside.size() && is_name_char(inside[at])) ++at;
+        const std::string name = inside.substr(name_start, at - name_start);
+        while (at < inside.size() && std::isspace(static_cast<unsigned char>(inside[at]))) ++at;
+        if (at >= inside.size() || inside[at] != '=') continue;
+        ++at;
+        while (at < inside.size() && std::isspace(static_cast<unsigned char>(inside[at]))) ++at;
+        if (at >= inside.size() || inside[at] != '"') continue;
+        const std::size_t close = inside.find('"', at + 1);
+        if (close == std::string::npos) break;
+        attributes[name] = inside.substr(at + 1, close - at - 1);
+        at = close + 1;
+    }
+    return attributes;
+}
+
+// The page's controls: every start tag of the kinds below, in order.
 std::vector<Control> controls(const std::string& page) {
+    static const std::set<std::string> kinds = {"command", "number", "boolean", "string", "select", "option"};
     std::vector<Control> found;
-    const std::regex element(R"(<(command|number|boolean|string|select|option)\b([^>]*)>)");
-    const std::regex attribute(R"(([\w-]+)\s*=\s*"([^"]*)\")");
-    for (auto it = std::sregex_iterator(page.begin(), page.end(), element); it != std::sregex_iterator(); ++it) {
-        Control control{(*it)[1], {}};
-        const std::string inside = (*it)[2];
-        for (auto a = std::sregex_iterator(inside.begin(), inside.end(), attribute); a != std::sregex_iterator(); ++a)
-            control.attributes[(*a)[1]] = (*a)[2];
-        found.push_back(control);
+    for (std::size_t open = page.find('<'); open != std::string::npos; open = page.find('<', open + 1)) {
+        std::size_t name_end = open + 1;
+        while (name_end < page.size() && std::isalpha(static_cast<unsigned char>(page[name_end]))) ++name_end;
+        const std::string kind = page.substr(open + 1, name_end - open - 1);
+        if (kinds.count(kind) == 0) continue;
+        const std::size_t close = page.find('>', name_end);
+        if (close == std::string::npos) break;
+        found.push_back(Control{kind, attributes_of(page.substr(name_end, close - name_end))});
     }
     return found;
 }
