@@ -21,6 +21,7 @@
 #include "platform/posix/monotonic_clock.h"
 #include "platform/software/software_canvas.h"
 #include "platform/x11/x11_errors.h"
+#include "platform/x11/x11_platform.h"
 #include "platform/x11/x11_surfaces.h"
 #include "platform/x11/x11_windows.h"
 #include "x11/run_options.h"
@@ -132,16 +133,6 @@ bool use_existing_window(Display* display, Window window, RunWindow& run) {
     XSync(display, False);
     return x_errors_seen() == 0;
 }
-
-// The platform services of the process's engine, on the drawing connection.
-struct X11Platform {
-    X11Platform(Display* drawing, bool share_memory) : surfaces(drawing, pens, share_memory), windows(surfaces) {}
-    SoftwarePens pens;
-    X11Surfaces surfaces;
-    X11Windows windows;
-    MonotonicClock clock;
-    EnginePlatform services{surfaces, windows, clock, pens};
-};
 
 bool point_at(Display* drawing, X11Platform& platform, const RunWindow& run) {
     XWindowAttributes attributes{};

@@ -18,6 +18,7 @@
 #include "platform/posix/monotonic_clock.h"
 #include "platform/software/software_canvas.h"
 #include "platform/x11/x11_errors.h"
+#include "platform/x11/x11_platform.h"
 #include "platform/x11/x11_surfaces.h"
 #include "platform/x11/x11_windows.h"
 #include "sim/colour_ramp.h"
@@ -29,15 +30,6 @@ using pd_test::eventually;
 
 constexpr int kWidth = 322;  // not a multiple of 4: the back surface is wider than the window
 constexpr int kHeight = 241;
-
-struct X11Platform {
-    X11Platform(Display* drawing, bool share_memory) : surfaces(drawing, pens, share_memory), windows(surfaces) {}
-    SoftwarePens pens;
-    X11Surfaces surfaces;
-    X11Windows windows;
-    MonotonicClock clock;
-    EnginePlatform services{surfaces, windows, clock, pens};
-};
 
 // The window's pixels as 0x00RRGGBB, read back from the server.
 std::vector<uint32_t> window_pixels(Display* display, Window window, int width, int height) {
