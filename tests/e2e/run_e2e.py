@@ -22,11 +22,9 @@ caller's is used or needed.
 """
 
 import argparse
-import ctypes
 import math
 import os
 import re
-import select
 import shutil
 import signal
 import subprocess
@@ -35,6 +33,9 @@ import tempfile
 import threading
 import time
 from collections import Counter
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+import xvfb  # noqa: E402
 
 SKIPPED = 77
 
@@ -304,12 +305,6 @@ def read_registry_key(reg_file, key):
 
 # -------------------------------------------------------------------- session
 
-def die_with_parent():
-    # The display and Wine go when the test does, even if it is killed.
-    libc = ctypes.CDLL(None, use_errno=True)
-    libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
-
-
 def wine_environment(prefix, home, display):
     env = dict(os.environ)
     env.update({
@@ -331,45 +326,15 @@ def wine_environment(prefix, home, display):
     return env
 
 
-class Xvfb:
+class Xvfb(xvfb.Xvfb):
     """A virtual display of its own, on a free display number."""
 
     def __init__(self, screens, xinerama=False):
-        read_end, write_end = os.pipe()
-        command = ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset"]
-        for i, screen in enumerate(screens):
-            command += ["-screen", str(i), screen]
-        if xinerama:
-            # Without RandR, Wine takes its monitors from Xinerama.
-            command += ["+xinerama", "-extension", "RANDR"]
-        self.log = tempfile.TemporaryFile()
-        self.process = subprocess.Popen(command, pass_fds=(write_end,), stdout=self.log, stderr=self.log,
-                                        preexec_fn=die_with_parent)
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + 30
-        while not number.endswith(b"\n") and time.monotonic() < deadline:
-            ready, _, _ = select.select([read_end], [], [], 1.0)
-            if ready:
-                chunk = os.read(read_end, 64)
-                if not chunk:
-                    break
-                number += chunk
-        os.close(read_end)
-        if not number.strip().isdigit():
-            self.close()
-            self.log.seek(0)
-            raise Failure("Xvfb did not start: %s\n%s" % (" ".join(command), self.log.read().decode(errors="replace")))
-        self.display = ":" + number.strip().decode()
-
-    def close(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        # Without RandR, Wine takes its monitors from Xinerama.
+        try:
+            super().__init__(screens, ["+xinerama", "-extension", "RANDR"] if xinerama else [])
+        except xvfb.XvfbError as error:
+            raise Failure(str(error))
 
 
 def copy_prefix(template, target, template_home, home):
@@ -449,7 +414,7 @@ class Session:
 
     def start(self, program, *arguments):
         process = subprocess.Popen(["wine", program] + list(arguments), env=self.env,
-                                   stdin=subprocess.DEVNULL, preexec_fn=die_with_parent)
+                                   stdin=subprocess.DEVNULL, preexec_fn=xvfb.die_with_parent)
         self.processes.append(process)
         return process
 
@@ -470,7 +435,7 @@ class Session:
         printed."""
         process = subprocess.Popen(["wine", program] + list(arguments), env=self.env,
                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                   preexec_fn=die_with_parent)
+                                   preexec_fn=xvfb.die_with_parent)
         self.processes.append(process)
         try:
             out, _ = process.communicate(timeout=timeout)

@@ -26,7 +26,7 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from xvfb import Xvfb  # noqa: E402
 
 DEADLINE = 30.0  # seconds for anything to happen: generous, the machines are shared

@@ -1,5 +1,6 @@
 """A virtual X display of its own for a test: Xvfb on the display number it
-picks itself (-displayfd), so that parallel runs never collide."""
+picks itself (-displayfd), so that parallel runs never collide. Used by the
+X11 program's tests and by the Windows program's end-to-end tests."""
 
 import ctypes
 import os
@@ -13,15 +14,24 @@ PATIENCE = 30.0  # seconds: generous, the machines are shared
 
 
 def die_with_parent():
-    # PR_SET_PDEATHSIG: the server goes when the test process goes.
-    ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGTERM)
+    # PR_SET_PDEATHSIG: the server goes when the test process goes, even if it is killed.
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGKILL)
+
+
+class XvfbError(RuntimeError):
+    pass
 
 
 class Xvfb:
-    def __init__(self, screen="640x480x24", extra=()):
+    """`screens`: one "WxHxD" or a list of them (screens 0, 1, ...);
+    `extra`: more arguments for the server."""
+
+    def __init__(self, screens="640x480x24", extra=()):
         read_end, write_end = os.pipe()
-        command = ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset",
-                   "-screen", "0", screen, *extra]
+        command = ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset"]
+        for i, screen in enumerate([screens] if isinstance(screens, str) else screens):
+            command += ["-screen", str(i), screen]
+        command += list(extra)
         self.log = tempfile.TemporaryFile()
         self.process = subprocess.Popen(command, pass_fds=(write_end,), stdout=self.log, stderr=self.log,
                                         preexec_fn=die_with_parent)
@@ -39,8 +49,8 @@ class Xvfb:
         if not number.strip().isdigit():
             self.close()
             self.log.seek(0)
-            raise RuntimeError("Xvfb did not start: %s\n%s" % (" ".join(command),
-                                                                self.log.read().decode(errors="replace")))
+            raise XvfbError("Xvfb did not start: %s\n%s" % (" ".join(command),
+                                                             self.log.read().decode(errors="replace")))
         self.display = ":" + number.strip().decode()
 
     def close(self):
