@@ -267,6 +267,16 @@ def case_root(program, sim, scratch):
         run.process.send_signal(signal.SIGTERM)
         check(run.wait("SIGTERM") == -signal.SIGTERM, "--root ends as SIGTERM")
         log("root: on a server without MIT-SHM it falls back to XPutImage")
+    # A lost connection ends it: the server goes away under a running hack.
+    x = Xvfb("640x480x24")
+    run = Run(program, x.display, ["--root"], os.path.join(scratch, "config"))
+    try:
+        wait_until(lambda: ramp_dots(x.display, at_least=100), "dots before the server goes")
+    finally:
+        x.close()
+    code = run.wait("the server gone")
+    check(code == 1, "a lost connection ends it with 1, not %s" % code)
+    log("root: when the X server goes away it ends with 1")
 
 
 def pellidrift_pids(program):
