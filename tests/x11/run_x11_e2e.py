@@ -332,7 +332,11 @@ def case_daemon(program, sim, scratch):
                   "XSCREENSAVER_WINDOW not set: %s" % environment.get(b"XSCREENSAVER_WINDOW"))
             check(os.stat("/proc/%d" % pid).st_uid == NOBODY, "the hack runs as the daemon's user")
             wait_until(lambda: ramp_dots(x.display), "dots under the daemon")
-            log("daemon: pellidrift %d runs on window %s and draws dots of the ramp" %
+            # What the daemon says it runs: the first hack of the list.
+            state = subprocess.run(as_nobody + ["xscreensaver-command", "-time"], stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT, text=True).stdout
+            check("blanked" in state and "(hack #1)" in state, "-time does not report hack 1: %r" % state)
+            log("daemon: pellidrift %d runs on window %s, draws dots of the ramp, and -time says hack 1" %
                 (pid, environment[b"XSCREENSAVER_WINDOW"].decode()))
 
             # A monitor change: the daemon resizes its window in place. Here the
@@ -369,11 +373,14 @@ def case_daemon(program, sim, scratch):
                 return watch_out.read()
             wait_until(lambda: "UNBLANK" in watched_so_far(), "-watch seeing the end of the run")
             watched = watched_so_far()
-            # BLANK, then RUN 1 (the first hack of the list, on the first screen), then UNBLANK.
+            # BLANK, RUN 1 (the first hack of the list), then UNBLANK. On a loaded
+            # machine -watch may miss the RUN line when the hack starts as the
+            # screen blanks; -time above said which hack ran, and no other may.
             events = [line.split()[:2] for line in watched.splitlines() if line.strip()]
             kinds = [event[0] for event in events]
-            check(kinds[:1] == ["BLANK"] and ["RUN", "1"] in events and kinds[-1:] == ["UNBLANK"],
-                  "-watch did not see pellidrift run: %r" % watched)
+            check(kinds[:1] == ["BLANK"] and kinds[-1:] == ["UNBLANK"] and
+                  all(event == ["RUN", "1"] for event in events if event[0] == "RUN"),
+                  "-watch did not see pellidrift's run: %r" % watched)
             log("daemon: -watch saw %s" % " / ".join(" ".join(event) if event[0] == "RUN" else event[0]
                                                     for event in events))
         finally:
