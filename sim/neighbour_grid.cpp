@@ -83,10 +83,15 @@ std::size_t collect_partners(const double* __restrict xs, const double* __restri
 // by lane (a condition that selects a term or 0.0 becomes a mask on the
 // term); the rest, or all without SSE2, go through pair_force itself. Every
 // z is 0, so the length of (ex, ey, ez) is the square root of d2 exactly.
-void apply_earlier_pairs(double* __restrict velocities, int32_t b, double bx, double by,
-                         const int32_t* __restrict indices, const double* __restrict axs,
-                         const double* __restrict ays, const int32_t* __restrict entries, std::size_t n,
-                         const PairForces& f, uint8_t* __restrict touched) {
+//
+// The k-th partner's impulse goes to the velocity of target_of(k, entry):
+// its list index, or a worker's scratch slot for a spot another worker
+// owns; likewise b's own impulses go to slot b.
+template <typename TargetOf>
+void apply_earlier_pairs(double* __restrict velocities, int32_t b, double bx, double by, TargetOf target_of,
+                         const double* __restrict axs, const double* __restrict ays,
+                         const int32_t* __restrict entries, std::size_t n, const PairForces& f,
+                         uint8_t* __restrict touched) {
     std::size_t k = 0;
 #if defined(__SSE2__)
     const __m128d vbx = _mm_set1_pd(bx), vby = _mm_set1_pd(by);
@@ -113,7 +118,7 @@ void apply_earlier_pairs(double* __restrict velocities, int32_t b, double bx, do
         const __m128d fx = _mm_mul_pd(factor, ux);
         const __m128d fy = _mm_mul_pd(factor, uy);
         const __m128d first = _mm_unpacklo_pd(fx, fy), second = _mm_unpackhi_pd(fx, fy);
-        const int32_t a0 = indices[e0], a1 = indices[e1];
+        const int32_t a0 = target_of(k, e0), a1 = target_of(k + 1, e1);
         vb = _mm_sub_pd(vb, first);
         _mm_storeu_pd(velocities + 2 * a0, _mm_add_pd(_mm_loadu_pd(velocities + 2 * a0), first));
         vb = _mm_sub_pd(vb, second);
@@ -126,7 +131,7 @@ void apply_earlier_pairs(double* __restrict velocities, int32_t b, double bx, do
     double vx = velocities[2 * b], vy = velocities[2 * b + 1];
     for (; k < n; ++k) {
         const int32_t e = entries[k];
-        const int32_t a = indices[e];
+        const int32_t a = target_of(k, e);
         // Every partner was collected by the same test, so each gives an impulse.
         double fx = 0.0, fy = 0.0;
         if (!pair_force_at(axs[e], ays[e], 0.0, bx, by, 0.0, f, fx, fy)) continue;
@@ -145,18 +150,44 @@ bool finite_position(const Spot& s) { return std::isfinite(s.pos_x) && std::isfi
 
 }  // namespace
 
-void NeighbourGrid::reserve(std::size_t spots) {
+void NeighbourGrid::reserve(std::size_t spots, int workers, std::size_t threaded_minimum) {
+    threaded_minimum_ = std::max<std::size_t>(threaded_minimum, kGridMinimumSpots);
     try {
+        workers_.resize(spots >= threaded_minimum_ ? workers : 1);
         reserve_buffers(spots);
     } catch (const std::exception&) {
         // No room (bad_alloc, or length_error past what a vector can hold):
         // the grid reserves nothing and every step takes the reference
         // loop, which needs no memory of its own.
-        *this = NeighbourGrid();
+        release_buffers();
     }
 }
 
+void NeighbourGrid::release_buffers() {
+    NeighbourGrid empty;
+    spots_.swap(empty.spots_);
+    x_.swap(empty.x_);
+    y_.swap(empty.y_);
+    cell_of_.swap(empty.cell_of_);
+    column_of_.swap(empty.column_of_);
+    cell_count_.swap(empty.cell_count_);
+    around_start_.swap(empty.around_start_);
+    around_cursor_.swap(empty.around_cursor_);
+    around_index_.swap(empty.around_index_);
+    around_x_.swap(empty.around_x_);
+    around_y_.swap(empty.around_y_);
+    own_entry_.swap(empty.own_entry_);
+    partner_entry_.swap(empty.partner_entry_);
+    velocity_.swap(empty.velocity_);
+    touched_.swap(empty.touched_);
+    strip_columns_.swap(empty.strip_columns_);
+    column_weight_.swap(empty.column_weight_);
+    cell_capacity_ = 0;
+    columns_ = rows_ = 0;
+}
+
 void NeighbourGrid::reserve_buffers(std::size_t spots) {
+    const std::size_t workers = static_cast<std::size_t>(workers_.count());
     spots_.assign(spots, nullptr);
     x_.assign(spots, 0.0);
     y_.assign(spots, 0.0);
@@ -171,17 +202,22 @@ void NeighbourGrid::reserve_buffers(std::size_t spots) {
     around_x_.assign(entries, 0.0);
     around_y_.assign(entries, 0.0);
     own_entry_.assign(spots, 0);
-    partner_entry_.assign(spots + 3, 0);
-    velocity_.assign(2 * spots, 0.0);
-    touched_.assign(spots, 0);
+    column_of_.assign(spots, 0);
+    // Each worker's partner entries, and where their impulses go; a slot
+    // past the spots for each worker's impulses on spots it does not own.
+    partner_entry_.assign(workers * (2 * spots + 3), 0);
+    velocity_.assign(2 * (spots + workers), 0.0);
+    touched_.assign(spots + workers, 0);
+    strip_columns_.assign(workers + 1, 0);
+    column_weight_.assign(cell_capacity_, 0.0);
 }
 
 std::size_t NeighbourGrid::buffer_bytes() const {
     const std::size_t doubles = x_.capacity() + y_.capacity() + around_x_.capacity() + around_y_.capacity() +
-                                velocity_.capacity();
-    const std::size_t ints = cell_of_.capacity() + cell_count_.capacity() + around_start_.capacity() +
-                             around_cursor_.capacity() + around_index_.capacity() + own_entry_.capacity() +
-                             partner_entry_.capacity();
+                                velocity_.capacity() + column_weight_.capacity();
+    const std::size_t ints = cell_of_.capacity() + column_of_.capacity() + cell_count_.capacity() +
+                             around_start_.capacity() + around_cursor_.capacity() + around_index_.capacity() +
+                             own_entry_.capacity() + partner_entry_.capacity() + strip_columns_.capacity();
     return spots_.capacity() * sizeof(Spot*) + doubles * sizeof(double) + ints * sizeof(int32_t) +
            touched_.capacity();
 }
@@ -240,6 +276,7 @@ bool NeighbourGrid::place_in_cells(std::size_t count, const PairForces& forces) 
         const int32_t cx = std::min(columns_ - 1, static_cast<int32_t>((x_[i] - min_x) * inv_cell));
         const int32_t cy = std::min(rows_ - 1, static_cast<int32_t>((y_[i] - min_y) * inv_cell));
         cell_of_[i] = cy * columns_ + cx;
+        column_of_[i] = cx;
         ++cell_count_[cell_of_[i]];
     }
     return true;
@@ -301,18 +338,28 @@ bool NeighbourGrid::apply_pair_impulses(Spot* spots, const PairForces& forces, c
         velocities[2 * i + 1] = spots_[i]->vy;
         touched_[i] = 0;
     }
-    for (std::size_t b = 0; b < count; ++b) {
-        if ((b & 255) == 0 && abandon != nullptr && abandon->load(std::memory_order_relaxed)) return true;
-        const int32_t home = cell_of_[b];
-        if (home < 0) continue;
-        // The earlier spots of b's neighbourhood stand before b in its
-        // cell's list, in list order.
-        const double bx = x_[b], by = y_[b];
-        const std::size_t n = collect_partners(around_x_.data(), around_y_.data(), around_start_[home],
-                                               own_entry_[b], bx, by, forces, partner_entry_.data());
-        if (n == 0) continue;
-        apply_earlier_pairs(velocities, static_cast<int32_t>(b), bx, by, around_index_.data(), around_x_.data(),
-                            around_y_.data(), partner_entry_.data(), n, forces, touched_.data());
+    const int strips = strip_count(count);
+    if (strips > 1) {
+        cut_strips(strips);
+        StripRun run{this, count, &forces, abandon, strips};
+        workers_.run(&NeighbourGrid::run_strip, &run);
+        if (abandon != nullptr && abandon->load(std::memory_order_relaxed)) return true;
+    } else {
+        const int32_t* indices = around_index_.data();
+        auto list_index = [indices](std::size_t, int32_t entry) { return indices[entry]; };
+        for (std::size_t b = 0; b < count; ++b) {
+            if ((b & 255) == 0 && abandon != nullptr && abandon->load(std::memory_order_relaxed)) return true;
+            const int32_t home = cell_of_[b];
+            if (home < 0) continue;
+            // The earlier spots of b's neighbourhood stand before b in its
+            // cell's list, in list order.
+            const double bx = x_[b], by = y_[b];
+            const std::size_t n = collect_partners(around_x_.data(), around_y_.data(), around_start_[home],
+                                                   own_entry_[b], bx, by, forces, partner_entry_.data());
+            if (n == 0) continue;
+            apply_earlier_pairs(velocities, static_cast<int32_t>(b), bx, by, list_index, around_x_.data(),
+                                around_y_.data(), partner_entry_.data(), n, forces, touched_.data());
+        }
     }
 
     // Only the last of the speeds the reference loop computes after each
@@ -325,4 +372,79 @@ bool NeighbourGrid::apply_pair_impulses(Spot* spots, const PairForces& forces, c
         spot.speed = speed_of(spot);
     }
     return true;
+}
+
+int NeighbourGrid::strip_count(std::size_t count) const {
+    if (workers_.count() < 2 || count < threaded_minimum_) return 1;
+    // Each strip at least two columns wide, so that most pairs lie within one.
+    return std::max(1, std::min(workers_.count(), columns_ / 2));
+}
+
+void NeighbourGrid::cut_strips(int strips) {
+    // A column's work: for each of its cells, the spots there times the
+    // candidates around them.
+    std::fill(column_weight_.begin(), column_weight_.begin() + columns_, 0.0);
+    const int32_t cells = columns_ * rows_;
+    double total = 0.0;
+    for (int32_t c = 0; c < cells; ++c) {
+        const double work = static_cast<double>(cell_count_[c]) * (around_start_[c + 1] - around_start_[c]);
+        column_weight_[c % columns_] += work;
+        total += work;
+    }
+    // Strips of about equal work, each at least one column wide.
+    strip_columns_[0] = 0;
+    double sum = 0.0;
+    int32_t column = 0;
+    for (int s = 1; s < strips; ++s) {
+        const double goal = total * s / strips;
+        while (column < columns_ - (strips - s) && (column < strip_columns_[s - 1] + 1 || sum < goal))
+            sum += column_weight_[column++];
+        strip_columns_[s] = column;
+    }
+    strip_columns_[strips] = columns_;
+}
+
+void NeighbourGrid::run_strip(void* context, int worker) {
+    const StripRun& run = *static_cast<const StripRun*>(context);
+    if (worker < run.strips) run.grid->apply_strip(worker, run);
+}
+
+// The impulses on the spots of one strip of columns. The worker takes, in
+// list order, every spot of the strip and of the column on each side of it
+// (where its partners can be), and for each its earlier partners: every
+// impulse on a spot of the strip is then summed in that spot's own order.
+// Impulses on spots of other strips go to the worker's scratch slot; the
+// workers of those strips compute them again for their own spots.
+void NeighbourGrid::apply_strip(int strip, const StripRun& run) {
+    const int32_t first = strip_columns_[strip], last = strip_columns_[strip + 1];  // owns [first, last)
+    const int32_t scratch = static_cast<int32_t>(run.count) + strip;
+    const std::size_t buffer = 2 * spots_.size() + 3;
+    int32_t* entries = partner_entry_.data() + static_cast<std::size_t>(strip) * buffer;
+    int32_t* targets = entries + spots_.size() + 3;
+    const int32_t* indices = around_index_.data();
+    const int32_t* columns = column_of_.data();
+    double* velocities = velocity_.data();
+    auto owned = [&](int32_t i) { return columns[i] >= first && columns[i] < last; };
+    auto target = [targets](std::size_t k, int32_t) { return targets[k]; };
+    for (std::size_t b = 0; b < run.count; ++b) {
+        if ((b & 255) == 0 && run.abandon != nullptr && run.abandon->load(std::memory_order_relaxed)) return;
+        const int32_t home = cell_of_[b];
+        if (home < 0 || columns[b] < first - 1 || columns[b] > last) continue;
+        const double bx = x_[b], by = y_[b];
+        const std::size_t n = collect_partners(around_x_.data(), around_y_.data(), around_start_[home],
+                                               own_entry_[b], bx, by, *run.forces, entries);
+        if (n == 0) continue;
+        const bool b_owned = owned(static_cast<int32_t>(b));
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            const int32_t a = indices[entries[k]];
+            const bool a_owned = owned(a);
+            if (!b_owned && !a_owned) continue;
+            entries[kept] = entries[k];
+            targets[kept++] = a_owned ? a : scratch;
+        }
+        if (kept == 0) continue;
+        apply_earlier_pairs(velocities, b_owned ? static_cast<int32_t>(b) : scratch, bx, by, target,
+                            around_x_.data(), around_y_.data(), entries, kept, *run.forces, touched_.data());
+    }
 }

@@ -6,6 +6,7 @@
 
 #include "sim/pair_impulse.h"
 #include "sim/spot.h"
+#include "sim/step_workers.h"
 
 // The pair impulses of a step through a uniform grid of cells, so that each
 // spot is tested only against the spots of the cells around its own.
@@ -26,8 +27,14 @@
 class NeighbourGrid {
 public:
     // Room for a list of up to `spots` spots; none at all when the memory
-    // cannot be had (every step then returns false).
-    void reserve(std::size_t spots);
+    // cannot be had (every step then returns false). Steps of at least
+    // kThreadedMinimumSpots spots share their work among `workers` threads
+    // (the caller's among them), by strips of columns; the bits are the
+    // same for any number.
+    void reserve(std::size_t spots, int workers = 1, std::size_t threaded_minimum = kThreadedMinimumSpots);
+
+    // Below this many spots a step is too short to gain from more threads.
+    static constexpr std::size_t kThreadedMinimumSpots = 2000;
 
     // Applies the impulses of every interacting pair of the list. Returns
     // false, having changed nothing, where the grid cannot help (the list is
@@ -42,22 +49,41 @@ public:
     std::size_t buffer_bytes() const;
 
 private:
+    struct StripRun {
+        NeighbourGrid* grid;
+        std::size_t count;
+        const PairForces* forces;
+        const std::atomic<bool>* abandon;
+        int strips;
+    };
+
     void reserve_buffers(std::size_t spots);
+    void release_buffers();
+    int strip_count(std::size_t count) const;
+    void cut_strips(int strips);
+    static void run_strip(void* context, int worker);
+    void apply_strip(int strip, const StripRun& run);
     bool place_in_cells(std::size_t count, const PairForces& forces);
     void list_neighbourhoods(std::size_t count);
 
     std::vector<Spot*> spots_;            // list order
     std::vector<double> x_, y_;           // positions by list index
     std::vector<int32_t> cell_of_;        // cell of each spot; -1 for one that interacts with none
+    std::vector<int32_t> column_of_;      // column of each spot's cell
     std::vector<int32_t> cell_count_;     // spots in each cell
     std::vector<int32_t> around_start_;   // first entry of each cell's neighbourhood list, then the end
     std::vector<int32_t> around_cursor_;  // next free entry of each list while filling
     std::vector<int32_t> around_index_;   // the neighbourhood lists: list indices, increasing in each list
     std::vector<double> around_x_, around_y_;
     std::vector<int32_t> own_entry_;      // where each spot stands in its own cell's list
-    std::vector<int32_t> partner_entry_;  // the entries of one spot's earlier partners
-    std::vector<double> velocity_;        // (vx, vy) by list index while the impulses are summed
+    std::vector<int32_t> partner_entry_;  // per worker: one spot's earlier partners' entries, and their targets
+    std::vector<double> velocity_;        // (vx, vy) by list index while the impulses are summed, then a
+                                          // scratch slot per worker
     std::vector<uint8_t> touched_;        // whether a spot has received an impulse this step
+    std::vector<int32_t> strip_columns_;  // first column of each worker's strip, then the column count
+    std::vector<double> column_weight_;   // work in each column, for cutting the strips
+    StepWorkers workers_;
     std::size_t cell_capacity_ = 0;
+    std::size_t threaded_minimum_ = kThreadedMinimumSpots;
     int32_t columns_ = 0, rows_ = 0;
 };

@@ -71,6 +71,12 @@ public:
 
     PairLoop pair_loop = PairLoop::grid;
 
+    // Threads a step of the grid may use (the caller's among them), taken
+    // when the field is prepared; fields of fewer than `threaded_minimum`
+    // spots use one. Any number gives the same bits.
+    int step_threads = 1;
+    std::size_t threaded_minimum = NeighbourGrid::kThreadedMinimumSpots;
+
     // When set and true, a step in progress is abandoned and nothing is
     // drawn: the owner is ending the run and the field will be prepared
     // anew before it is used again. Lets a stop cut short a huge frame.

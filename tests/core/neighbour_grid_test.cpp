@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/random.h"
@@ -43,7 +44,18 @@ struct GridCase {
     Shaper shape;  // rewrites the spawned spots; empty keeps the spawn
 };
 
-void prepare_twin(Twin& twin, const GridCase& c, uint32_t seed) {
+// Thread counts of the grid's step under test: one, a few, an odd seven and
+// every hardware thread; fields of 64 spots or more are split.
+std::vector<int> thread_counts() {
+    std::vector<int> counts{1, 2, 3, 7};
+    const int hardware = static_cast<int>(std::thread::hardware_concurrency());
+    if (hardware > 0 && hardware != 1 && hardware != 2 && hardware != 3 && hardware != 7) counts.push_back(hardware);
+    return counts;
+}
+
+void prepare_twin(Twin& twin, const GridCase& c, uint32_t seed, int threads) {
+    twin.fast.step_threads = threads;
+    twin.fast.threaded_minimum = 64;
     for (SpotField* field : {&twin.fast, &twin.reference}) {
         field->apply_area_defaults(c.area);
         field->params.dot_num = c.spots;
@@ -80,14 +92,14 @@ std::string first_difference(const SpotField& a, const SpotField& b) {
     return "";
 }
 
-void expect_same_steps(const GridCase& c, uint32_t seed) {
+void expect_same_steps(const GridCase& c, uint32_t seed, int threads) {
     Twin twin;
-    prepare_twin(twin, c, seed);
+    prepare_twin(twin, c, seed, threads);
     for (int step = 0; step < c.steps; ++step) {
         twin.fast.step(c.dt);
         twin.reference.step_reference(c.dt);
         const std::string difference = first_difference(twin.fast, twin.reference);
-        ASSERT_EQ(difference, "") << c.name << ", seed " << seed << ", step " << step;
+        ASSERT_EQ(difference, "") << c.name << ", seed " << seed << ", " << threads << " threads, step " << step;
     }
 }
 
@@ -149,8 +161,9 @@ TEST(NeighbourGrid, SameBitsAsThePlainLoop) {
         {"wide flat area", {0, 0, 16000, 20}, 1500, 30, 15, 300, 3000, 10, 1.0, {}},
         {"zero time step", {0, 0, 800, 600}, 400, 50, 25, 300, 3000, 5, 0.0, {}},
     };
-    for (const GridCase& c : cases)
-        for (uint32_t seed : {1u, 2024u}) expect_same_steps(c, seed);
+    for (int threads : thread_counts())
+        for (const GridCase& c : cases)
+            for (uint32_t seed : {1u, 2024u}) expect_same_steps(c, seed, threads);
 }
 
 TEST(NeighbourGrid, RandomFieldsStepAfterStep) {
@@ -169,7 +182,9 @@ TEST(NeighbourGrid, RandomFieldsStepAfterStep) {
         const GridCase c{"random", {0, 0, w, h}, spots, r1, r2, spri, sott, steps, dt, {}};
         SCOPED_TRACE("trial " + std::to_string(trial) + ": " + std::to_string(w) + "x" + std::to_string(h) + ", " +
                      std::to_string(spots) + " spots, radii " + std::to_string(r1) + " " + std::to_string(r2));
-        expect_same_steps(c, 1000u + static_cast<uint32_t>(trial));
+        // Every thread count in turn over the trials.
+        const std::vector<int> counts = thread_counts();
+        expect_same_steps(c, 1000u + static_cast<uint32_t>(trial), counts[trial % counts.size()]);
     }
 }
 
