@@ -13,6 +13,9 @@ namespace {
 // Below this many spots the reference loop is as fast.
 constexpr std::size_t kGridMinimumSpots = 64;
 
+// Slots between the workers' scratch slots: 8 velocity pairs, 128 bytes.
+constexpr int32_t kScratchSpacing = 8;
+
 // A spot is listed in the neighbourhoods of the 3 x 3 cells around its own.
 constexpr std::size_t kNeighbourhoodsPerSpot = 9;
 
@@ -170,6 +173,7 @@ void NeighbourGrid::release_buffers() {
     y_.swap(empty.y_);
     cell_of_.swap(empty.cell_of_);
     column_of_.swap(empty.column_of_);
+    slot_of_.swap(empty.slot_of_);
     cell_count_.swap(empty.cell_count_);
     around_start_.swap(empty.around_start_);
     around_cursor_.swap(empty.around_cursor_);
@@ -181,6 +185,8 @@ void NeighbourGrid::release_buffers() {
     velocity_.swap(empty.velocity_);
     touched_.swap(empty.touched_);
     strip_columns_.swap(empty.strip_columns_);
+    strip_pairs_.swap(empty.strip_pairs_);
+    strip_slots_.swap(empty.strip_slots_);
     column_weight_.swap(empty.column_weight_);
     cell_capacity_ = 0;
     columns_ = rows_ = 0;
@@ -206,18 +212,22 @@ void NeighbourGrid::reserve_buffers(std::size_t spots) {
     // Each worker's partner entries, and where their impulses go; a slot
     // past the spots for each worker's impulses on spots it does not own.
     partner_entry_.assign(workers * (2 * spots + 3), 0);
-    velocity_.assign(2 * (spots + workers), 0.0);
-    touched_.assign(spots + workers, 0);
+    velocity_.assign(2 * (spots + kScratchSpacing * workers), 0.0);
+    touched_.assign(spots + kScratchSpacing * workers, 0);
+    slot_of_.assign(spots, 0);
     strip_columns_.assign(workers + 1, 0);
+    strip_pairs_.assign(workers, 0);
+    strip_slots_.assign(workers + 1, 0);
     column_weight_.assign(cell_capacity_, 0.0);
 }
 
 std::size_t NeighbourGrid::buffer_bytes() const {
     const std::size_t doubles = x_.capacity() + y_.capacity() + around_x_.capacity() + around_y_.capacity() +
                                 velocity_.capacity() + column_weight_.capacity();
-    const std::size_t ints = cell_of_.capacity() + column_of_.capacity() + cell_count_.capacity() +
+    const std::size_t ints = cell_of_.capacity() + column_of_.capacity() + slot_of_.capacity() + cell_count_.capacity() +
                              around_start_.capacity() + around_cursor_.capacity() + around_index_.capacity() +
-                             own_entry_.capacity() + partner_entry_.capacity() + strip_columns_.capacity();
+                             own_entry_.capacity() + partner_entry_.capacity() + strip_columns_.capacity() +
+                             strip_slots_.capacity();
     return spots_.capacity() * sizeof(Spot*) + doubles * sizeof(double) + ints * sizeof(int32_t) +
            touched_.capacity();
 }
@@ -331,19 +341,34 @@ bool NeighbourGrid::apply_pair_impulses(Spot* spots, const PairForces& forces, c
     list_neighbourhoods(count);
 
     // The velocities are summed in one compact array, (vx, vy) side by
-    // side, rather than in the scattered spots, and written back at the end.
-    double* velocities = velocity_.data();
-    for (std::size_t i = 0; i < count; ++i) {
-        velocities[2 * i] = spots_[i]->vx;
-        velocities[2 * i + 1] = spots_[i]->vy;
-        touched_[i] = 0;
-    }
+    // side, rather than in the scattered spots, and written back at the end;
+    // each spot has its slot there. Split over strips, the slots of a
+    // strip's spots are contiguous, so that no two workers write to the same
+    // cache lines.
     const int strips = strip_count(count);
+    last_step_strips_ = strips;
+    last_step_pairs_ = 0;
     if (strips > 1) {
         cut_strips(strips);
+        assign_slots_by_strip(count, strips);
+        // The neighbourhood lists name the spots by slot from here on.
+        const int32_t entries = around_start_[columns_ * rows_];
+        for (int32_t e = 0; e < entries; ++e) around_index_[e] = slot_of_[around_index_[e]];
+    } else {
+        for (std::size_t i = 0; i < count; ++i) slot_of_[i] = static_cast<int32_t>(i);
+    }
+    double* velocities = velocity_.data();
+    for (std::size_t i = 0; i < count; ++i) {
+        const int32_t slot = slot_of_[i];
+        velocities[2 * slot] = spots_[i]->vx;
+        velocities[2 * slot + 1] = spots_[i]->vy;
+        touched_[slot] = 0;
+    }
+    if (strips > 1) {
         StripRun run{this, count, &forces, abandon, strips};
         workers_.run(&NeighbourGrid::run_strip, &run);
         if (abandon != nullptr && abandon->load(std::memory_order_relaxed)) return true;
+        for (int s = 0; s < strips; ++s) last_step_pairs_ += strip_pairs_[static_cast<std::size_t>(s)];
     } else {
         const int32_t* indices = around_index_.data();
         auto list_index = [indices](std::size_t, int32_t entry) { return indices[entry]; };
@@ -357,6 +382,7 @@ bool NeighbourGrid::apply_pair_impulses(Spot* spots, const PairForces& forces, c
             const std::size_t n = collect_partners(around_x_.data(), around_y_.data(), around_start_[home],
                                                    own_entry_[b], bx, by, forces, partner_entry_.data());
             if (n == 0) continue;
+            last_step_pairs_ += n;
             apply_earlier_pairs(velocities, static_cast<int32_t>(b), bx, by, list_index, around_x_.data(),
                                 around_y_.data(), partner_entry_.data(), n, forces, touched_.data());
         }
@@ -365,10 +391,11 @@ bool NeighbourGrid::apply_pair_impulses(Spot* spots, const PairForces& forces, c
     // Only the last of the speeds the reference loop computes after each
     // impulse remains: the speed of the final velocity.
     for (std::size_t i = 0; i < count; ++i) {
-        if (!touched_[i]) continue;
+        const int32_t slot = slot_of_[i];
+        if (!touched_[slot]) continue;
         Spot& spot = *spots_[i];
-        spot.vx = velocities[2 * i];
-        spot.vy = velocities[2 * i + 1];
+        spot.vx = velocities[2 * slot];
+        spot.vy = velocities[2 * slot + 1];
         spot.speed = speed_of(spot);
     }
     return true;
@@ -404,6 +431,32 @@ void NeighbourGrid::cut_strips(int strips) {
     strip_columns_[strips] = columns_;
 }
 
+void NeighbourGrid::assign_slots_by_strip(std::size_t count, int strips) {
+    // The strip of each column, then each strip's first slot, then the
+    // slots in list order within each strip; a spot in no cell is in the
+    // first strip's range (it receives no impulse).
+    std::fill(strip_pairs_.begin(), strip_pairs_.begin() + strips, 0);
+    for (int s = 0; s < strips; ++s)
+        for (int32_t c = strip_columns_[s]; c < strip_columns_[s + 1]; ++c) column_weight_[c] = s;
+    std::vector<std::size_t>& next = strip_pairs_;  // used as each strip's next slot until the step counts pairs
+    for (std::size_t i = 0; i < count; ++i) {
+        const int strip = cell_of_[i] < 0 ? 0 : static_cast<int>(column_weight_[column_of_[i]]);
+        ++next[static_cast<std::size_t>(strip)];
+    }
+    std::size_t base = 0;
+    for (int s = 0; s < strips; ++s) {
+        const std::size_t size = next[static_cast<std::size_t>(s)];
+        next[static_cast<std::size_t>(s)] = base;
+        strip_slots_[s] = static_cast<int32_t>(base);
+        base += size;
+    }
+    strip_slots_[strips] = static_cast<int32_t>(base);
+    for (std::size_t i = 0; i < count; ++i) {
+        const int strip = cell_of_[i] < 0 ? 0 : static_cast<int>(column_weight_[column_of_[i]]);
+        slot_of_[i] = static_cast<int32_t>(next[static_cast<std::size_t>(strip)]++);
+    }
+}
+
 void NeighbourGrid::run_strip(void* context, int worker) {
     const StripRun& run = *static_cast<const StripRun*>(context);
     if (worker < run.strips) run.grid->apply_strip(worker, run);
@@ -417,34 +470,50 @@ void NeighbourGrid::run_strip(void* context, int worker) {
 // workers of those strips compute them again for their own spots.
 void NeighbourGrid::apply_strip(int strip, const StripRun& run) {
     const int32_t first = strip_columns_[strip], last = strip_columns_[strip + 1];  // owns [first, last)
-    const int32_t scratch = static_cast<int32_t>(run.count) + strip;
+    // The strip's spots hold the slots [own_first, own_end); the lists name
+    // spots by slot.
+    const int32_t own_first = strip_slots_[strip], own_end = strip_slots_[strip + 1];
+    // A scratch slot of the worker's own, a cache line from any other's.
+    const int32_t scratch = static_cast<int32_t>(run.count) + kScratchSpacing * strip;
+    const int32_t* slots = slot_of_.data();
     const std::size_t buffer = 2 * spots_.size() + 3;
     int32_t* entries = partner_entry_.data() + static_cast<std::size_t>(strip) * buffer;
     int32_t* targets = entries + spots_.size() + 3;
-    const int32_t* indices = around_index_.data();
+    const int32_t* slot_in_list = around_index_.data();
     const int32_t* columns = column_of_.data();
     double* velocities = velocity_.data();
-    auto owned = [&](int32_t i) { return columns[i] >= first && columns[i] < last; };
-    auto target = [targets](std::size_t k, int32_t) { return targets[k]; };
+    auto by_list = [slot_in_list](std::size_t, int32_t entry) { return slot_in_list[entry]; };
+    auto by_target = [targets](std::size_t k, int32_t) { return targets[k]; };
+    std::size_t pairs = 0;  // of the strip's own later spots, so that every pair counts once
     for (std::size_t b = 0; b < run.count; ++b) {
-        if ((b & 255) == 0 && run.abandon != nullptr && run.abandon->load(std::memory_order_relaxed)) return;
+        if ((b & 255) == 0 && run.abandon != nullptr && run.abandon->load(std::memory_order_relaxed)) break;
         const int32_t home = cell_of_[b];
-        if (home < 0 || columns[b] < first - 1 || columns[b] > last) continue;
+        const int32_t column = columns[b];
+        if (home < 0 || column < first - 1 || column > last) continue;
         const double bx = x_[b], by = y_[b];
         const std::size_t n = collect_partners(around_x_.data(), around_y_.data(), around_start_[home],
                                                own_entry_[b], bx, by, *run.forces, entries);
         if (n == 0) continue;
-        const bool b_owned = owned(static_cast<int32_t>(b));
+        if (column > first && column < last - 1) {
+            // Every spot around an inner column is the strip's own.
+            pairs += n;
+            apply_earlier_pairs(velocities, slots[b], bx, by, by_list, around_x_.data(), around_y_.data(), entries,
+                                n, *run.forces, touched_.data());
+            continue;
+        }
+        const bool b_owned = column >= first && column < last;
+        if (b_owned) pairs += n;
         std::size_t kept = 0;
         for (std::size_t k = 0; k < n; ++k) {
-            const int32_t a = indices[entries[k]];
-            const bool a_owned = owned(a);
+            const int32_t a = slot_in_list[entries[k]];
+            const bool a_owned = a >= own_first && a < own_end;
             if (!b_owned && !a_owned) continue;
             entries[kept] = entries[k];
             targets[kept++] = a_owned ? a : scratch;
         }
         if (kept == 0) continue;
-        apply_earlier_pairs(velocities, b_owned ? static_cast<int32_t>(b) : scratch, bx, by, target,
-                            around_x_.data(), around_y_.data(), entries, kept, *run.forces, touched_.data());
+        apply_earlier_pairs(velocities, b_owned ? slots[b] : scratch, bx, by, by_target, around_x_.data(),
+                            around_y_.data(), entries, kept, *run.forces, touched_.data());
     }
+    strip_pairs_[static_cast<std::size_t>(strip)] = pairs;
 }

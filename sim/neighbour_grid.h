@@ -47,6 +47,10 @@ public:
 
     // Bytes held by the buffers.
     std::size_t buffer_bytes() const;
+    // The strips the last step was split into (1: it ran on the caller alone).
+    int last_step_strips() const { return last_step_strips_; }
+    // The interacting pairs the last step found (each once).
+    std::size_t last_step_pairs() const { return last_step_pairs_; }
 
 private:
     struct StripRun {
@@ -61,6 +65,7 @@ private:
     void release_buffers();
     int strip_count(std::size_t count) const;
     void cut_strips(int strips);
+    void assign_slots_by_strip(std::size_t count, int strips);
     static void run_strip(void* context, int worker);
     void apply_strip(int strip, const StripRun& run);
     bool place_in_cells(std::size_t count, const PairForces& forces);
@@ -70,10 +75,12 @@ private:
     std::vector<double> x_, y_;           // positions by list index
     std::vector<int32_t> cell_of_;        // cell of each spot; -1 for one that interacts with none
     std::vector<int32_t> column_of_;      // column of each spot's cell
+    std::vector<int32_t> slot_of_;        // each spot's place in velocity_ and touched_
     std::vector<int32_t> cell_count_;     // spots in each cell
     std::vector<int32_t> around_start_;   // first entry of each cell's neighbourhood list, then the end
     std::vector<int32_t> around_cursor_;  // next free entry of each list while filling
     std::vector<int32_t> around_index_;   // the neighbourhood lists: list indices, increasing in each list
+                                          // (slots once a split step has assigned them)
     std::vector<double> around_x_, around_y_;
     std::vector<int32_t> own_entry_;      // where each spot stands in its own cell's list
     std::vector<int32_t> partner_entry_;  // per worker: one spot's earlier partners' entries, and their targets
@@ -81,9 +88,13 @@ private:
                                           // scratch slot per worker
     std::vector<uint8_t> touched_;        // whether a spot has received an impulse this step
     std::vector<int32_t> strip_columns_;  // first column of each worker's strip, then the column count
+    std::vector<int32_t> strip_slots_;    // first slot of each strip's spots, then the spot count
     std::vector<double> column_weight_;   // work in each column, for cutting the strips
+    std::vector<std::size_t> strip_pairs_;  // pairs each strip's worker found last step
     StepWorkers workers_;
     std::size_t cell_capacity_ = 0;
     std::size_t threaded_minimum_ = kThreadedMinimumSpots;
+    int last_step_strips_ = 1;
+    std::size_t last_step_pairs_ = 0;
     int32_t columns_ = 0, rows_ = 0;
 };

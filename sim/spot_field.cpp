@@ -126,6 +126,11 @@ void SpotField::prepare(const ScreenRect& area) {
     grid_.reserve(static_cast<std::size_t>(spot_count()), step_threads, threaded_minimum);
 }
 
+void SpotField::use_step_threads(int threads) {
+    step_threads = threads;
+    grid_.reserve(static_cast<std::size_t>(spot_count()), step_threads, threaded_minimum);
+}
+
 void SpotField::spawn() {
     spawn_speed_sum = 0.0;
     const int32_t wanted = params.dot_num < kMaxSpots ? params.dot_num : kMaxSpots;

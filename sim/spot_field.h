@@ -76,6 +76,10 @@ public:
     // spots use one. Any number gives the same bits.
     int step_threads = 1;
     std::size_t threaded_minimum = NeighbourGrid::kThreadedMinimumSpots;
+    // Takes another number of step threads for the spots the field holds.
+    void use_step_threads(int threads);
+    // The grid of the steps: its last step's pairs and split.
+    const NeighbourGrid& grid() const { return grid_; }
 
     // When set and true, a step in progress is abandoned and nothing is
     // drawn: the owner is ending the run and the field will be prepared

@@ -54,6 +54,12 @@ check "no frame, no pen" sh -c '"$0" run --seed 1 --steps 0 --dump | head -n 50 
 "$sim" run --seed 11 --steps 150 --set dot_num=2000 --dump >"$work/grid"
 "$sim" run --seed 11 --steps 150 --set dot_num=2000 --dump --plain-pairs >"$work/plain"
 check "grid dump equals plain dump at 2000 spots" cmp -s "$work/grid" "$work/plain"
+# Any number of threads gives the same bits, on a field large enough to split.
+"$sim" run --seed 12 --size 1920x1080 --steps 40 --set dot_num=5000 --dump --threads 1 >"$work/one"
+for threads in 2 7 15; do
+  "$sim" run --seed 12 --size 1920x1080 --steps 40 --set dot_num=5000 --dump --threads "$threads" >"$work/many"
+  check "dump with $threads threads equals the dump with one" cmp -s "$work/one" "$work/many"
+done
 "$sim" run --seed 12 --steps 60 --size 640x480 --set dot_num=1500 --set radius1=120 --set spri=2000 --dump >"$work/grid"
 "$sim" run --seed 12 --steps 60 --size 640x480 --set dot_num=1500 --set radius1=120 --set spri=2000 --dump --plain-pairs >"$work/plain"
 check "grid dump equals plain dump in a crowded field" cmp -s "$work/grid" "$work/plain"

@@ -249,3 +249,65 @@ TEST(NeighbourGrid, ServesOrdinaryFields) {
 }
 
 }  // namespace
+
+namespace {
+
+// The thread-count cases above prove little if the steps never split.
+TEST(NeighbourGrid, LargeFieldsSplitOverTheThreadsAndCountEachPairOnce) {
+    pd_test::RecordingPenMaker pens;
+    SpotField field(pens);
+    const ScreenRect area{0, 0, 1920, 1080};
+    field.apply_area_defaults(area);
+    field.params.dot_num = 3000;
+    seed_random(9);
+    field.prepare(area);
+    const PairForces forces{field.params.radius1 * field.params.radius1, field.params.radius2 * field.params.radius2,
+                            field.params.spri, field.params.sott};
+    NeighbourGrid one, four;
+    one.reserve(3000, 1);
+    four.reserve(3000, 4);
+    std::vector<Spot> before;
+    for (const Spot* s = field.spots; s != nullptr; s = s->next_spot) before.push_back(*s);
+    ASSERT_TRUE(one.apply_pair_impulses(field.spots, forces));
+    // Back to the same velocities for the second grid.
+    std::size_t i = 0;
+    for (Spot* s = field.spots; s != nullptr; s = s->next_spot, ++i) {
+        s->vx = before[i].vx;
+        s->vy = before[i].vy;
+        s->speed = before[i].speed;
+    }
+    ASSERT_TRUE(four.apply_pair_impulses(field.spots, forces));
+    EXPECT_EQ(one.last_step_strips(), 1);
+    EXPECT_EQ(four.last_step_strips(), 4);
+    EXPECT_GT(one.last_step_pairs(), 3000u);
+    EXPECT_EQ(four.last_step_pairs(), one.last_step_pairs());
+}
+
+TEST(NeighbourGrid, AnAbandonedThreadedStepChangesNothing) {
+    pd_test::RecordingPenMaker pens;
+    SpotField field(pens);
+    const ScreenRect area{0, 0, 1920, 1080};
+    field.apply_area_defaults(area);
+    field.params.dot_num = 3000;
+    seed_random(10);
+    field.prepare(area);
+    const PairForces forces{field.params.radius1 * field.params.radius1, field.params.radius2 * field.params.radius2,
+                            field.params.spri, field.params.sott};
+    NeighbourGrid grid;
+    grid.reserve(3000, 4);
+    std::vector<Spot> before;
+    for (const Spot* s = field.spots; s != nullptr; s = s->next_spot) before.push_back(*s);
+    const std::atomic<bool> abandon{true};
+    EXPECT_TRUE(grid.apply_pair_impulses(field.spots, forces, &abandon));
+    EXPECT_EQ(grid.last_step_strips(), 4);
+    std::size_t i = 0;
+    for (const Spot* s = field.spots; s != nullptr; s = s->next_spot, ++i) {
+        EXPECT_TRUE(same_bits(s->vx, before[i].vx) && same_bits(s->vy, before[i].vy) &&
+                    same_bits(s->speed, before[i].speed))
+            << "spot " << i;
+        if (HasFailure()) return;
+    }
+}
+
+}  // namespace
+

@@ -1,10 +1,22 @@
 #include "tools/sim_cli/frame_source.h"
 
+#include <thread>
+
 #include "sim/random.h"
+
+namespace {
+
+int hardware_threads() {
+    const unsigned count = std::thread::hardware_concurrency();
+    return count == 0 ? 1 : static_cast<int>(count);
+}
+
+}  // namespace
 
 FrameSource::FrameSource(const CliOptions& options) : options_(options), field_(pens_) {
     const ScreenRect area{0, 0, options.width, options.height};
     if (options.plain_pairs) field_.pair_loop = SpotField::PairLoop::reference;
+    field_.step_threads = options.threads > 0 ? options.threads : hardware_threads();
     field_.apply_area_defaults(area);
     for (const auto& [name, text] : options.settings) set_engine_setting(engine_, field_, name.c_str(), text.c_str());
     if (options.has_seed) seed_random(options.seed);
