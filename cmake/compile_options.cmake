@@ -12,6 +12,8 @@ if(MINGW)
   # system's msvcrt, so the text forms do not depend on the Windows runtime.
   add_compile_definitions(__USE_MINGW_ANSI_STDIO=1)
   add_link_options(-static -static-libgcc -static-libstdc++)
+  # No link time in the PE header: the same sources give the same bytes.
+  add_link_options(-Wl,--no-insert-timestamp)
 endif()
 
 if(PELLIDRIFT_SANITIZE)

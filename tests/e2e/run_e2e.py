@@ -465,8 +465,10 @@ class Session:
             process.kill()
             raise Failure("%s %s did not end within %d s" % (program, " ".join(arguments), timeout))
 
-    def run_driver(self, *arguments, timeout=180):
-        process = subprocess.Popen(["wine", self.args.driver] + list(arguments), env=self.env,
+    def capture(self, program, *arguments, timeout=180):
+        """Runs a Wine program to its end; returns its exit code and what it
+        printed."""
+        process = subprocess.Popen(["wine", program] + list(arguments), env=self.env,
                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                    preexec_fn=die_with_parent)
         self.processes.append(process)
@@ -474,11 +476,14 @@ class Session:
             out, _ = process.communicate(timeout=timeout)
         except subprocess.TimeoutExpired:
             process.kill()
-            raise Failure("saver_driver %s did not end within %d s" % (" ".join(arguments), timeout))
-        text = out.decode(errors="replace")
+            raise Failure("%s %s did not end within %d s" % (program, " ".join(arguments), timeout))
+        return process.returncode, out.decode(errors="replace")
+
+    def run_driver(self, *arguments, timeout=180):
+        code, text = self.capture(self.args.driver, *arguments, timeout=timeout)
         sys.stdout.write(text)
         sys.stdout.flush()
-        return process.returncode, text
+        return code, text
 
     @staticmethod
     def windows_path(path):
@@ -684,27 +689,56 @@ class Session:
         and bytes exactly with saver_driver. The name "" is the key's
         default value. With replace, the key is deleted first and holds
         only these values."""
-        def quoted(text):
-            return '"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
-
-        key = "HKEY_CURRENT_USER\\%s" % SETTINGS_KEY
-        lines = ["REGEDIT4", ""]
-        if replace:
-            lines += ["[-%s]" % key, ""]
-        lines.append("[%s]" % key)
         raw = []
         for name, value in values.items():
             if isinstance(value, Raw):
                 raw += [name.encode("ascii").hex(), str(value.kind), value.data.hex()]
-                continue
-            data = "dword:%08x" % value if isinstance(value, int) else quoted(value)
+        self.write_values(SETTINGS_KEY, {n: v for n, v in values.items() if not isinstance(v, Raw)}, replace)
+        if raw:
+            self.driver("set-values", *raw)
+
+    def write_values(self, key, values, replace=False):
+        """Writes values {name: text, int or None} into a key of
+        HKEY_CURRENT_USER with regedit: text as REG_SZ, int as REG_DWORD,
+        None deletes the value. The name "" is the key's default value.
+        With replace, the key is deleted first."""
+        def quoted(text):
+            return '"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
+
+        key = "HKEY_CURRENT_USER\\%s" % key
+        lines = ["REGEDIT4", ""]
+        if replace:
+            lines += ["[-%s]" % key, ""]
+        lines.append("[%s]" % key)
+        for name, value in values.items():
+            if value is None:
+                data = "-"
+            else:
+                data = "dword:%08x" % value if isinstance(value, int) else quoted(value)
             lines.append("%s=%s" % (quoted(name) if name else "@", data))
-        path = os.path.join(self.folder, "settings.reg")
+        path = os.path.join(self.folder, "values.reg")
         with open(path, "w", newline="\r\n") as f:
             f.write("\n".join(lines) + "\n\n")
         check(self.run("regedit", "/S", self.windows_path(path)) == 0, "regedit could not import the values")
-        if raw:
-            self.driver("set-values", *raw)
+
+    def query_key(self, key, view):
+        """{name: (type name, data text)} of a key as `reg query KEY
+        /reg:VIEW` shows it (VIEW 32 or 64: the registry as 32-bit or
+        64-bit programs see it), or None when that view has no such key."""
+        code, text = self.capture("reg", "query", key, "/reg:%d" % view, timeout=120)
+        if code != 0:
+            return None
+        values, inside = {}, False
+        for line in text.splitlines():
+            line = line.rstrip("\r")
+            if line.lower() == key.lower():
+                inside = True
+            elif line.startswith("HKEY_"):
+                inside = False
+            m = re.match(r"^    (.*?)    (REG_\w+)    ?(.*)$", line) if inside else None
+            if m:
+                values[m.group(1)] = (m.group(2), m.group(3))
+        return values
 
 
 def check_settings(stored, expected, what):
@@ -1450,15 +1484,19 @@ CASES = {
 }
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+def main(cases=CASES, description=__doc__, more_arguments=()):
+    """Runs one case of cases by the command line; more_arguments are
+    (option, help) pairs of further file options."""
+    parser = argparse.ArgumentParser(description=description, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--saver", help="pellidrift.scr")
     parser.add_argument("--driver", help="saver_driver.exe")
     parser.add_argument("--template", required=True, help="folder of the template prefix")
     parser.add_argument("--pictures", help="folder for pictures of what a case showed")
-    parser.add_argument("case", choices=sorted(CASES))
+    for option, text in more_arguments:
+        parser.add_argument(option, help=text)
+    parser.add_argument("case", choices=sorted(cases))
     args = parser.parse_args()
-    for name in ("saver", "driver", "pictures"):
+    for name in ["saver", "driver", "pictures"] + [option[2:].replace("-", "_") for option, _ in more_arguments]:
         if getattr(args, name):
             setattr(args, name, os.path.abspath(getattr(args, name)))
     args.template = os.path.abspath(args.template)
@@ -1468,7 +1506,7 @@ def main():
     check_ramp_rule()
     start = time.monotonic()
     try:
-        result = CASES[args.case](args) or 0
+        result = cases[args.case](args) or 0
     except Failure as failure:
         log("FAILED: %s" % failure)
         return 1

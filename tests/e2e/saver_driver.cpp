@@ -14,6 +14,7 @@
 //                                    writes values of any type into the saver's
 //                                    settings key, byte for byte (NAME and DATA
 //                                    in hexadecimal, TYPE a number)
+//   saver_driver short-path PATH     prints the short (8.3) form of a file's path
 //   saver_driver crash               crashes, to show that a crash ends a
 //                                    program here instead of waiting in a dialog
 //
@@ -793,6 +794,17 @@ int run_close_render() {
     return 0;
 }
 
+int run_short_path(const char* path) {
+    char short_path[MAX_PATH];
+    const DWORD length = GetShortPathNameA(path, short_path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        fail("the path has no short form");
+        return 1;
+    }
+    std::printf("%s\n", short_path);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -803,6 +815,7 @@ int main(int argc, char** argv) {
     if (mode == "blank-windows" && argc == 2) return run_blank_windows();
     if (mode == "full-screen-run" && argc == 2) return run_full_screen_run();
     if (mode == "crash" && argc == 2) return run_crash();
+    if (mode == "short-path" && argc == 3) return run_short_path(argv[2]);
     if (mode == "dialog" && argc == 3) return run_dialog(argv[2]);
     if (mode == "set" && argc >= 4) return run_set(argc - 2, argv + 2);
     if (mode == "click" && argc == 3) return run_click(std::atoi(argv[2]));
@@ -814,6 +827,7 @@ int main(int argc, char** argv) {
     if (mode == "set-values" && argc >= 5) return run_set_values(argc - 2, argv + 2);
     std::fprintf(stderr,
                  "usage: saver_driver preview SAVER | bad-preview SAVER | monitors | blank-windows | crash\n"
+                 "       | short-path PATH\n"
                  "       | full-screen-run | set-values NAME TYPE DATA...\n"
                  "       | dialog embedded|full-screen | set ID HEX... | click ID | cancel-picker ID\n"
                  "       | pick-colour ID R G B | focus ID\n"
