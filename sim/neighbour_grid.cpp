@@ -31,121 +31,53 @@ double reach_of(const PairForces& f) {
     return reach;
 }
 
-#if defined(__SSE2__)
-// For each 4-bit set of outcomes, the offsets of the set bits, packed.
-const __m128i kPackedOffsets[16] = {
-    _mm_setr_epi32(0, 0, 0, 0), _mm_setr_epi32(0, 0, 0, 0), _mm_setr_epi32(1, 0, 0, 0), _mm_setr_epi32(0, 1, 0, 0),
-    _mm_setr_epi32(2, 0, 0, 0), _mm_setr_epi32(0, 2, 0, 0), _mm_setr_epi32(1, 2, 0, 0), _mm_setr_epi32(0, 1, 2, 0),
-    _mm_setr_epi32(3, 0, 0, 0), _mm_setr_epi32(0, 3, 0, 0), _mm_setr_epi32(1, 3, 0, 0), _mm_setr_epi32(0, 1, 3, 0),
-    _mm_setr_epi32(2, 3, 0, 0), _mm_setr_epi32(0, 2, 3, 0), _mm_setr_epi32(1, 2, 3, 0), _mm_setr_epi32(0, 1, 2, 3),
+// Candidates taken at a time: the packed buffers stay small (within the
+// first-level cache) however crowded a neighbourhood is.
+constexpr int32_t kChunk = 256;
+constexpr std::size_t kChunkRoom = kChunk + kPairKernelSlack;
+
+// The k-th packed partner's target: its slot, from the neighbourhood list.
+struct SlotOfEntry {
+    const int32_t* slot_in_list;
+    const int32_t* entries;
+    int32_t operator()(std::size_t k) const { return slot_in_list[entries[k]]; }
 };
-constexpr uint8_t kSetBits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
-#endif
+// The k-th packed partner's target, chosen beforehand.
+struct ChosenTarget {
+    const int32_t* targets;
+    int32_t operator()(std::size_t k) const { return targets[k]; }
+};
 
-// The entries of [begin, end) whose spot interacts with the one at (bx, by),
-// written to out; returns how many. Every candidate's entry is written and
-// kept only if it counts: no branch on an outcome that is close to random.
-// out has room for three entries past the last candidate.
-std::size_t collect_partners(const double* __restrict xs, const double* __restrict ys, int32_t begin, int32_t end,
-                             double bx, double by, const PairForces f, int32_t* __restrict out) {
-    std::size_t n = 0;
-    int32_t entry = begin;
-#if defined(__SSE2__)
-    // Four candidates at a time, with pair_interacts' comparisons; the
-    // entries that count are packed by a table indexed by the four outcomes.
-    const __m128d vbx = _mm_set1_pd(bx), vby = _mm_set1_pd(by);
-    const __m128d r1 = _mm_set1_pd(f.attraction_r2), r2 = _mm_set1_pd(f.repulsion_r2);
-    const __m128d zero = _mm_setzero_pd();
-    auto outcomes = [&](int32_t at) {
-        const __m128d dx = _mm_sub_pd(_mm_loadu_pd(xs + at), vbx);
-        const __m128d dy = _mm_sub_pd(_mm_loadu_pd(ys + at), vby);
-        const __m128d d2 = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
-        const __m128d near = _mm_or_pd(_mm_cmplt_pd(d2, r1), _mm_cmplt_pd(d2, r2));
-        return _mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(d2, zero), near));
-    };
-    for (; entry + 3 < end; entry += 4) {
-        const int mask = outcomes(entry) | (outcomes(entry + 2) << 2);
-        const __m128i packed = _mm_add_epi32(_mm_set1_epi32(entry), kPackedOffsets[mask]);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), packed);
-        n += kSetBits[mask];
-    }
-#endif
-    for (; entry < end; ++entry) {
-        const double dx = xs[entry] - bx;
-        const double dy = ys[entry] - by;
-        out[n] = entry;
-        n += static_cast<std::size_t>(pair_interacts(dx * dx + dy * dy, f));
-    }
-    return n;
-}
-
-// The impulses of later spot b's pairs with each of its earlier partners,
-// in the partners' order: b takes each as the second of its pair (v - f),
-// the partner as the first (v + f), both summed in the compact (vx, vy)
-// array. With SSE2 two pairs go at a time, with pair_force's operations lane
-// by lane (a condition that selects a term or 0.0 becomes a mask on the
-// term); the rest, or all without SSE2, go through pair_force itself. Every
-// z is 0, so the length of (ex, ey, ez) is the square root of d2 exactly.
-//
-// The k-th partner's impulse goes to the velocity of target_of(k, entry):
-// its list index, or a worker's scratch slot for a spot another worker
-// owns; likewise b's own impulses go to slot b.
+// Adds the n impulses, in order, to the velocities: the k-th partner, the
+// first of its pair, gains it (v + f) at slot target_of(k); the later spot
+// b, the second of every pair, loses it (v - f). Each spot's impulses are
+// summed in its own order, as in the reference loop.
 template <typename TargetOf>
-void apply_earlier_pairs(double* __restrict velocities, int32_t b, double bx, double by, TargetOf target_of,
-                         const double* __restrict axs, const double* __restrict ays,
-                         const int32_t* __restrict entries, std::size_t n, const PairForces& f,
-                         uint8_t* __restrict touched) {
-    std::size_t k = 0;
+void add_impulses(double* __restrict velocities, int32_t b, TargetOf target_of, const double* __restrict impulses,
+                  std::size_t n, uint8_t* __restrict touched) {
 #if defined(__SSE2__)
-    const __m128d vbx = _mm_set1_pd(bx), vby = _mm_set1_pd(by);
-    const __m128d r1 = _mm_set1_pd(f.attraction_r2), r2 = _mm_set1_pd(f.repulsion_r2);
-    const __m128d spri = _mm_set1_pd(f.spri), sott = _mm_set1_pd(f.sott);
-    const __m128d one = _mm_set1_pd(1.0), sign = _mm_set1_pd(-0.0);
     __m128d vb = _mm_loadu_pd(velocities + 2 * b);
-    for (; k + 1 < n; k += 2) {
-        const int32_t e0 = entries[k], e1 = entries[k + 1];
-        const __m128d ax = _mm_loadh_pd(_mm_load_sd(axs + e0), axs + e1);
-        const __m128d ay = _mm_loadh_pd(_mm_load_sd(ays + e0), ays + e1);
-        const __m128d dx = _mm_sub_pd(ax, vbx);
-        const __m128d dy = _mm_sub_pd(ay, vby);
-        const __m128d d2 = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
-        const __m128d near1 = _mm_cmplt_pd(d2, r1);
-        const __m128d near2 = _mm_cmplt_pd(d2, r2);
-        const __m128d length = _mm_sqrt_pd(d2);
-        const __m128d ux = _mm_div_pd(_mm_sub_pd(vbx, ax), length);
-        const __m128d uy = _mm_div_pd(_mm_sub_pd(vby, ay), length);
-        const __m128d inv = _mm_div_pd(one, d2);
-        const __m128d attraction = _mm_and_pd(near1, _mm_mul_pd(inv, spri));
-        const __m128d repulsion = _mm_and_pd(near2, _mm_xor_pd(_mm_mul_pd(inv, sott), sign));
-        const __m128d factor = _mm_add_pd(attraction, repulsion);
-        const __m128d fx = _mm_mul_pd(factor, ux);
-        const __m128d fy = _mm_mul_pd(factor, uy);
-        const __m128d first = _mm_unpacklo_pd(fx, fy), second = _mm_unpackhi_pd(fx, fy);
-        const int32_t a0 = target_of(k, e0), a1 = target_of(k + 1, e1);
-        vb = _mm_sub_pd(vb, first);
-        _mm_storeu_pd(velocities + 2 * a0, _mm_add_pd(_mm_loadu_pd(velocities + 2 * a0), first));
-        vb = _mm_sub_pd(vb, second);
-        _mm_storeu_pd(velocities + 2 * a1, _mm_add_pd(_mm_loadu_pd(velocities + 2 * a1), second));
-        touched[a0] = 1;
-        touched[a1] = 1;
+    for (std::size_t k = 0; k < n; ++k) {
+        const int32_t a = target_of(k);
+        const __m128d f = _mm_loadu_pd(impulses + 2 * k);
+        vb = _mm_sub_pd(vb, f);
+        _mm_storeu_pd(velocities + 2 * a, _mm_add_pd(_mm_loadu_pd(velocities + 2 * a), f));
+        touched[a] = 1;
     }
     _mm_storeu_pd(velocities + 2 * b, vb);
-#endif
+#else
     double vx = velocities[2 * b], vy = velocities[2 * b + 1];
-    for (; k < n; ++k) {
-        const int32_t e = entries[k];
-        const int32_t a = target_of(k, e);
-        // Every partner was collected by the same test, so each gives an impulse.
-        double fx = 0.0, fy = 0.0;
-        if (!pair_force_at(axs[e], ays[e], 0.0, bx, by, 0.0, f, fx, fy)) continue;
-        vx = vx - fx;
-        vy = vy - fy;
-        velocities[2 * a] = velocities[2 * a] + fx;
-        velocities[2 * a + 1] = velocities[2 * a + 1] + fy;
+    for (std::size_t k = 0; k < n; ++k) {
+        const int32_t a = target_of(k);
+        vx = vx - impulses[2 * k];
+        vy = vy - impulses[2 * k + 1];
+        velocities[2 * a] = velocities[2 * a] + impulses[2 * k];
+        velocities[2 * a + 1] = velocities[2 * a + 1] + impulses[2 * k + 1];
         touched[a] = 1;
     }
     velocities[2 * b] = vx;
     velocities[2 * b + 1] = vy;
+#endif
     touched[b] = 1;
 }
 
@@ -181,7 +113,8 @@ void NeighbourGrid::release_buffers() {
     around_x_.swap(empty.around_x_);
     around_y_.swap(empty.around_y_);
     own_entry_.swap(empty.own_entry_);
-    partner_entry_.swap(empty.partner_entry_);
+    chunk_index_.swap(empty.chunk_index_);
+    chunk_value_.swap(empty.chunk_value_);
     velocity_.swap(empty.velocity_);
     touched_.swap(empty.touched_);
     strip_columns_.swap(empty.strip_columns_);
@@ -209,9 +142,10 @@ void NeighbourGrid::reserve_buffers(std::size_t spots) {
     around_y_.assign(entries, 0.0);
     own_entry_.assign(spots, 0);
     column_of_.assign(spots, 0);
-    // Each worker's partner entries, and where their impulses go; a slot
-    // past the spots for each worker's impulses on spots it does not own.
-    partner_entry_.assign(workers * (2 * spots + 3), 0);
+    // Each worker's packed partners; a slot past the spots for each
+    // worker's impulses on spots it does not own.
+    chunk_index_.assign(workers * 2 * kChunkRoom, 0);
+    chunk_value_.assign(workers * 4 * kChunkRoom, 0.0);
     velocity_.assign(2 * (spots + kScratchSpacing * workers), 0.0);
     touched_.assign(spots + kScratchSpacing * workers, 0);
     slot_of_.assign(spots, 0);
@@ -223,10 +157,10 @@ void NeighbourGrid::reserve_buffers(std::size_t spots) {
 
 std::size_t NeighbourGrid::buffer_bytes() const {
     const std::size_t doubles = x_.capacity() + y_.capacity() + around_x_.capacity() + around_y_.capacity() +
-                                velocity_.capacity() + column_weight_.capacity();
+                                velocity_.capacity() + column_weight_.capacity() + chunk_value_.capacity();
     const std::size_t ints = cell_of_.capacity() + column_of_.capacity() + slot_of_.capacity() + cell_count_.capacity() +
                              around_start_.capacity() + around_cursor_.capacity() + around_index_.capacity() +
-                             own_entry_.capacity() + partner_entry_.capacity() + strip_columns_.capacity() +
+                             own_entry_.capacity() + chunk_index_.capacity() + strip_columns_.capacity() +
                              strip_slots_.capacity();
     return spots_.capacity() * sizeof(Spot*) + doubles * sizeof(double) + ints * sizeof(int32_t) +
            touched_.capacity();
@@ -370,21 +304,11 @@ bool NeighbourGrid::apply_pair_impulses(Spot* spots, const PairForces& forces, c
         if (abandon != nullptr && abandon->load(std::memory_order_relaxed)) return true;
         for (int s = 0; s < strips; ++s) last_step_pairs_ += strip_pairs_[static_cast<std::size_t>(s)];
     } else {
-        const int32_t* indices = around_index_.data();
-        auto list_index = [indices](std::size_t, int32_t entry) { return indices[entry]; };
+        const PairKernelForces kernel_forces{forces.attraction_r2, forces.repulsion_r2, forces.spri, forces.sott};
         for (std::size_t b = 0; b < count; ++b) {
             if ((b & 255) == 0 && abandon != nullptr && abandon->load(std::memory_order_relaxed)) return true;
-            const int32_t home = cell_of_[b];
-            if (home < 0) continue;
-            // The earlier spots of b's neighbourhood stand before b in its
-            // cell's list, in list order.
-            const double bx = x_[b], by = y_[b];
-            const std::size_t n = collect_partners(around_x_.data(), around_y_.data(), around_start_[home],
-                                                   own_entry_[b], bx, by, forces, partner_entry_.data());
-            if (n == 0) continue;
-            last_step_pairs_ += n;
-            apply_earlier_pairs(velocities, static_cast<int32_t>(b), bx, by, list_index, around_x_.data(),
-                                around_y_.data(), partner_entry_.data(), n, forces, touched_.data());
+            if (cell_of_[b] < 0) continue;
+            last_step_pairs_ += apply_spot_pairs(b, kernel_forces, 0, nullptr);
         }
     }
 
@@ -470,50 +394,76 @@ void NeighbourGrid::run_strip(void* context, int worker) {
 // workers of those strips compute them again for their own spots.
 void NeighbourGrid::apply_strip(int strip, const StripRun& run) {
     const int32_t first = strip_columns_[strip], last = strip_columns_[strip + 1];  // owns [first, last)
-    // The strip's spots hold the slots [own_first, own_end); the lists name
-    // spots by slot.
-    const int32_t own_first = strip_slots_[strip], own_end = strip_slots_[strip + 1];
-    // A scratch slot of the worker's own, a cache line from any other's.
-    const int32_t scratch = static_cast<int32_t>(run.count) + kScratchSpacing * strip;
-    const int32_t* slots = slot_of_.data();
-    const std::size_t buffer = 2 * spots_.size() + 3;
-    int32_t* entries = partner_entry_.data() + static_cast<std::size_t>(strip) * buffer;
-    int32_t* targets = entries + spots_.size() + 3;
-    const int32_t* slot_in_list = around_index_.data();
+    // The strip's spots hold the slots [first_slot, end_slot); the lists
+    // name spots by slot. The scratch slot is the worker's own, a cache
+    // line from any other's.
+    const Ownership owner{strip_slots_[strip], strip_slots_[strip + 1],
+                          static_cast<int32_t>(run.count) + kScratchSpacing * strip};
+    const PairKernelForces forces{run.forces->attraction_r2, run.forces->repulsion_r2, run.forces->spri,
+                                  run.forces->sott};
     const int32_t* columns = column_of_.data();
-    double* velocities = velocity_.data();
-    auto by_list = [slot_in_list](std::size_t, int32_t entry) { return slot_in_list[entry]; };
-    auto by_target = [targets](std::size_t k, int32_t) { return targets[k]; };
     std::size_t pairs = 0;  // of the strip's own later spots, so that every pair counts once
     for (std::size_t b = 0; b < run.count; ++b) {
         if ((b & 255) == 0 && run.abandon != nullptr && run.abandon->load(std::memory_order_relaxed)) break;
-        const int32_t home = cell_of_[b];
         const int32_t column = columns[b];
-        if (home < 0 || column < first - 1 || column > last) continue;
-        const double bx = x_[b], by = y_[b];
-        const std::size_t n = collect_partners(around_x_.data(), around_y_.data(), around_start_[home],
-                                               own_entry_[b], bx, by, *run.forces, entries);
+        if (cell_of_[b] < 0 || column < first - 1 || column > last) continue;
+        // Every spot around an inner column is the strip's own.
+        const bool inner = column > first && column < last - 1;
+        pairs += apply_spot_pairs(b, forces, strip, inner ? nullptr : &owner);
+    }
+    strip_pairs_[static_cast<std::size_t>(strip)] = pairs;
+}
+
+// The impulses of spot b (a list index) with its earlier partners, the
+// candidates before it in its cell's neighbourhood list, a chunk at a time,
+// on the worker's buffers. With an owner, only the pairs that touch one of
+// the owner's spots are summed, and the impulses on other spots go to the
+// scratch slot. Returns the pairs found where b is summed (all of them
+// without an owner).
+std::size_t NeighbourGrid::apply_spot_pairs(std::size_t b, const PairKernelForces& forces, int worker,
+                                            const Ownership* owner) {
+    const int32_t home = cell_of_[b];
+    const int32_t* slot_in_list = around_index_.data();
+    int32_t* entries = chunk_index_.data() + static_cast<std::size_t>(worker) * 2 * kChunkRoom;
+    int32_t* targets = entries + kChunkRoom;
+    double* ax = chunk_value_.data() + static_cast<std::size_t>(worker) * 4 * kChunkRoom;
+    double* ay = ax + kChunkRoom;
+    double* impulses = ay + kChunkRoom;
+    double* velocities = velocity_.data();
+    const double bx = x_[b], by = y_[b];
+    const int32_t b_slot = slot_of_[b];
+    const bool b_owned = owner == nullptr || (b_slot >= owner->first_slot && b_slot < owner->end_slot);
+    std::size_t pairs = 0;
+    const int32_t end = own_entry_[b];
+    for (int32_t from = around_start_[home]; from < end; from += kChunk) {
+        const int32_t to = end - from > kChunk ? from + kChunk : end;
+        std::size_t n = kernels_->collect(around_x_.data(), around_y_.data(), from, to, bx, by, forces, entries, ax, ay);
         if (n == 0) continue;
-        if (column > first && column < last - 1) {
-            // Every spot around an inner column is the strip's own.
-            pairs += n;
-            apply_earlier_pairs(velocities, slots[b], bx, by, by_list, around_x_.data(), around_y_.data(), entries,
-                                n, *run.forces, touched_.data());
+        if (b_owned) pairs += n;
+        if (owner == nullptr) {
+            kernels_->impulses(ax, ay, n, bx, by, forces, impulses);
+            add_impulses(velocities, b_slot, SlotOfEntry{slot_in_list, entries}, impulses, n, touched_.data());
             continue;
         }
-        const bool b_owned = column >= first && column < last;
-        if (b_owned) pairs += n;
         std::size_t kept = 0;
         for (std::size_t k = 0; k < n; ++k) {
             const int32_t a = slot_in_list[entries[k]];
-            const bool a_owned = a >= own_first && a < own_end;
+            const bool a_owned = a >= owner->first_slot && a < owner->end_slot;
             if (!b_owned && !a_owned) continue;
-            entries[kept] = entries[k];
-            targets[kept++] = a_owned ? a : scratch;
+            targets[kept] = a_owned ? a : owner->scratch;
+            ax[kept] = ax[k];
+            ay[kept] = ay[k];
+            ++kept;
         }
         if (kept == 0) continue;
-        apply_earlier_pairs(velocities, b_owned ? slots[b] : scratch, bx, by, by_target, around_x_.data(),
-                            around_y_.data(), entries, kept, *run.forces, touched_.data());
+        kernels_->impulses(ax, ay, kept, bx, by, forces, impulses);
+        add_impulses(velocities, b_owned ? b_slot : owner->scratch, ChosenTarget{targets}, impulses, kept,
+                     touched_.data());
     }
-    strip_pairs_[static_cast<std::size_t>(strip)] = pairs;
+    return pairs;
+}
+
+VectorWidth NeighbourGrid::use_vector_width(VectorWidth wanted) {
+    kernels_ = &pair_kernels(runnable_vector_width(wanted));
+    return kernels_->width;
 }

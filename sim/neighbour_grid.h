@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sim/pair_impulse.h"
+#include "sim/pair_kernels.h"
 #include "sim/spot.h"
 #include "sim/step_workers.h"
 
@@ -45,6 +46,13 @@ public:
     // then abandoned).
     bool apply_pair_impulses(Spot* spots, const PairForces& forces, const std::atomic<bool>* abandon = nullptr);
 
+    // The vector width of the pair arithmetic: the process's default
+    // (default_vector_width) unless told otherwise. Takes `wanted` where the
+    // CPU runs it, the widest below it otherwise; returns the one taken.
+    // The bits are the same at every width.
+    VectorWidth use_vector_width(VectorWidth wanted);
+    VectorWidth vector_width() const { return kernels_->width; }
+
     // Bytes held by the buffers.
     std::size_t buffer_bytes() const;
     // The strips the last step was split into (1: it ran on the caller alone).
@@ -66,7 +74,13 @@ private:
     int strip_count(std::size_t count) const;
     void cut_strips(int strips);
     void assign_slots_by_strip(std::size_t count, int strips);
+    // Spots of another strip, for a worker that sums only its own.
+    struct Ownership {
+        int32_t first_slot, end_slot;  // the worker's own spots' slots
+        int32_t scratch;               // where impulses on other spots go
+    };
     static void run_strip(void* context, int worker);
+    std::size_t apply_spot_pairs(std::size_t b, const PairKernelForces& forces, int worker, const Ownership* owner);
     void apply_strip(int strip, const StripRun& run);
     bool place_in_cells(std::size_t count, const PairForces& forces);
     void list_neighbourhoods(std::size_t count);
@@ -83,7 +97,8 @@ private:
                                           // (slots once a split step has assigned them)
     std::vector<double> around_x_, around_y_;
     std::vector<int32_t> own_entry_;      // where each spot stands in its own cell's list
-    std::vector<int32_t> partner_entry_;  // per worker: one spot's earlier partners' entries, and their targets
+    std::vector<int32_t> chunk_index_;    // per worker: packed partners' entries, then their targets
+    std::vector<double> chunk_value_;     // per worker: packed partners' x, y, then their impulses (fx, fy)
     std::vector<double> velocity_;        // (vx, vy) by list index while the impulses are summed, then a
                                           // scratch slot per worker
     std::vector<uint8_t> touched_;        // whether a spot has received an impulse this step
@@ -92,6 +107,7 @@ private:
     std::vector<double> column_weight_;   // work in each column, for cutting the strips
     std::vector<std::size_t> strip_pairs_;  // pairs each strip's worker found last step
     StepWorkers workers_;
+    const PairKernels* kernels_ = &pair_kernels(default_vector_width());
     std::size_t cell_capacity_ = 0;
     std::size_t threaded_minimum_ = kThreadedMinimumSpots;
     int last_step_strips_ = 1;

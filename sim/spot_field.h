@@ -78,6 +78,11 @@ public:
     std::size_t threaded_minimum = NeighbourGrid::kThreadedMinimumSpots;
     // Takes another number of step threads for the spots the field holds.
     void use_step_threads(int threads);
+    // Takes that vector width for the pair arithmetic of the grid's steps,
+    // or the widest below it that the CPU runs; returns the one taken. The
+    // default is the process's (default_vector_width). Any width gives the
+    // same bits.
+    VectorWidth use_vector_width(VectorWidth wanted) { return grid_.use_vector_width(wanted); }
     // The grid of the steps: its last step's pairs and split.
     const NeighbourGrid& grid() const { return grid_; }
 

@@ -53,7 +53,16 @@ std::vector<int> thread_counts() {
     return counts;
 }
 
-void prepare_twin(Twin& twin, const GridCase& c, uint32_t seed, int threads) {
+// Every vector width this CPU runs.
+std::vector<VectorWidth> vector_widths() {
+    std::vector<VectorWidth> widths;
+    for (VectorWidth w : {VectorWidth::sse2, VectorWidth::avx2, VectorWidth::avx512})
+        if (vector_width_supported(w)) widths.push_back(w);
+    return widths;
+}
+
+void prepare_twin(Twin& twin, const GridCase& c, uint32_t seed, int threads, VectorWidth width) {
+    ASSERT_EQ(twin.fast.use_vector_width(width), width);
     twin.fast.step_threads = threads;
     twin.fast.threaded_minimum = 64;
     for (SpotField* field : {&twin.fast, &twin.reference}) {
@@ -92,14 +101,15 @@ std::string first_difference(const SpotField& a, const SpotField& b) {
     return "";
 }
 
-void expect_same_steps(const GridCase& c, uint32_t seed, int threads) {
+void expect_same_steps(const GridCase& c, uint32_t seed, int threads, VectorWidth width) {
     Twin twin;
-    prepare_twin(twin, c, seed, threads);
+    prepare_twin(twin, c, seed, threads, width);
     for (int step = 0; step < c.steps; ++step) {
         twin.fast.step(c.dt);
         twin.reference.step_reference(c.dt);
         const std::string difference = first_difference(twin.fast, twin.reference);
-        ASSERT_EQ(difference, "") << c.name << ", seed " << seed << ", " << threads << " threads, step " << step;
+        ASSERT_EQ(difference, "") << c.name << ", seed " << seed << ", " << threads << " threads, "
+                                  << vector_width_name(width) << ", step " << step;
     }
 }
 
@@ -161,9 +171,10 @@ TEST(NeighbourGrid, SameBitsAsThePlainLoop) {
         {"wide flat area", {0, 0, 16000, 20}, 1500, 30, 15, 300, 3000, 10, 1.0, {}},
         {"zero time step", {0, 0, 800, 600}, 400, 50, 25, 300, 3000, 5, 0.0, {}},
     };
-    for (int threads : thread_counts())
-        for (const GridCase& c : cases)
-            for (uint32_t seed : {1u, 2024u}) expect_same_steps(c, seed, threads);
+    for (VectorWidth width : vector_widths())
+        for (int threads : thread_counts())
+            for (const GridCase& c : cases)
+                for (uint32_t seed : {1u, 2024u}) expect_same_steps(c, seed, threads, width);
 }
 
 TEST(NeighbourGrid, RandomFieldsStepAfterStep) {
@@ -182,9 +193,11 @@ TEST(NeighbourGrid, RandomFieldsStepAfterStep) {
         const GridCase c{"random", {0, 0, w, h}, spots, r1, r2, spri, sott, steps, dt, {}};
         SCOPED_TRACE("trial " + std::to_string(trial) + ": " + std::to_string(w) + "x" + std::to_string(h) + ", " +
                      std::to_string(spots) + " spots, radii " + std::to_string(r1) + " " + std::to_string(r2));
-        // Every thread count in turn over the trials.
+        // Every thread count and every width in turn over the trials.
         const std::vector<int> counts = thread_counts();
-        expect_same_steps(c, 1000u + static_cast<uint32_t>(trial), counts[trial % counts.size()]);
+        const std::vector<VectorWidth> widths = vector_widths();
+        expect_same_steps(c, 1000u + static_cast<uint32_t>(trial), counts[trial % counts.size()],
+                          widths[(trial / counts.size()) % widths.size()]);
     }
 }
 
@@ -311,3 +324,35 @@ TEST(NeighbourGrid, AnAbandonedThreadedStepChangesNothing) {
 
 }  // namespace
 
+
+namespace {
+
+// A width the CPU lacks is never run: the grid takes the widest below it.
+TEST(NeighbourGrid, AWidthTheCpuLacksFallsBackToOneItRuns) {
+    NeighbourGrid grid;
+    for (VectorWidth wanted : {VectorWidth::sse2, VectorWidth::avx2, VectorWidth::avx512}) {
+        const VectorWidth taken = grid.use_vector_width(wanted);
+        EXPECT_TRUE(vector_width_supported(taken)) << vector_width_name(wanted);
+        EXPECT_LE(static_cast<int>(taken), static_cast<int>(wanted));
+        if (vector_width_supported(wanted)) {
+            EXPECT_EQ(taken, wanted);
+        }
+        EXPECT_EQ(grid.vector_width(), taken);
+    }
+    EXPECT_TRUE(vector_width_supported(VectorWidth::sse2));
+}
+
+TEST(VectorWidth, NamesRoundTrip) {
+    for (VectorWidth w : {VectorWidth::sse2, VectorWidth::avx2, VectorWidth::avx512}) {
+        VectorWidth parsed = VectorWidth::sse2;
+        ASSERT_TRUE(parse_vector_width(vector_width_name(w), parsed));
+        EXPECT_EQ(parsed, w);
+    }
+    VectorWidth unchanged = VectorWidth::avx2;
+    for (const char* bad : {"", "AVX2", "avx", "sse2 ", "avx5120"}) EXPECT_FALSE(parse_vector_width(bad, unchanged)) << bad;
+    EXPECT_FALSE(parse_vector_width(nullptr, unchanged));
+    EXPECT_EQ(unchanged, VectorWidth::avx2);
+    EXPECT_TRUE(vector_width_supported(default_vector_width()));
+}
+
+}  // namespace
