@@ -31,34 +31,25 @@ double reach_of(const PairForces& f) {
     return reach;
 }
 
+// How far ahead of the spot being summed its successors' candidates are
+// fetched into the caches.
+constexpr std::size_t kPrefetchAhead = 2;
+
 // Candidates taken at a time: the packed buffers stay small (within the
 // first-level cache) however crowded a neighbourhood is.
 constexpr int32_t kChunk = 256;
 constexpr std::size_t kChunkRoom = kChunk + kPairKernelSlack;
 
-// The k-th packed partner's target: its slot, from the neighbourhood list.
-struct SlotOfEntry {
-    const int32_t* slot_in_list;
-    const int32_t* entries;
-    int32_t operator()(std::size_t k) const { return slot_in_list[entries[k]]; }
-};
-// The k-th packed partner's target, chosen beforehand.
-struct ChosenTarget {
-    const int32_t* targets;
-    int32_t operator()(std::size_t k) const { return targets[k]; }
-};
-
 // Adds the n impulses, in order, to the velocities: the k-th partner, the
-// first of its pair, gains it (v + f) at slot target_of(k); the later spot
+// first of its pair, gains it (v + f) at slot targets[k]; the later spot
 // b, the second of every pair, loses it (v - f). Each spot's impulses are
 // summed in its own order, as in the reference loop.
-template <typename TargetOf>
-void add_impulses(double* __restrict velocities, int32_t b, TargetOf target_of, const double* __restrict impulses,
-                  std::size_t n, uint8_t* __restrict touched) {
+void add_impulses(double* __restrict velocities, int32_t b, const int32_t* __restrict targets,
+                  const double* __restrict impulses, std::size_t n, uint8_t* __restrict touched) {
 #if defined(__SSE2__)
     __m128d vb = _mm_loadu_pd(velocities + 2 * b);
     for (std::size_t k = 0; k < n; ++k) {
-        const int32_t a = target_of(k);
+        const int32_t a = targets[k];
         const __m128d f = _mm_loadu_pd(impulses + 2 * k);
         vb = _mm_sub_pd(vb, f);
         _mm_storeu_pd(velocities + 2 * a, _mm_add_pd(_mm_loadu_pd(velocities + 2 * a), f));
@@ -68,7 +59,7 @@ void add_impulses(double* __restrict velocities, int32_t b, TargetOf target_of, 
 #else
     double vx = velocities[2 * b], vy = velocities[2 * b + 1];
     for (std::size_t k = 0; k < n; ++k) {
-        const int32_t a = target_of(k);
+        const int32_t a = targets[k];
         vx = vx - impulses[2 * k];
         vy = vy - impulses[2 * k + 1];
         velocities[2 * a] = velocities[2 * a] + impulses[2 * k];
@@ -144,7 +135,7 @@ void NeighbourGrid::reserve_buffers(std::size_t spots) {
     column_of_.assign(spots, 0);
     // Each worker's packed partners; a slot past the spots for each
     // worker's impulses on spots it does not own.
-    chunk_index_.assign(workers * 2 * kChunkRoom, 0);
+    chunk_index_.assign(workers * kChunkRoom, 0);
     chunk_value_.assign(workers * 4 * kChunkRoom, 0.0);
     velocity_.assign(2 * (spots + kScratchSpacing * workers), 0.0);
     touched_.assign(spots + kScratchSpacing * workers, 0);
@@ -307,6 +298,7 @@ bool NeighbourGrid::apply_pair_impulses(Spot* spots, const PairForces& forces, c
         const PairKernelForces kernel_forces{forces.attraction_r2, forces.repulsion_r2, forces.spri, forces.sott};
         for (std::size_t b = 0; b < count; ++b) {
             if ((b & 255) == 0 && abandon != nullptr && abandon->load(std::memory_order_relaxed)) return true;
+            if (b + kPrefetchAhead < count) prefetch_candidates(b + kPrefetchAhead);
             if (cell_of_[b] < 0) continue;
             last_step_pairs_ += apply_spot_pairs(b, kernel_forces, 0, nullptr);
         }
@@ -409,6 +401,7 @@ void NeighbourGrid::apply_strip(int strip, const StripRun& run) {
         if (cell_of_[b] < 0 || column < first - 1 || column > last) continue;
         // Every spot around an inner column is the strip's own.
         const bool inner = column > first && column < last - 1;
+        if (b + kPrefetchAhead < run.count) prefetch_candidates(b + kPrefetchAhead);
         pairs += apply_spot_pairs(b, forces, strip, inner ? nullptr : &owner);
     }
     strip_pairs_[static_cast<std::size_t>(strip)] = pairs;
@@ -424,8 +417,7 @@ std::size_t NeighbourGrid::apply_spot_pairs(std::size_t b, const PairKernelForce
                                             const Ownership* owner) {
     const int32_t home = cell_of_[b];
     const int32_t* slot_in_list = around_index_.data();
-    int32_t* entries = chunk_index_.data() + static_cast<std::size_t>(worker) * 2 * kChunkRoom;
-    int32_t* targets = entries + kChunkRoom;
+    int32_t* targets = chunk_index_.data() + static_cast<std::size_t>(worker) * kChunkRoom;
     double* ax = chunk_value_.data() + static_cast<std::size_t>(worker) * 4 * kChunkRoom;
     double* ay = ax + kChunkRoom;
     double* impulses = ay + kChunkRoom;
@@ -437,30 +429,42 @@ std::size_t NeighbourGrid::apply_spot_pairs(std::size_t b, const PairKernelForce
     const int32_t end = own_entry_[b];
     for (int32_t from = around_start_[home]; from < end; from += kChunk) {
         const int32_t to = end - from > kChunk ? from + kChunk : end;
-        std::size_t n = kernels_->collect(around_x_.data(), around_y_.data(), from, to, bx, by, forces, entries, ax, ay);
+        std::size_t n = kernels_->collect(around_x_.data(), around_y_.data(), slot_in_list, from, to, bx, by, forces,
+                                          targets, ax, ay);
         if (n == 0) continue;
         if (b_owned) pairs += n;
-        if (owner == nullptr) {
-            kernels_->impulses(ax, ay, n, bx, by, forces, impulses);
-            add_impulses(velocities, b_slot, SlotOfEntry{slot_in_list, entries}, impulses, n, touched_.data());
-            continue;
+        if (owner != nullptr) {
+            std::size_t kept = 0;
+            for (std::size_t k = 0; k < n; ++k) {
+                const int32_t a = targets[k];
+                const bool a_owned = a >= owner->first_slot && a < owner->end_slot;
+                if (!b_owned && !a_owned) continue;
+                targets[kept] = a_owned ? a : owner->scratch;
+                ax[kept] = ax[k];
+                ay[kept] = ay[k];
+                ++kept;
+            }
+            n = kept;
+            if (n == 0) continue;
         }
-        std::size_t kept = 0;
-        for (std::size_t k = 0; k < n; ++k) {
-            const int32_t a = slot_in_list[entries[k]];
-            const bool a_owned = a >= owner->first_slot && a < owner->end_slot;
-            if (!b_owned && !a_owned) continue;
-            targets[kept] = a_owned ? a : owner->scratch;
-            ax[kept] = ax[k];
-            ay[kept] = ay[k];
-            ++kept;
-        }
-        if (kept == 0) continue;
-        kernels_->impulses(ax, ay, kept, bx, by, forces, impulses);
-        add_impulses(velocities, b_owned ? b_slot : owner->scratch, ChosenTarget{targets}, impulses, kept,
-                     touched_.data());
+        kernels_->impulses(ax, ay, n, bx, by, forces, impulses);
+        add_impulses(velocities, b_owned ? b_slot : owner->scratch, targets, impulses, n, touched_.data());
     }
     return pairs;
+}
+
+// Asks the caches for the candidates of spot b, a few spots ahead of the
+// one being summed: spots come in list order, which is no order in space, so
+// each spot's candidates lie far from the last one's.
+void NeighbourGrid::prefetch_candidates(std::size_t b) const {
+    const int32_t home = cell_of_[b];
+    if (home < 0) return;
+    const int32_t begin = around_start_[home], end = own_entry_[b];
+    for (int32_t e = begin; e < end; e += 8) {
+        __builtin_prefetch(around_x_.data() + e);
+        __builtin_prefetch(around_y_.data() + e);
+    }
+    for (int32_t e = begin; e < end; e += 16) __builtin_prefetch(around_index_.data() + e);
 }
 
 VectorWidth NeighbourGrid::use_vector_width(VectorWidth wanted) {

@@ -80,6 +80,7 @@ private:
         int32_t scratch;               // where impulses on other spots go
     };
     static void run_strip(void* context, int worker);
+    void prefetch_candidates(std::size_t b) const;
     std::size_t apply_spot_pairs(std::size_t b, const PairKernelForces& forces, int worker, const Ownership* owner);
     void apply_strip(int strip, const StripRun& run);
     bool place_in_cells(std::size_t count, const PairForces& forces);
@@ -97,7 +98,7 @@ private:
                                           // (slots once a split step has assigned them)
     std::vector<double> around_x_, around_y_;
     std::vector<int32_t> own_entry_;      // where each spot stands in its own cell's list
-    std::vector<int32_t> chunk_index_;    // per worker: packed partners' entries, then their targets
+    std::vector<int32_t> chunk_index_;    // per worker: packed partners' slots (where their impulses go)
     std::vector<double> chunk_value_;     // per worker: packed partners' x, y, then their impulses (fx, fy)
     std::vector<double> velocity_;        // (vx, vy) by list index while the impulses are summed, then a
                                           // scratch slot per worker

@@ -23,12 +23,13 @@ struct PairKernelForces {
 constexpr std::size_t kPairKernelSlack = 16;
 
 struct PairKernels {
-    // Of the candidates [begin, end) of xs/ys, those that interact with a
-    // spot at (bx, by), in their order: their entries to `entries`, their
+    // Of the candidates [begin, end) of xs/ys/ids, those that interact with
+    // a spot at (bx, by), in their order: their ids to `packed_ids`, their
     // positions to `ax`/`ay`. Returns how many. The three buffers need room
     // for end - begin + kPairKernelSlack.
-    std::size_t (*collect)(const double* xs, const double* ys, int32_t begin, int32_t end, double bx, double by,
-                           const PairKernelForces& forces, int32_t* entries, double* ax, double* ay);
+    std::size_t (*collect)(const double* xs, const double* ys, const int32_t* ids, int32_t begin, int32_t end,
+                           double bx, double by, const PairKernelForces& forces, int32_t* packed_ids, double* ax,
+                           double* ay);
     // The impulses (fx, fy) the n packed partners at ax/ay exchange with the
     // later spot at (bx, by), as a gains them and b loses them, interleaved
     // into `impulses` (room for 2 * (n + kPairKernelSlack)). Every one of the

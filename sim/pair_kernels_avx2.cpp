@@ -7,11 +7,12 @@
 
 namespace {
 
-// For each 4-bit set of passing lanes, the 32-bit halves of those lanes'
-// doubles moved to the front, in order.
+// For each 4-bit set of passing lanes: the 32-bit halves of those lanes'
+// doubles moved to the front, in order; the bytes of those lanes' 32-bit
+// ids likewise; how many.
 struct PackTables {
     alignas(32) int32_t halves[16][8];
-    alignas(16) int32_t offsets[16][4];
+    alignas(16) uint8_t id_bytes[16][16];
     uint8_t counts[16];
 };
 
@@ -23,7 +24,7 @@ constexpr PackTables make_pack_tables() {
             if ((bits >> lane & 1) == 0) continue;
             t.halves[bits][2 * n] = 2 * lane;
             t.halves[bits][2 * n + 1] = 2 * lane + 1;
-            t.offsets[bits][n] = lane;
+            for (int byte = 0; byte < 4; ++byte) t.id_bytes[bits][4 * n + byte] = static_cast<uint8_t>(4 * lane + byte);
             ++n;
         }
         t.counts[bits] = static_cast<uint8_t>(n);
@@ -53,12 +54,14 @@ struct Lanes {
     static V pack_lanes(V v, __m256i halves) {
         return _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(v), halves));
     }
-    static std::size_t pack(unsigned bits, int32_t entry, V x, V y, int32_t* entries, double* ax, double* ay) {
+    static std::size_t pack(unsigned bits, const int32_t* ids, V x, V y, int32_t* packed_ids, double* ax,
+                            double* ay) {
         const __m256i halves = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kPack.halves[bits]));
         _mm256_storeu_pd(ax, pack_lanes(x, halves));
         _mm256_storeu_pd(ay, pack_lanes(y, halves));
-        const __m128i offsets = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPack.offsets[bits]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(entries), _mm_add_epi32(_mm_set1_epi32(entry), offsets));
+        const __m128i id_bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPack.id_bytes[bits]));
+        const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ids));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(packed_ids), _mm_shuffle_epi8(lanes, id_bytes));
         return kPack.counts[bits];
     }
     static void store_interleaved(double* out, V fx, V fy) {

@@ -29,14 +29,14 @@ struct Lanes {
         return near & _mm512_cmp_pd_mask(d2, _mm512_setzero_pd(), _CMP_GT_OQ);
     }
     static V keep_below(V d2, V r, V value) { return _mm512_maskz_mov_pd(_mm512_cmp_pd_mask(d2, r, _CMP_LT_OQ), value); }
-    static std::size_t pack(unsigned bits, int32_t entry, V x, V y, int32_t* entries, double* ax, double* ay) {
+    static std::size_t pack(unsigned bits, const int32_t* ids, V x, V y, int32_t* packed_ids, double* ax,
+                            double* ay) {
         const __mmask8 keep = static_cast<__mmask8>(bits);
         _mm512_storeu_pd(ax, _mm512_maskz_compress_pd(keep, x));
         _mm512_storeu_pd(ay, _mm512_maskz_compress_pd(keep, y));
-        const __m512i lanes = _mm512_add_epi32(_mm512_set1_epi32(entry),
-                                               _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 0, 0, 0, 0, 0, 0, 0, 0));
+        const __m512i lanes = _mm512_maskz_loadu_epi32(0xff, ids);
         const __m512i packed = _mm512_maskz_compress_epi32(static_cast<__mmask16>(bits), lanes);
-        _mm512_mask_storeu_epi32(entries, 0xff, packed);
+        _mm512_mask_storeu_epi32(packed_ids, 0xff, packed);
         return static_cast<std::size_t>(__builtin_popcount(bits));
     }
     static void store_interleaved(double* out, V fx, V fy) {

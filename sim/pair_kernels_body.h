@@ -6,7 +6,7 @@
 // Lanes provides: V (a vector of doubles), kCount (doubles in V), set1,
 // loadu, add, sub, mul, div, sqrt, negate, interacting (the bits of the
 // lanes that pass the pair test), keep_below (a value in the lanes where
-// d2 < r, +0.0 elsewhere), pack (stores the passing lanes' entries and
+// d2 < r, +0.0 elsewhere), pack (stores the passing lanes' ids and
 // positions side by side, returns how many) and store_interleaved.
 #pragma once
 
@@ -19,8 +19,9 @@ inline unsigned interacts_one(double d2, const PairKernelForces& f) {
            (static_cast<unsigned>(d2 < f.attraction_r2) | static_cast<unsigned>(d2 < f.repulsion_r2));
 }
 
-std::size_t collect_pairs(const double* xs, const double* ys, int32_t begin, int32_t end, double bx, double by,
-                          const PairKernelForces& f, int32_t* entries, double* ax, double* ay) {
+std::size_t collect_pairs(const double* xs, const double* ys, const int32_t* ids, int32_t begin, int32_t end,
+                          double bx, double by, const PairKernelForces& f, int32_t* packed_ids, double* ax,
+                          double* ay) {
     using V = Lanes::V;
     std::size_t n = 0;
     int32_t e = begin;
@@ -30,14 +31,14 @@ std::size_t collect_pairs(const double* xs, const double* ys, int32_t begin, int
         const V x = Lanes::loadu(xs + e), y = Lanes::loadu(ys + e);
         const V dx = Lanes::sub(x, vbx), dy = Lanes::sub(y, vby);
         const V d2 = Lanes::add(Lanes::mul(dx, dx), Lanes::mul(dy, dy));
-        n += Lanes::pack(Lanes::interacting(d2, r1, r2), e, x, y, entries + n, ax + n, ay + n);
+        n += Lanes::pack(Lanes::interacting(d2, r1, r2), ids + e, x, y, packed_ids + n, ax + n, ay + n);
     }
     // Every candidate is written and kept only if it counts: no branch on an
     // outcome that is close to random.
     for (; e < end; ++e) {
         const double dx = xs[e] - bx;
         const double dy = ys[e] - by;
-        entries[n] = e;
+        packed_ids[n] = ids[e];
         ax[n] = xs[e];
         ay[n] = ys[e];
         n += interacts_one(dx * dx + dy * dy, f);

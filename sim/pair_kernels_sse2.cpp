@@ -24,14 +24,15 @@ struct Lanes {
     }
     static V keep_below(V d2, V r, V value) { return _mm_and_pd(_mm_cmplt_pd(d2, r), value); }
     // Each lane is written where the next kept one goes, and kept if it passed.
-    static std::size_t pack(unsigned bits, int32_t entry, V x, V y, int32_t* entries, double* ax, double* ay) {
+    static std::size_t pack(unsigned bits, const int32_t* ids, V x, V y, int32_t* packed_ids, double* ax,
+                            double* ay) {
         const std::size_t first = bits & 1u;
         _mm_store_sd(ax, x);
         _mm_store_sd(ay, y);
-        entries[0] = entry;
+        packed_ids[0] = ids[0];
         _mm_storeh_pd(ax + first, x);
         _mm_storeh_pd(ay + first, y);
-        entries[first] = entry + 1;
+        packed_ids[first] = ids[1];
         return first + (bits >> 1);
     }
     static void store_interleaved(double* out, V fx, V fy) {
@@ -62,8 +63,9 @@ struct Lanes {
         return static_cast<unsigned>(d2 > 0) & (static_cast<unsigned>(d2 < r1) | static_cast<unsigned>(d2 < r2));
     }
     static V keep_below(V d2, V r, V value) { return d2 < r ? value : 0.0; }
-    static std::size_t pack(unsigned bits, int32_t entry, V x, V y, int32_t* entries, double* ax, double* ay) {
-        *entries = entry;
+    static std::size_t pack(unsigned bits, const int32_t* ids, V x, V y, int32_t* packed_ids, double* ax,
+                            double* ay) {
+        *packed_ids = *ids;
         *ax = x;
         *ay = y;
         return bits;
