@@ -60,6 +60,28 @@ for threads in 2 7 15; do
   "$sim" run --seed 12 --size 1920x1080 --steps 40 --set dot_num=5000 --dump --threads "$threads" >"$work/many"
   check "dump with $threads threads equals the dump with one" cmp -s "$work/one" "$work/many"
 done
+# Thread counts and vector widths give the same bits, over fields of other
+# seeds, shapes and settings: one thread at the narrowest width against 15
+# threads at the widest the CPU runs and against 3 threads asking for the
+# widest there is (which falls back, with a note, where the CPU lacks it).
+for field in "3 1920x1080 4000" "41 800x600 2500 --set radius1=90 --set spri=1200" \
+             "977 3000x400 6000 --set radius2=40 --set dot_size=4"; do
+  set -- $field
+  seed=$1 size=$2 spots=$3
+  shift 3
+  "$sim" run --seed "$seed" --size "$size" --steps 30 --set dot_num="$spots" "$@" --dump \
+    --threads 1 --vector-width sse2 >"$work/one"
+  "$sim" run --seed "$seed" --size "$size" --steps 30 --set dot_num="$spots" "$@" --dump --threads 15 >"$work/many"
+  check "seed $seed, $size, $spots spots: dump with 15 threads equals one thread's" cmp -s "$work/one" "$work/many"
+  "$sim" run --seed "$seed" --size "$size" --steps 30 --set dot_num="$spots" "$@" --dump \
+    --threads 3 --vector-width avx512 >"$work/many" 2>"$work/err"
+  check "seed $seed, $size, $spots spots: dump at the widest width equals SSE2's" cmp -s "$work/one" "$work/many"
+done
+check "a width the CPU lacks is noted, not refused" sh -c \
+  '"$0" run --steps 1 --vector-width avx512 --dump >/dev/null 2>"$1" && { grep -q avx512 /proc/cpuinfo || grep -q "lacks avx512" "$1"; }' \
+  "$sim" "$work/err"
+check "an unknown width is refused" usage_error run --vector-width avx3
+
 "$sim" run --seed 12 --steps 60 --size 640x480 --set dot_num=1500 --set radius1=120 --set spri=2000 --dump >"$work/grid"
 "$sim" run --seed 12 --steps 60 --size 640x480 --set dot_num=1500 --set radius1=120 --set spri=2000 --dump --plain-pairs >"$work/plain"
 check "grid dump equals plain dump in a crowded field" cmp -s "$work/grid" "$work/plain"

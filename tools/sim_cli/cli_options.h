@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "sim/vector_width.h"
+
 // The command line of pellidrift-sim, parsed without side effects.
 
 enum class CliCommand { help, defaults, run };
@@ -23,6 +25,8 @@ struct CliOptions {
     bool dump = false;
     bool plain_pairs = false;  // the plain loop over every pair instead of the grid
     int32_t threads = 0;       // threads of a step; 0: every hardware thread
+    bool has_vector_width = false;  // otherwise the process's default width
+    VectorWidth vector_width = VectorWidth::sse2;
     std::string png_path;  // empty: no image
     double scale = 1.0;    // pictures are the area's size times this, rounded
 
