@@ -45,10 +45,27 @@ struct SettledField {
         field.prepare(kArea);
         for (int i = 0; i < kSettleSteps; ++i) field.step(1.0);
         for (const Spot* s = field.spots; s != nullptr; s = s->next_spot) settled.push_back(*s);
-        field.step(1.0);
-        pairs = field.grid().last_step_pairs();
+        pairs = interacting_pairs();
         restore();
         field.use_step_threads(threads);
+    }
+    // The interacting pairs of the settled state, counted on their own: by
+    // the plain test of every pair where that is quick, by a grid step
+    // otherwise (held to the same count by the tests).
+    std::size_t interacting_pairs() {
+        if (settled.size() > 5000) {
+            field.step(1.0);
+            return field.grid().last_step_pairs();
+        }
+        const PairForces f{field.params.radius1 * field.params.radius1, field.params.radius2 * field.params.radius2,
+                           field.params.spri, field.params.sott};
+        std::size_t count = 0;
+        for (std::size_t a = 0; a < settled.size(); ++a)
+            for (std::size_t b = a + 1; b < settled.size(); ++b) {
+                const double dx = settled[a].pos_x - settled[b].pos_x, dy = settled[a].pos_y - settled[b].pos_y;
+                count += pair_interacts(dx * dx + dy * dy, f) ? 1 : 0;
+            }
+        return count;
     }
     void restore() {
         std::size_t i = 0;

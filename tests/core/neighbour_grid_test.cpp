@@ -292,8 +292,15 @@ TEST(NeighbourGrid, LargeFieldsSplitOverTheThreadsAndCountEachPairOnce) {
     ASSERT_TRUE(four.apply_pair_impulses(field.spots, forces));
     EXPECT_EQ(one.last_step_strips(), 1);
     EXPECT_EQ(four.last_step_strips(), 4);
-    EXPECT_GT(one.last_step_pairs(), 3000u);
-    EXPECT_EQ(four.last_step_pairs(), one.last_step_pairs());
+    std::size_t plain_pairs = 0;
+    for (std::size_t a = 0; a < before.size(); ++a)
+        for (std::size_t b = a + 1; b < before.size(); ++b) {
+            const double dx = before[a].pos_x - before[b].pos_x, dy = before[a].pos_y - before[b].pos_y;
+            plain_pairs += pair_interacts(dx * dx + dy * dy, forces) ? 1 : 0;
+        }
+    EXPECT_GT(plain_pairs, 3000u);
+    EXPECT_EQ(one.last_step_pairs(), plain_pairs);
+    EXPECT_EQ(four.last_step_pairs(), plain_pairs);
 }
 
 TEST(NeighbourGrid, AnAbandonedThreadedStepChangesNothing) {
