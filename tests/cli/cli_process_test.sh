@@ -81,6 +81,12 @@ check "a width the CPU lacks is noted, not refused" sh -c \
   '"$0" run --steps 1 --vector-width avx512 --dump >/dev/null 2>"$1" && { grep -q avx512 /proc/cpuinfo || grep -q "lacks avx512" "$1"; }' \
   "$sim" "$work/err"
 check "an unknown width is refused" usage_error run --vector-width avx3
+PELLIDRIFT_VECTOR_WIDTH=sse2 "$sim" run --seed "$seed" --size "$size" --steps 30 --set dot_num="$spots" "$@" --dump \
+  --threads 15 >"$work/many"
+check "PELLIDRIFT_VECTOR_WIDTH=sse2 gives the same bits" cmp -s "$work/one" "$work/many"
+check "an unknown PELLIDRIFT_VECTOR_WIDTH is noted, and the widest width runs" sh -c \
+  'PELLIDRIFT_VECTOR_WIDTH=avx3 "$0" run --steps 1 --dump >/dev/null 2>"$1" && grep -q "PELLIDRIFT_VECTOR_WIDTH=avx3" "$1"' \
+  "$sim" "$work/err"
 
 "$sim" run --seed 12 --steps 60 --size 640x480 --set dot_num=1500 --set radius1=120 --set spri=2000 --dump >"$work/grid"
 "$sim" run --seed 12 --steps 60 --size 640x480 --set dot_num=1500 --set radius1=120 --set spri=2000 --dump --plain-pairs >"$work/plain"
