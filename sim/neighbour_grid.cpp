@@ -13,8 +13,6 @@ namespace {
 // Below this many spots the reference loop is as fast.
 constexpr std::size_t kGridMinimumSpots = 64;
 
-// Slots between the workers' scratch slots: 8 velocity pairs, 128 bytes.
-constexpr int32_t kScratchSpacing = 8;
 
 // A spot is listed in the neighbourhoods of the 3 x 3 cells around its own.
 constexpr std::size_t kNeighbourhoodsPerSpot = 9;
@@ -39,6 +37,12 @@ constexpr std::size_t kPrefetchAhead = 2;
 // first-level cache) however crowded a neighbourhood is.
 constexpr int32_t kChunk = 256;
 constexpr std::size_t kChunkRoom = kChunk + kPairKernelSlack;
+
+// Each worker's scratch slots, past the spots' slots: one for a later spot
+// of another strip, one for each packed partner of another strip, so that
+// impulses nobody keeps form no chain of additions; a whole number of cache
+// lines.
+constexpr int32_t kScratchSlots = static_cast<int32_t>(kChunkRoom) + 8;
 
 // Adds the n impulses, in order, to the velocities: the k-th partner, the
 // first of its pair, gains it (v + f) at slot targets[k]; the later spot
@@ -137,8 +141,8 @@ void NeighbourGrid::reserve_buffers(std::size_t spots) {
     // worker's impulses on spots it does not own.
     chunk_index_.assign(workers * kChunkRoom, 0);
     chunk_value_.assign(workers * 4 * kChunkRoom, 0.0);
-    velocity_.assign(2 * (spots + kScratchSpacing * workers), 0.0);
-    touched_.assign(spots + kScratchSpacing * workers, 0);
+    velocity_.assign(2 * (spots + kScratchSlots * workers), 0.0);
+    touched_.assign(spots + kScratchSlots * workers, 0);
     slot_of_.assign(spots, 0);
     strip_columns_.assign(workers + 1, 0);
     strip_pairs_.assign(workers, 0);
@@ -217,16 +221,17 @@ bool NeighbourGrid::place_in_cells(std::size_t count, const PairForces& forces) 
     return true;
 }
 
-void NeighbourGrid::list_neighbourhoods(std::size_t count) {
-    // The cells of the 3 x 3 square around a cell, within the grid.
-    auto for_each_cell_around = [this](int32_t cell, auto&& visit) {
-        const int32_t cx = cell % columns_, cy = cell / columns_;
-        for (int32_t y = std::max(0, cy - 1); y <= std::min(rows_ - 1, cy + 1); ++y)
-            for (int32_t x = std::max(0, cx - 1); x <= std::min(columns_ - 1, cx + 1); ++x) visit(y * columns_ + x);
-    };
+// The cells of the 3 x 3 square around a cell, within the grid.
+template <typename Visit>
+void NeighbourGrid::for_each_cell_around(int32_t cell, Visit&& visit) const {
+    const int32_t cx = cell % columns_, cy = cell / columns_;
+    for (int32_t y = std::max(0, cy - 1); y <= std::min(rows_ - 1, cy + 1); ++y)
+        for (int32_t x = std::max(0, cx - 1); x <= std::min(columns_ - 1, cx + 1); ++x) visit(y * columns_ + x);
+}
+
+void NeighbourGrid::size_neighbourhoods() {
     // Each cell's list holds the spots of the 3 x 3 cells around it: its
-    // length is the sum of their counts. Filled by taking the spots in list
-    // order, each list is in list order.
+    // length is the sum of their counts.
     const int32_t cells = columns_ * rows_;
     around_start_[0] = 0;
     for (int32_t c = 0; c < cells; ++c) {
@@ -234,7 +239,12 @@ void NeighbourGrid::list_neighbourhoods(std::size_t count) {
         for_each_cell_around(c, [&](int32_t near) { around += cell_count_[near]; });
         around_start_[c + 1] = around_start_[c] + around;
     }
-    std::copy(around_start_.begin(), around_start_.begin() + cells, around_cursor_.begin());
+}
+
+void NeighbourGrid::list_neighbourhoods(std::size_t count) {
+    size_neighbourhoods();
+    std::copy(around_start_.begin(), around_start_.begin() + columns_ * rows_, around_cursor_.begin());
+    // Filled by taking the spots in list order, each list is in list order.
     for (std::size_t i = 0; i < count; ++i) {
         const int32_t home = cell_of_[i];
         if (home < 0) continue;
@@ -246,11 +256,62 @@ void NeighbourGrid::list_neighbourhoods(std::size_t count) {
     }
     // The positions follow in a second, sequential pass: scattering the
     // small indices first keeps the first pass within the cache.
-    const int32_t entries = around_start_[cells];
+    const int32_t entries = around_start_[columns_ * rows_];
     for (int32_t entry = 0; entry < entries; ++entry) {
         const int32_t i = around_index_[entry];
         around_x_[entry] = x_[i];
         around_y_[entry] = y_[i];
+    }
+}
+
+// A strip's share of the lists, on its worker: the lists of the cells in its
+// columns, naming spots by slot, and the velocities of its own spots. Every
+// spot near the strip is taken in list order, so each list is in list order.
+void NeighbourGrid::list_strip_neighbourhoods(int strip, std::size_t count) {
+    const int32_t first = strip_columns_[strip], last = strip_columns_[strip + 1];
+    const int32_t own_first = strip_slots_[strip], own_end = strip_slots_[strip + 1];
+    // The cursors column by column, so that each worker's lie together.
+    int32_t* cursor = around_cursor_.data();
+    for (int32_t cx = first; cx < last; ++cx)
+        for (int32_t cy = 0; cy < rows_; ++cy) cursor[cx * rows_ + cy] = around_start_[cy * columns_ + cx];
+    double* velocities = velocity_.data();
+    for (std::size_t i = 0; i < count; ++i) {
+        const int32_t home = cell_of_[i];
+        const int32_t slot = slot_of_[i];
+        if (slot >= own_first && slot < own_end) {
+            velocities[2 * slot] = spots_[i]->vx;
+            velocities[2 * slot + 1] = spots_[i]->vy;
+            touched_[slot] = 0;
+        }
+        if (home < 0) continue;
+        const int32_t column = column_of_[i];
+        if (column < first - 1 || column > last) continue;
+        const int32_t row = home / columns_;
+        const int32_t x_begin = std::max(first, column - 1), x_end = std::min(last - 1, column + 1);
+        const int32_t y_begin = std::max(0, row - 1), y_end = std::min(rows_ - 1, row + 1);
+        for (int32_t cx = x_begin; cx <= x_end; ++cx) {
+            for (int32_t cy = y_begin; cy <= y_end; ++cy) {
+                const int32_t entry = cursor[cx * rows_ + cy]++;
+                around_index_[entry] = slot;
+                around_x_[entry] = x_[i];
+                around_y_[entry] = y_[i];
+                if (cx == column && cy == row) own_entry_[slot] = entry;
+            }
+        }
+    }
+}
+
+// The final velocities and speeds of a strip's own spots, on its worker.
+void NeighbourGrid::write_back_strip(int strip, std::size_t count) {
+    const int32_t own_first = strip_slots_[strip], own_end = strip_slots_[strip + 1];
+    const double* velocities = velocity_.data();
+    for (std::size_t i = 0; i < count; ++i) {
+        const int32_t slot = slot_of_[i];
+        if (slot < own_first || slot >= own_end || !touched_[slot]) continue;
+        Spot& spot = *spots_[i];
+        spot.vx = velocities[2 * slot];
+        spot.vy = velocities[2 * slot + 1];
+        spot.speed = speed_of(spot);
     }
 }
 
@@ -263,38 +324,40 @@ bool NeighbourGrid::apply_pair_impulses(Spot* spots, const PairForces& forces, c
     if (count < kGridMinimumSpots) return false;
     if (!place_in_cells(count, forces)) return false;
     if (columns_ == 0) return true;
-    list_neighbourhoods(count);
 
     // The velocities are summed in one compact array, (vx, vy) side by
     // side, rather than in the scattered spots, and written back at the end;
     // each spot has its slot there. Split over strips, the slots of a
     // strip's spots are contiguous, so that no two workers write to the same
-    // cache lines.
+    // cache lines, and the lists name spots by slot. Each worker lists its
+    // strip's cells, then (once every list is made) sums its strip's pairs,
+    // then (unless the step is abandoned) writes back its own spots.
     const int strips = strip_count(count);
     last_step_strips_ = strips;
     last_step_pairs_ = 0;
+    double* velocities = velocity_.data();
     if (strips > 1) {
+        size_neighbourhoods();
         cut_strips(strips);
         assign_slots_by_strip(count, strips);
-        // The neighbourhood lists name the spots by slot from here on.
-        const int32_t entries = around_start_[columns_ * rows_];
-        for (int32_t e = 0; e < entries; ++e) around_index_[e] = slot_of_[around_index_[e]];
-    } else {
-        for (std::size_t i = 0; i < count; ++i) slot_of_[i] = static_cast<int32_t>(i);
-    }
-    double* velocities = velocity_.data();
-    for (std::size_t i = 0; i < count; ++i) {
-        const int32_t slot = slot_of_[i];
-        velocities[2 * slot] = spots_[i]->vx;
-        velocities[2 * slot + 1] = spots_[i]->vy;
-        touched_[slot] = 0;
-    }
-    if (strips > 1) {
-        StripRun run{this, count, &forces, abandon, strips};
+        StripRun run{this, count, &forces, abandon, strips, StripTask::list};
+        workers_.run(&NeighbourGrid::run_strip, &run);
+        run.task = StripTask::sum_pairs;
         workers_.run(&NeighbourGrid::run_strip, &run);
         if (abandon != nullptr && abandon->load(std::memory_order_relaxed)) return true;
+        run.task = StripTask::write_back;
+        workers_.run(&NeighbourGrid::run_strip, &run);
         for (int s = 0; s < strips; ++s) last_step_pairs_ += strip_pairs_[static_cast<std::size_t>(s)];
-    } else {
+        return true;
+    }
+    list_neighbourhoods(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        slot_of_[i] = static_cast<int32_t>(i);
+        velocities[2 * i] = spots_[i]->vx;
+        velocities[2 * i + 1] = spots_[i]->vy;
+        touched_[i] = 0;
+    }
+    {
         const PairKernelForces kernel_forces{forces.attraction_r2, forces.repulsion_r2, forces.spri, forces.sott};
         for (std::size_t b = 0; b < count; ++b) {
             if ((b & 255) == 0 && abandon != nullptr && abandon->load(std::memory_order_relaxed)) return true;
@@ -375,22 +438,27 @@ void NeighbourGrid::assign_slots_by_strip(std::size_t count, int strips) {
 
 void NeighbourGrid::run_strip(void* context, int worker) {
     const StripRun& run = *static_cast<const StripRun*>(context);
-    if (worker < run.strips) run.grid->apply_strip(worker, run);
+    if (worker >= run.strips) return;
+    switch (run.task) {
+        case StripTask::list: run.grid->list_strip_neighbourhoods(worker, run.count); break;
+        case StripTask::sum_pairs: run.grid->apply_strip(worker, run); break;
+        case StripTask::write_back: run.grid->write_back_strip(worker, run.count); break;
+    }
 }
 
 // The impulses on the spots of one strip of columns. The worker takes, in
 // list order, every spot of the strip and of the column on each side of it
 // (where its partners can be), and for each its earlier partners: every
 // impulse on a spot of the strip is then summed in that spot's own order.
-// Impulses on spots of other strips go to the worker's scratch slot; the
+// Impulses on spots of other strips go to the worker's scratch slots; the
 // workers of those strips compute them again for their own spots.
 void NeighbourGrid::apply_strip(int strip, const StripRun& run) {
     const int32_t first = strip_columns_[strip], last = strip_columns_[strip + 1];  // owns [first, last)
     // The strip's spots hold the slots [first_slot, end_slot); the lists
-    // name spots by slot. The scratch slot is the worker's own, a cache
+    // name spots by slot. The scratch slots are the worker's own, a cache
     // line from any other's.
     const Ownership owner{strip_slots_[strip], strip_slots_[strip + 1],
-                          static_cast<int32_t>(run.count) + kScratchSpacing * strip};
+                          static_cast<int32_t>(run.count) + kScratchSlots * strip};
     const PairKernelForces forces{run.forces->attraction_r2, run.forces->repulsion_r2, run.forces->spri,
                                   run.forces->sott};
     const int32_t* columns = column_of_.data();
@@ -411,7 +479,7 @@ void NeighbourGrid::apply_strip(int strip, const StripRun& run) {
 // candidates before it in its cell's neighbourhood list, a chunk at a time,
 // on the worker's buffers. With an owner, only the pairs that touch one of
 // the owner's spots are summed, and the impulses on other spots go to the
-// scratch slot. Returns the pairs found where b is summed (all of them
+// scratch slots. Returns the pairs found where b is summed (all of them
 // without an owner).
 std::size_t NeighbourGrid::apply_spot_pairs(std::size_t b, const PairKernelForces& forces, int worker,
                                             const Ownership* owner) {
@@ -426,7 +494,7 @@ std::size_t NeighbourGrid::apply_spot_pairs(std::size_t b, const PairKernelForce
     const int32_t b_slot = slot_of_[b];
     const bool b_owned = owner == nullptr || (b_slot >= owner->first_slot && b_slot < owner->end_slot);
     std::size_t pairs = 0;
-    const int32_t end = own_entry_[b];
+    const int32_t end = own_entry_[b_slot];
     for (int32_t from = around_start_[home]; from < end; from += kChunk) {
         const int32_t to = end - from > kChunk ? from + kChunk : end;
         std::size_t n = kernels_->collect(around_x_.data(), around_y_.data(), slot_in_list, from, to, bx, by, forces,
@@ -434,15 +502,16 @@ std::size_t NeighbourGrid::apply_spot_pairs(std::size_t b, const PairKernelForce
         if (n == 0) continue;
         if (b_owned) pairs += n;
         if (owner != nullptr) {
+            // Every partner is written, and kept where the pair touches an
+            // own spot: no branch on an outcome that is close to random.
             std::size_t kept = 0;
             for (std::size_t k = 0; k < n; ++k) {
                 const int32_t a = targets[k];
                 const bool a_owned = a >= owner->first_slot && a < owner->end_slot;
-                if (!b_owned && !a_owned) continue;
-                targets[kept] = a_owned ? a : owner->scratch;
+                targets[kept] = a_owned ? a : owner->scratch + 1 + static_cast<int32_t>(kept);
                 ax[kept] = ax[k];
                 ay[kept] = ay[k];
-                ++kept;
+                kept += static_cast<std::size_t>(b_owned | a_owned);
             }
             n = kept;
             if (n == 0) continue;
@@ -459,7 +528,7 @@ std::size_t NeighbourGrid::apply_spot_pairs(std::size_t b, const PairKernelForce
 void NeighbourGrid::prefetch_candidates(std::size_t b) const {
     const int32_t home = cell_of_[b];
     if (home < 0) return;
-    const int32_t begin = around_start_[home], end = own_entry_[b];
+    const int32_t begin = around_start_[home], end = own_entry_[slot_of_[b]];
     for (int32_t e = begin; e < end; e += 8) {
         __builtin_prefetch(around_x_.data() + e);
         __builtin_prefetch(around_y_.data() + e);

@@ -61,12 +61,14 @@ public:
     std::size_t last_step_pairs() const { return last_step_pairs_; }
 
 private:
+    enum class StripTask { list, sum_pairs, write_back };
     struct StripRun {
         NeighbourGrid* grid;
         std::size_t count;
         const PairForces* forces;
         const std::atomic<bool>* abandon;
         int strips;
+        StripTask task;
     };
 
     void reserve_buffers(std::size_t spots);
@@ -84,7 +86,12 @@ private:
     std::size_t apply_spot_pairs(std::size_t b, const PairKernelForces& forces, int worker, const Ownership* owner);
     void apply_strip(int strip, const StripRun& run);
     bool place_in_cells(std::size_t count, const PairForces& forces);
+    template <typename Visit>
+    void for_each_cell_around(int32_t cell, Visit&& visit) const;
+    void size_neighbourhoods();
     void list_neighbourhoods(std::size_t count);
+    void list_strip_neighbourhoods(int strip, std::size_t count);
+    void write_back_strip(int strip, std::size_t count);
 
     std::vector<Spot*> spots_;            // list order
     std::vector<double> x_, y_;           // positions by list index
@@ -93,15 +100,15 @@ private:
     std::vector<int32_t> slot_of_;        // each spot's place in velocity_ and touched_
     std::vector<int32_t> cell_count_;     // spots in each cell
     std::vector<int32_t> around_start_;   // first entry of each cell's neighbourhood list, then the end
-    std::vector<int32_t> around_cursor_;  // next free entry of each list while filling
+    std::vector<int32_t> around_cursor_;  // next free entry of each list while filling (by column in a split step)
     std::vector<int32_t> around_index_;   // the neighbourhood lists: list indices, increasing in each list
                                           // (slots once a split step has assigned them)
     std::vector<double> around_x_, around_y_;
-    std::vector<int32_t> own_entry_;      // where each spot stands in its own cell's list
+    std::vector<int32_t> own_entry_;      // where each spot stands in its own cell's list, by slot
     std::vector<int32_t> chunk_index_;    // per worker: packed partners' slots (where their impulses go)
     std::vector<double> chunk_value_;     // per worker: packed partners' x, y, then their impulses (fx, fy)
     std::vector<double> velocity_;        // (vx, vy) by list index while the impulses are summed, then a
-                                          // scratch slot per worker
+                                          // worker's scratch slots
     std::vector<uint8_t> touched_;        // whether a spot has received an impulse this step
     std::vector<int32_t> strip_columns_;  // first column of each worker's strip, then the column count
     std::vector<int32_t> strip_slots_;    // first slot of each strip's spots, then the spot count
