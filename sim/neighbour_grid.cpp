@@ -265,24 +265,16 @@ void NeighbourGrid::list_neighbourhoods(std::size_t count) {
 }
 
 // A strip's share of the lists, on its worker: the lists of the cells in its
-// columns, naming spots by slot, and the velocities of its own spots. Every
-// spot near the strip is taken in list order, so each list is in list order.
+// columns, naming spots by slot. Every spot near the strip is taken in list order, so each list is in list order.
 void NeighbourGrid::list_strip_neighbourhoods(int strip, std::size_t count) {
     const int32_t first = strip_columns_[strip], last = strip_columns_[strip + 1];
-    const int32_t own_first = strip_slots_[strip], own_end = strip_slots_[strip + 1];
     // The cursors column by column, so that each worker's lie together.
     int32_t* cursor = around_cursor_.data();
     for (int32_t cx = first; cx < last; ++cx)
         for (int32_t cy = 0; cy < rows_; ++cy) cursor[cx * rows_ + cy] = around_start_[cy * columns_ + cx];
-    double* velocities = velocity_.data();
     for (std::size_t i = 0; i < count; ++i) {
         const int32_t home = cell_of_[i];
         const int32_t slot = slot_of_[i];
-        if (slot >= own_first && slot < own_end) {
-            velocities[2 * slot] = spots_[i]->vx;
-            velocities[2 * slot + 1] = spots_[i]->vy;
-            touched_[slot] = 0;
-        }
         if (home < 0) continue;
         const int32_t column = column_of_[i];
         if (column < first - 1 || column > last) continue;
@@ -301,21 +293,8 @@ void NeighbourGrid::list_strip_neighbourhoods(int strip, std::size_t count) {
     }
 }
 
-// The final velocities and speeds of a strip's own spots, on its worker.
-void NeighbourGrid::write_back_strip(int strip, std::size_t count) {
-    const int32_t own_first = strip_slots_[strip], own_end = strip_slots_[strip + 1];
-    const double* velocities = velocity_.data();
-    for (std::size_t i = 0; i < count; ++i) {
-        const int32_t slot = slot_of_[i];
-        if (slot < own_first || slot >= own_end || !touched_[slot]) continue;
-        Spot& spot = *spots_[i];
-        spot.vx = velocities[2 * slot];
-        spot.vy = velocities[2 * slot + 1];
-        spot.speed = speed_of(spot);
-    }
-}
-
 bool NeighbourGrid::apply_pair_impulses(Spot* spots, const PairForces& forces, const std::atomic<bool>* abandon) {
+    listed_count_ = 0;
     std::size_t count = 0;
     for (Spot* s = spots; s != nullptr; s = s->next_spot) {
         if (count >= spots_.size()) return false;
@@ -323,6 +302,7 @@ bool NeighbourGrid::apply_pair_impulses(Spot* spots, const PairForces& forces, c
     }
     if (count < kGridMinimumSpots) return false;
     if (!place_in_cells(count, forces)) return false;
+    listed_count_ = count;
     if (columns_ == 0) return true;
 
     // The velocities are summed in one compact array, (vx, vy) side by
@@ -330,34 +310,34 @@ bool NeighbourGrid::apply_pair_impulses(Spot* spots, const PairForces& forces, c
     // each spot has its slot there. Split over strips, the slots of a
     // strip's spots are contiguous, so that no two workers write to the same
     // cache lines, and the lists name spots by slot. Each worker lists its
-    // strip's cells, then (once every list is made) sums its strip's pairs,
-    // then (unless the step is abandoned) writes back its own spots.
+    // strip's cells, then (once every list is made) sums its strip's pairs.
+    // Only this thread touches the spots themselves.
     const int strips = strip_count(count);
     last_step_strips_ = strips;
     last_step_pairs_ = 0;
-    double* velocities = velocity_.data();
     if (strips > 1) {
         size_neighbourhoods();
         cut_strips(strips);
         assign_slots_by_strip(count, strips);
+    } else {
+        for (std::size_t i = 0; i < count; ++i) slot_of_[i] = static_cast<int32_t>(i);
+    }
+    double* velocities = velocity_.data();
+    for (std::size_t i = 0; i < count; ++i) {
+        const int32_t slot = slot_of_[i];
+        velocities[2 * slot] = spots_[i]->vx;
+        velocities[2 * slot + 1] = spots_[i]->vy;
+        touched_[slot] = 0;
+    }
+    if (strips > 1) {
         StripRun run{this, count, &forces, abandon, strips, StripTask::list};
         workers_.run(&NeighbourGrid::run_strip, &run);
         run.task = StripTask::sum_pairs;
         workers_.run(&NeighbourGrid::run_strip, &run);
         if (abandon != nullptr && abandon->load(std::memory_order_relaxed)) return true;
-        run.task = StripTask::write_back;
-        workers_.run(&NeighbourGrid::run_strip, &run);
         for (int s = 0; s < strips; ++s) last_step_pairs_ += strip_pairs_[static_cast<std::size_t>(s)];
-        return true;
-    }
-    list_neighbourhoods(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        slot_of_[i] = static_cast<int32_t>(i);
-        velocities[2 * i] = spots_[i]->vx;
-        velocities[2 * i + 1] = spots_[i]->vy;
-        touched_[i] = 0;
-    }
-    {
+    } else {
+        list_neighbourhoods(count);
         const PairKernelForces kernel_forces{forces.attraction_r2, forces.repulsion_r2, forces.spri, forces.sott};
         for (std::size_t b = 0; b < count; ++b) {
             if ((b & 255) == 0 && abandon != nullptr && abandon->load(std::memory_order_relaxed)) return true;
@@ -442,7 +422,6 @@ void NeighbourGrid::run_strip(void* context, int worker) {
     switch (run.task) {
         case StripTask::list: run.grid->list_strip_neighbourhoods(worker, run.count); break;
         case StripTask::sum_pairs: run.grid->apply_strip(worker, run); break;
-        case StripTask::write_back: run.grid->write_back_strip(worker, run.count); break;
     }
 }
 
@@ -463,13 +442,18 @@ void NeighbourGrid::apply_strip(int strip, const StripRun& run) {
                                   run.forces->sott};
     const int32_t* columns = column_of_.data();
     std::size_t pairs = 0;  // of the strip's own later spots, so that every pair counts once
+    // The strip takes about one spot in (columns / its columns and their
+    // neighbours); its successors' candidates are fetched as far ahead.
+    const std::size_t ahead =
+        kPrefetchAhead * static_cast<std::size_t>(columns_) / static_cast<std::size_t>(last - first + 2) + 1;
     for (std::size_t b = 0; b < run.count; ++b) {
         if ((b & 255) == 0 && run.abandon != nullptr && run.abandon->load(std::memory_order_relaxed)) break;
+        if (b + ahead < run.count && columns[b + ahead] >= first - 1 && columns[b + ahead] <= last)
+            prefetch_candidates(b + ahead);
         const int32_t column = columns[b];
         if (cell_of_[b] < 0 || column < first - 1 || column > last) continue;
         // Every spot around an inner column is the strip's own.
         const bool inner = column > first && column < last - 1;
-        if (b + kPrefetchAhead < run.count) prefetch_candidates(b + kPrefetchAhead);
         pairs += apply_spot_pairs(b, forces, strip, inner ? nullptr : &owner);
     }
     strip_pairs_[static_cast<std::size_t>(strip)] = pairs;

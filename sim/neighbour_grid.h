@@ -55,13 +55,20 @@ public:
 
     // Bytes held by the buffers.
     std::size_t buffer_bytes() const;
+    // The spots of the list, in list order, as the last call gathered them
+    // (count of them) when it returned true; null otherwise. Walking them
+    // through this array rather than the list lets their loads overlap.
+    Spot* const* listed_spots(std::size_t& count) const {
+        count = listed_count_;
+        return listed_count_ != 0 ? spots_.data() : nullptr;
+    }
     // The strips the last step was split into (1: it ran on the caller alone).
     int last_step_strips() const { return last_step_strips_; }
     // The interacting pairs the last step found (each once).
     std::size_t last_step_pairs() const { return last_step_pairs_; }
 
 private:
-    enum class StripTask { list, sum_pairs, write_back };
+    enum class StripTask { list, sum_pairs };
     struct StripRun {
         NeighbourGrid* grid;
         std::size_t count;
@@ -91,7 +98,6 @@ private:
     void size_neighbourhoods();
     void list_neighbourhoods(std::size_t count);
     void list_strip_neighbourhoods(int strip, std::size_t count);
-    void write_back_strip(int strip, std::size_t count);
 
     std::vector<Spot*> spots_;            // list order
     std::vector<double> x_, y_;           // positions by list index
@@ -119,6 +125,7 @@ private:
     std::size_t cell_capacity_ = 0;
     std::size_t threaded_minimum_ = kThreadedMinimumSpots;
     int last_step_strips_ = 1;
+    std::size_t listed_count_ = 0;
     std::size_t last_step_pairs_ = 0;
     int32_t columns_ = 0, rows_ = 0;
 };
