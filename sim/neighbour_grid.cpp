@@ -265,7 +265,8 @@ void NeighbourGrid::list_neighbourhoods(std::size_t count) {
 }
 
 // A strip's share of the lists, on its worker: the lists of the cells in its
-// columns, naming spots by slot. Every spot near the strip is taken in list order, so each list is in list order.
+// columns, naming spots by slot. Every spot near the strip is taken in list
+// order, so each list is in list order.
 void NeighbourGrid::list_strip_neighbourhoods(int strip, std::size_t count) {
     const int32_t first = strip_columns_[strip], last = strip_columns_[strip + 1];
     // The cursors column by column, so that each worker's lie together.
