@@ -29,13 +29,13 @@ class NeighbourGrid {
 public:
     // Room for a list of up to `spots` spots; none at all when the memory
     // cannot be had (every step then returns false). Steps of at least
-    // kThreadedMinimumSpots spots share their work among `workers` threads
+    // threaded_minimum spots share their work among `workers` threads
     // (the caller's among them), by strips of columns; the bits are the
     // same for any number.
     void reserve(std::size_t spots, int workers = 1, std::size_t threaded_minimum = kThreadedMinimumSpots);
 
     // Below this many spots a step is too short to gain from more threads.
-    static constexpr std::size_t kThreadedMinimumSpots = 2000;
+    static constexpr std::size_t kThreadedMinimumSpots = 5000;
 
     // Applies the impulses of every interacting pair of the list. Returns
     // false, having changed nothing, where the grid cannot help (the list is

@@ -64,7 +64,7 @@ done
 # seeds, shapes and settings: one thread at the narrowest width against 15
 # threads at the widest the CPU runs and against 3 threads asking for the
 # widest there is (which falls back, with a note, where the CPU lacks it).
-for field in "3 1920x1080 4000" "41 800x600 2500 --set radius1=90 --set spri=1200" \
+for field in "3 1920x1080 8000" "41 800x600 5000 --set radius1=90 --set spri=1200" \
              "977 3000x400 6000 --set radius2=40 --set dot_size=4"; do
   set -- $field
   seed=$1 size=$2 spots=$3

@@ -278,7 +278,7 @@ TEST(NeighbourGrid, LargeFieldsSplitOverTheThreadsAndCountEachPairOnce) {
                             field.params.spri, field.params.sott};
     NeighbourGrid one, four;
     one.reserve(3000, 1);
-    four.reserve(3000, 4);
+    four.reserve(3000, 4, 64);
     std::vector<Spot> before;
     for (const Spot* s = field.spots; s != nullptr; s = s->next_spot) before.push_back(*s);
     ASSERT_TRUE(one.apply_pair_impulses(field.spots, forces));
@@ -314,7 +314,7 @@ TEST(NeighbourGrid, AnAbandonedThreadedStepChangesNothing) {
     const PairForces forces{field.params.radius1 * field.params.radius1, field.params.radius2 * field.params.radius2,
                             field.params.spri, field.params.sott};
     NeighbourGrid grid;
-    grid.reserve(3000, 4);
+    grid.reserve(3000, 4, 64);
     std::vector<Spot> before;
     for (const Spot* s = field.spots; s != nullptr; s = s->next_spot) before.push_back(*s);
     const std::atomic<bool> abandon{true};

@@ -31,7 +31,7 @@ const char* const kCliUsage =
     "  --png FILE       writes the last frame as a PNG image\n"
     "  --plain-pairs    finds interacting pairs with the plain loop over every\n"
     "                   pair instead of the neighbour grid (slow; same bits)\n"
-    "  --threads N      threads that share each step of 2000 spots or more,\n"
+    "  --threads N      threads that share each step of 5000 spots or more,\n"
     "                   1 to 256 (default: every hardware thread; same bits)\n"
     "  --vector-width NAME  vector width of the pair arithmetic: sse2, avx2 or\n"
     "                   avx512 (default: the widest the CPU runs, or the one\n"
