@@ -296,6 +296,8 @@ void NeighbourGrid::list_strip_neighbourhoods(int strip, std::size_t count) {
 
 bool NeighbourGrid::apply_pair_impulses(Spot* spots, const PairForces& forces, const std::atomic<bool>* abandon) {
     listed_count_ = 0;
+    // Room for fewer spots than the grid serves: the list is not walked.
+    if (spots_.size() < kGridMinimumSpots) return false;
     std::size_t count = 0;
     for (Spot* s = spots; s != nullptr; s = s->next_spot) {
         if (count >= spots_.size()) return false;
