@@ -13,7 +13,6 @@ namespace {
 // Below this many spots the reference loop is as fast.
 constexpr std::size_t kGridMinimumSpots = 64;
 
-
 // A spot is listed in the neighbourhoods of the 3 x 3 cells around its own.
 constexpr std::size_t kNeighbourhoodsPerSpot = 9;
 
