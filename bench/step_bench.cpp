@@ -5,6 +5,7 @@
 //   build/native/bench/pellidrift-bench
 #include <benchmark/benchmark.h>
 
+#include <thread>
 #include <vector>
 
 #include "sim/random.h"
@@ -14,6 +15,11 @@
 namespace {
 
 constexpr ScreenRect kArea{0, 0, 1920, 1080};
+
+int hardware_threads() {
+    const unsigned count = std::thread::hardware_concurrency();
+    return count == 0 ? 1 : static_cast<int>(count);
+}
 constexpr int kSettleSteps = 300;
 
 // A field with the defaults for 1920 x 1080 and n spots, settled by 300
@@ -23,17 +29,43 @@ constexpr int kSettleSteps = 300;
 // Every timed step starts from that same settled state (restoring it costs a
 // copy of the spots, small beside a step), so the figures do not drift as
 // the field evolves over the iterations.
+//
+// The field settles on every hardware thread (the bits are the same for any
+// number), then steps on `threads`.
 struct SettledField {
     SoftwarePens pens;
     SpotField field{pens};
     std::vector<Spot> settled;
-    explicit SettledField(int n) {
+    std::size_t pairs = 0;  // interacting pairs of the settled state's step
+    explicit SettledField(int n, int threads = 1) {
         field.apply_area_defaults(kArea);
         field.params.dot_num = n;
         seed_random(20261222u);
+        field.step_threads = hardware_threads();
         field.prepare(kArea);
         for (int i = 0; i < kSettleSteps; ++i) field.step(1.0);
         for (const Spot* s = field.spots; s != nullptr; s = s->next_spot) settled.push_back(*s);
+        pairs = interacting_pairs();
+        restore();
+        field.use_step_threads(threads);
+    }
+    // The interacting pairs of the settled state, counted on their own: by
+    // the plain test of every pair where that is quick, by a grid step
+    // otherwise (held to the same count by the tests).
+    std::size_t interacting_pairs() {
+        if (settled.size() > 5000) {
+            field.step(1.0);
+            return field.grid().last_step_pairs();
+        }
+        const PairForces f{field.params.radius1 * field.params.radius1, field.params.radius2 * field.params.radius2,
+                           field.params.spri, field.params.sott};
+        std::size_t count = 0;
+        for (std::size_t a = 0; a < settled.size(); ++a)
+            for (std::size_t b = a + 1; b < settled.size(); ++b) {
+                const double dx = settled[a].pos_x - settled[b].pos_x, dy = settled[a].pos_y - settled[b].pos_y;
+                count += pair_interacts(dx * dx + dy * dy, f) ? 1 : 0;
+            }
+        return count;
     }
     void restore() {
         std::size_t i = 0;
@@ -45,22 +77,42 @@ struct SettledField {
     }
 };
 
+void count_pairs(benchmark::State& state, const SettledField& f) {
+    state.counters["pairs"] = static_cast<double>(f.pairs);
+    // Time per interacting pair, in ns.
+    state.counters["ns_per_pair"] =
+        benchmark::Counter(static_cast<double>(f.pairs) * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
+                                                                     benchmark::Counter::kInvert);
+}
+
 void BM_StepPlain(benchmark::State& state) {
     SettledField f(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         f.restore();
         f.field.step_reference(1.0);
     }
+    count_pairs(state, f);
     state.SetComplexityN(state.range(0));
 }
 
+// BM_StepFast/<spots>/<threads>: the grid's step on that many threads.
 void BM_StepFast(benchmark::State& state) {
-    SettledField f(static_cast<int>(state.range(0)));
+    SettledField f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     for (auto _ : state) {
         f.restore();
         f.field.step(1.0);
     }
-    state.SetComplexityN(state.range(0));
+    count_pairs(state, f);
+}
+
+void step_fast_arguments(benchmark::internal::Benchmark* b) {
+    std::vector<int> threads{1};
+    const int hardware = hardware_threads();
+    for (int t : {2, 4, 8})
+        if (t < hardware) threads.push_back(t);
+    if (hardware > 1) threads.push_back(hardware);
+    for (int spots : {50, 500, 2000, 10000, 50000, 100000})
+        for (int t : threads) b->Args({spots, t});
 }
 
 void BM_Frame(benchmark::State& state) {
@@ -78,9 +130,7 @@ void BM_Frame(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_StepPlain)->Arg(50)->Arg(500)->Arg(2000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StepFast)
-    ->Arg(50)->Arg(500)->Arg(2000)->Arg(10000)->Arg(50000)->Arg(100000)
-    ->Unit(benchmark::kMicrosecond)->Complexity();
+BENCHMARK(BM_StepFast)->Apply(step_fast_arguments)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Frame)
     ->Arg(50)->Arg(500)->Arg(2000)->Arg(10000)->Arg(50000)->Arg(100000)
     ->Unit(benchmark::kMicrosecond)->Complexity();

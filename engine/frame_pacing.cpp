@@ -80,3 +80,9 @@ void format_overlay_text(char* text, std::size_t capacity, bool show_fps, int32_
 }
 
 uint32_t load_figure(double load_sum) { return static_cast<uint32_t>(truncate_to_int32(load_sum)); }
+
+int step_threads_for_run(bool full_screen, unsigned hardware_threads) {
+    if (!full_screen || hardware_threads < 2) return 1;
+    return static_cast<int>(hardware_threads > 65 ? 64 : hardware_threads - 1);
+}
+

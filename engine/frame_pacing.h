@@ -70,3 +70,10 @@ void format_overlay_text(char* text, std::size_t capacity, bool show_fps, int32_
 // The load figure shown: the ring's sum truncated toward zero, as the 32-bit
 // pattern "%u" prints. A sum with no 32-bit integer gives 2147483648.
 uint32_t load_figure(double load_sum);
+
+// The threads a run's steps may use: one in a window of the host's or of the
+// Setup dialog (a preview beside other work); full screen, all but one of
+// the machine's hardware threads (0: unknown), so that the desktop keeps a
+// core. The field itself uses one thread for fields too small to gain.
+int step_threads_for_run(bool full_screen, unsigned hardware_threads);
+

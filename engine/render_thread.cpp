@@ -2,6 +2,7 @@
 // timing and pacing, and the teardown.
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "engine/frame_pacing.h"
 #include "engine/saver_engine.h"
@@ -35,6 +36,7 @@ bool SaverEngine::set_up_display() {
     if (platform.display.set_clipper(primary_surface, ddraw_clipper) != kDisplayOk) return false;
     platform.display.set_clipper_window(ddraw_clipper, render_window);
     create_back_surface();
+    spot_field->step_threads = step_threads_for_run(parent_window == 0, std::thread::hardware_concurrency());
     spot_field->prepare(placement);
     return true;
 }

@@ -15,17 +15,22 @@ void SpotField::run_step(double dt, PairLoop loop) {
     // Phase 1: the impulse of every unordered pair, each spot's in list order.
     const PairForces forces{params.radius1 * params.radius1, params.radius2 * params.radius2, params.spri,
                             params.sott};
-    if (loop == PairLoop::reference || !grid_.apply_pair_impulses(spots, forces, abandon_step))
+    std::size_t listed = 0;
+    Spot* const* in_order = nullptr;
+    if (loop == PairLoop::grid && grid_.apply_pair_impulses(spots, forces, abandon_step))
+        in_order = grid_.listed_spots(listed);
+    else
         apply_pair_impulses_reference(spots, forces, abandon_step);
     if (step_abandoned()) return;
 
     // Phase 2: movement, walls half a dot inside the edges, speed statistics.
+    // In list order, through the grid's array of the list where it has one.
     min_speed = 1000.0;
     max_speed = 0.0;
     double total = 0.0;
     int32_t count = 0;
     const double margin = params.dot_size * 0.5;
-    for (Spot* s = spots; s != nullptr; s = s->next_spot) {
+    auto move = [&](Spot* s) {
         s->pos_x = s->pos_x + dt * s->vx;
         s->pos_y = s->pos_y + dt * s->vy;
         reflect_axis(s->pos_x, s->vx, margin, bounds.right);
@@ -34,6 +39,11 @@ void SpotField::run_step(double dt, PairLoop loop) {
         if (s->speed < min_speed) min_speed = s->speed;
         if (s->speed > max_speed) max_speed = s->speed;
         ++count;
+    };
+    if (in_order != nullptr) {
+        for (std::size_t i = 0; i < listed; ++i) move(in_order[i]);
+    } else {
+        for (Spot* s = spots; s != nullptr; s = s->next_spot) move(s);
     }
 
     // Phase 3: pull the total back toward the spawn total, capping each spot
@@ -43,7 +53,7 @@ void SpotField::run_step(double dt, PairLoop loop) {
     if (!(std::fabs(total - target) > 10.0) || count == 0) return;
     const double cap = (total + total) / count;
     const double factor = sim_exp(((target - total) * dt) * 0.001);
-    for (Spot* s = spots; s != nullptr; s = s->next_spot) {
+    auto correct = [&](Spot* s) {
         s->vx *= factor;
         s->vy *= factor;
         s->vz *= factor;
@@ -55,5 +65,10 @@ void SpotField::run_step(double dt, PairLoop loop) {
             s->vz *= q;
             s->speed *= q;
         }
+    };
+    if (in_order != nullptr) {
+        for (std::size_t i = 0; i < listed; ++i) correct(in_order[i]);
+    } else {
+        for (Spot* s = spots; s != nullptr; s = s->next_spot) correct(s);
     }
 }

@@ -71,6 +71,21 @@ public:
 
     PairLoop pair_loop = PairLoop::grid;
 
+    // Threads a step of the grid may use (the caller's among them), taken
+    // when the field is prepared; fields of fewer than `threaded_minimum`
+    // spots use one. Any number gives the same bits.
+    int step_threads = 1;
+    std::size_t threaded_minimum = NeighbourGrid::kThreadedMinimumSpots;
+    // Takes another number of step threads for the spots the field holds.
+    void use_step_threads(int threads);
+    // Takes that vector width for the pair arithmetic of the grid's steps,
+    // or the widest below it that the CPU runs; returns the one taken. The
+    // default is the process's (default_vector_width). Any width gives the
+    // same bits.
+    VectorWidth use_vector_width(VectorWidth wanted) { return grid_.use_vector_width(wanted); }
+    // The grid of the steps: its last step's pairs and split.
+    const NeighbourGrid& grid() const { return grid_; }
+
     // When set and true, a step in progress is abandoned and nothing is
     // drawn: the owner is ending the run and the field will be prepared
     // anew before it is used again. Lets a stop cut short a huge frame.

@@ -56,6 +56,13 @@ TEST(CliOptions, RejectsBadInputNamingIt) {
         {{"run", "--crf", "52", "--video", "a.mp4"}, "52"},
         {{"run", "--crf", "-1", "--video", "a.mp4"}, "-1"},
         {{"run", "--preset", "turbo", "--video", "a.mp4"}, "turbo"},
+        {{"run", "--threads", "0"}, "--threads"},
+        {{"run", "--threads", "257"}, "257"},
+        {{"run", "--threads", "-2"}, "-2"},
+        {{"run", "--threads"}, "needs a value"},
+        {{"run", "--vector-width", "avx"}, "avx"},
+        {{"run", "--vector-width", "AVX2"}, "AVX2"},
+        {{"run", "--vector-width"}, "needs a value"},
         {{"run", "--scale", "0"}, "--scale"},
         {{"run", "--scale", "16.5"}, "16.5"},
         {{"run", "--scale", "nan"}, "nan"},
@@ -74,7 +81,7 @@ TEST(CliOptions, RejectsBadInputNamingIt) {
 TEST(CliOptions, ReadsEveryOptionOfRun) {
     const CliParseResult r = parse_cli({"run", "--size", "640x480", "--seed", "4294967295", "--steps", "0", "--dt",
                                         "0.5", "--set", "dot_num=7", "--set", "radius1=a=b", "--dump", "--png",
-                                        "out.png", "--plain-pairs"});
+                                        "out.png", "--plain-pairs", "--threads", "3", "--vector-width", "avx2"});
     ASSERT_TRUE(r.ok) << r.error;
     const CliOptions& o = r.options;
     EXPECT_EQ(o.command, CliCommand::run);
@@ -90,6 +97,9 @@ TEST(CliOptions, ReadsEveryOptionOfRun) {
     EXPECT_TRUE(o.dump);
     EXPECT_EQ(o.png_path, "out.png");
     EXPECT_TRUE(o.plain_pairs);
+    EXPECT_EQ(o.threads, 3);
+    EXPECT_TRUE(o.has_vector_width);
+    EXPECT_EQ(o.vector_width, VectorWidth::avx2);
     EXPECT_EQ(o.video_format, VideoFormat::none);
 }
 

@@ -54,6 +54,40 @@ check "no frame, no pen" sh -c '"$0" run --seed 1 --steps 0 --dump | head -n 50 
 "$sim" run --seed 11 --steps 150 --set dot_num=2000 --dump >"$work/grid"
 "$sim" run --seed 11 --steps 150 --set dot_num=2000 --dump --plain-pairs >"$work/plain"
 check "grid dump equals plain dump at 2000 spots" cmp -s "$work/grid" "$work/plain"
+# Any number of threads gives the same bits, on a field large enough to split.
+"$sim" run --seed 12 --size 1920x1080 --steps 40 --set dot_num=5000 --dump --threads 1 >"$work/one"
+for threads in 2 7 15; do
+  "$sim" run --seed 12 --size 1920x1080 --steps 40 --set dot_num=5000 --dump --threads "$threads" >"$work/many"
+  check "dump with $threads threads equals the dump with one" cmp -s "$work/one" "$work/many"
+done
+# Thread counts and vector widths give the same bits, over fields of other
+# seeds, shapes and settings: one thread at the narrowest width against 15
+# threads at the widest the CPU runs and against 3 threads asking for the
+# widest there is (which falls back, with a note, where the CPU lacks it).
+for field in "3 1920x1080 8000" "41 800x600 5000 --set radius1=90 --set spri=1200" \
+             "977 3000x400 6000 --set radius2=40 --set dot_size=4"; do
+  set -- $field
+  seed=$1 size=$2 spots=$3
+  shift 3
+  "$sim" run --seed "$seed" --size "$size" --steps 30 --set dot_num="$spots" "$@" --dump \
+    --threads 1 --vector-width sse2 >"$work/one"
+  "$sim" run --seed "$seed" --size "$size" --steps 30 --set dot_num="$spots" "$@" --dump --threads 15 >"$work/many"
+  check "seed $seed, $size, $spots spots: dump with 15 threads equals one thread's" cmp -s "$work/one" "$work/many"
+  "$sim" run --seed "$seed" --size "$size" --steps 30 --set dot_num="$spots" "$@" --dump \
+    --threads 3 --vector-width avx512 >"$work/many" 2>"$work/err"
+  check "seed $seed, $size, $spots spots: dump at the widest width equals SSE2's" cmp -s "$work/one" "$work/many"
+done
+check "a width the CPU lacks is noted, not refused" sh -c \
+  '"$0" run --steps 1 --vector-width avx512 --dump >/dev/null 2>"$1" && { grep -q avx512 /proc/cpuinfo || grep -q "lacks avx512" "$1"; }' \
+  "$sim" "$work/err"
+check "an unknown width is refused" usage_error run --vector-width avx3
+PELLIDRIFT_VECTOR_WIDTH=sse2 "$sim" run --seed "$seed" --size "$size" --steps 30 --set dot_num="$spots" "$@" --dump \
+  --threads 15 >"$work/many"
+check "PELLIDRIFT_VECTOR_WIDTH=sse2 gives the same bits" cmp -s "$work/one" "$work/many"
+check "an unknown PELLIDRIFT_VECTOR_WIDTH is noted, and the widest width runs" sh -c \
+  'PELLIDRIFT_VECTOR_WIDTH=avx3 "$0" run --steps 1 --dump >/dev/null 2>"$1" && grep -q "PELLIDRIFT_VECTOR_WIDTH=avx3" "$1"' \
+  "$sim" "$work/err"
+
 "$sim" run --seed 12 --steps 60 --size 640x480 --set dot_num=1500 --set radius1=120 --set spri=2000 --dump >"$work/grid"
 "$sim" run --seed 12 --steps 60 --size 640x480 --set dot_num=1500 --set radius1=120 --set spri=2000 --dump --plain-pairs >"$work/plain"
 check "grid dump equals plain dump in a crowded field" cmp -s "$work/grid" "$work/plain"

@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/random.h"
@@ -43,7 +44,27 @@ struct GridCase {
     Shaper shape;  // rewrites the spawned spots; empty keeps the spawn
 };
 
-void prepare_twin(Twin& twin, const GridCase& c, uint32_t seed) {
+// Thread counts of the grid's step under test: one, a few, an odd seven and
+// every hardware thread; fields of 64 spots or more are split.
+std::vector<int> thread_counts() {
+    std::vector<int> counts{1, 2, 3, 7};
+    const int hardware = static_cast<int>(std::thread::hardware_concurrency());
+    if (hardware > 0 && hardware != 1 && hardware != 2 && hardware != 3 && hardware != 7) counts.push_back(hardware);
+    return counts;
+}
+
+// Every vector width this CPU runs.
+std::vector<VectorWidth> vector_widths() {
+    std::vector<VectorWidth> widths;
+    for (VectorWidth w : {VectorWidth::sse2, VectorWidth::avx2, VectorWidth::avx512})
+        if (vector_width_supported(w)) widths.push_back(w);
+    return widths;
+}
+
+void prepare_twin(Twin& twin, const GridCase& c, uint32_t seed, int threads, VectorWidth width) {
+    ASSERT_EQ(twin.fast.use_vector_width(width), width);
+    twin.fast.step_threads = threads;
+    twin.fast.threaded_minimum = 64;
     for (SpotField* field : {&twin.fast, &twin.reference}) {
         field->apply_area_defaults(c.area);
         field->params.dot_num = c.spots;
@@ -80,14 +101,15 @@ std::string first_difference(const SpotField& a, const SpotField& b) {
     return "";
 }
 
-void expect_same_steps(const GridCase& c, uint32_t seed) {
+void expect_same_steps(const GridCase& c, uint32_t seed, int threads, VectorWidth width) {
     Twin twin;
-    prepare_twin(twin, c, seed);
+    prepare_twin(twin, c, seed, threads, width);
     for (int step = 0; step < c.steps; ++step) {
         twin.fast.step(c.dt);
         twin.reference.step_reference(c.dt);
         const std::string difference = first_difference(twin.fast, twin.reference);
-        ASSERT_EQ(difference, "") << c.name << ", seed " << seed << ", step " << step;
+        ASSERT_EQ(difference, "") << c.name << ", seed " << seed << ", " << threads << " threads, "
+                                  << vector_width_name(width) << ", step " << step;
     }
 }
 
@@ -149,8 +171,10 @@ TEST(NeighbourGrid, SameBitsAsThePlainLoop) {
         {"wide flat area", {0, 0, 16000, 20}, 1500, 30, 15, 300, 3000, 10, 1.0, {}},
         {"zero time step", {0, 0, 800, 600}, 400, 50, 25, 300, 3000, 5, 0.0, {}},
     };
-    for (const GridCase& c : cases)
-        for (uint32_t seed : {1u, 2024u}) expect_same_steps(c, seed);
+    for (VectorWidth width : vector_widths())
+        for (int threads : thread_counts())
+            for (const GridCase& c : cases)
+                for (uint32_t seed : {1u, 2024u}) expect_same_steps(c, seed, threads, width);
 }
 
 TEST(NeighbourGrid, RandomFieldsStepAfterStep) {
@@ -169,7 +193,11 @@ TEST(NeighbourGrid, RandomFieldsStepAfterStep) {
         const GridCase c{"random", {0, 0, w, h}, spots, r1, r2, spri, sott, steps, dt, {}};
         SCOPED_TRACE("trial " + std::to_string(trial) + ": " + std::to_string(w) + "x" + std::to_string(h) + ", " +
                      std::to_string(spots) + " spots, radii " + std::to_string(r1) + " " + std::to_string(r2));
-        expect_same_steps(c, 1000u + static_cast<uint32_t>(trial));
+        // Every thread count and every width in turn over the trials.
+        const std::vector<int> counts = thread_counts();
+        const std::vector<VectorWidth> widths = vector_widths();
+        expect_same_steps(c, 1000u + static_cast<uint32_t>(trial), counts[trial % counts.size()],
+                          widths[(trial / counts.size()) % widths.size()]);
     }
 }
 
@@ -231,6 +259,107 @@ TEST(NeighbourGrid, ServesOrdinaryFields) {
     const PairForces forces{field.params.radius1 * field.params.radius1, field.params.radius2 * field.params.radius2,
                             field.params.spri, field.params.sott};
     EXPECT_TRUE(grid.apply_pair_impulses(field.spots, forces));
+}
+
+}  // namespace
+
+namespace {
+
+// The thread-count cases above prove little if the steps never split.
+TEST(NeighbourGrid, LargeFieldsSplitOverTheThreadsAndCountEachPairOnce) {
+    pd_test::RecordingPenMaker pens;
+    SpotField field(pens);
+    const ScreenRect area{0, 0, 1920, 1080};
+    field.apply_area_defaults(area);
+    field.params.dot_num = 3000;
+    seed_random(9);
+    field.prepare(area);
+    const PairForces forces{field.params.radius1 * field.params.radius1, field.params.radius2 * field.params.radius2,
+                            field.params.spri, field.params.sott};
+    NeighbourGrid one, four;
+    one.reserve(3000, 1);
+    four.reserve(3000, 4, 64);
+    std::vector<Spot> before;
+    for (const Spot* s = field.spots; s != nullptr; s = s->next_spot) before.push_back(*s);
+    ASSERT_TRUE(one.apply_pair_impulses(field.spots, forces));
+    // Back to the same velocities for the second grid.
+    std::size_t i = 0;
+    for (Spot* s = field.spots; s != nullptr; s = s->next_spot, ++i) {
+        s->vx = before[i].vx;
+        s->vy = before[i].vy;
+        s->speed = before[i].speed;
+    }
+    ASSERT_TRUE(four.apply_pair_impulses(field.spots, forces));
+    EXPECT_EQ(one.last_step_strips(), 1);
+    EXPECT_EQ(four.last_step_strips(), 4);
+    std::size_t plain_pairs = 0;
+    for (std::size_t a = 0; a < before.size(); ++a)
+        for (std::size_t b = a + 1; b < before.size(); ++b) {
+            const double dx = before[a].pos_x - before[b].pos_x, dy = before[a].pos_y - before[b].pos_y;
+            plain_pairs += pair_interacts(dx * dx + dy * dy, forces) ? 1 : 0;
+        }
+    EXPECT_GT(plain_pairs, 3000u);
+    EXPECT_EQ(one.last_step_pairs(), plain_pairs);
+    EXPECT_EQ(four.last_step_pairs(), plain_pairs);
+}
+
+TEST(NeighbourGrid, AnAbandonedThreadedStepChangesNothing) {
+    pd_test::RecordingPenMaker pens;
+    SpotField field(pens);
+    const ScreenRect area{0, 0, 1920, 1080};
+    field.apply_area_defaults(area);
+    field.params.dot_num = 3000;
+    seed_random(10);
+    field.prepare(area);
+    const PairForces forces{field.params.radius1 * field.params.radius1, field.params.radius2 * field.params.radius2,
+                            field.params.spri, field.params.sott};
+    NeighbourGrid grid;
+    grid.reserve(3000, 4, 64);
+    std::vector<Spot> before;
+    for (const Spot* s = field.spots; s != nullptr; s = s->next_spot) before.push_back(*s);
+    const std::atomic<bool> abandon{true};
+    EXPECT_TRUE(grid.apply_pair_impulses(field.spots, forces, &abandon));
+    EXPECT_EQ(grid.last_step_strips(), 4);
+    std::size_t i = 0;
+    for (const Spot* s = field.spots; s != nullptr; s = s->next_spot, ++i) {
+        EXPECT_TRUE(same_bits(s->vx, before[i].vx) && same_bits(s->vy, before[i].vy) &&
+                    same_bits(s->speed, before[i].speed))
+            << "spot " << i;
+        if (HasFailure()) return;
+    }
+}
+
+}  // namespace
+
+
+namespace {
+
+// A width the CPU lacks is never run: the grid takes the widest below it.
+TEST(NeighbourGrid, AWidthTheCpuLacksFallsBackToOneItRuns) {
+    NeighbourGrid grid;
+    for (VectorWidth wanted : {VectorWidth::sse2, VectorWidth::avx2, VectorWidth::avx512}) {
+        const VectorWidth taken = grid.use_vector_width(wanted);
+        EXPECT_TRUE(vector_width_supported(taken)) << vector_width_name(wanted);
+        EXPECT_LE(static_cast<int>(taken), static_cast<int>(wanted));
+        if (vector_width_supported(wanted)) {
+            EXPECT_EQ(taken, wanted);
+        }
+        EXPECT_EQ(grid.vector_width(), taken);
+    }
+    EXPECT_TRUE(vector_width_supported(VectorWidth::sse2));
+}
+
+TEST(VectorWidth, NamesRoundTrip) {
+    for (VectorWidth w : {VectorWidth::sse2, VectorWidth::avx2, VectorWidth::avx512}) {
+        VectorWidth parsed = VectorWidth::sse2;
+        ASSERT_TRUE(parse_vector_width(vector_width_name(w), parsed));
+        EXPECT_EQ(parsed, w);
+    }
+    VectorWidth unchanged = VectorWidth::avx2;
+    for (const char* bad : {"", "AVX2", "avx", "sse2 ", "avx5120"}) EXPECT_FALSE(parse_vector_width(bad, unchanged)) << bad;
+    EXPECT_FALSE(parse_vector_width(nullptr, unchanged));
+    EXPECT_EQ(unchanged, VectorWidth::avx2);
+    EXPECT_TRUE(vector_width_supported(default_vector_width()));
 }
 
 }  // namespace

@@ -358,6 +358,22 @@ TEST(SaverEngine, StopCutsAHugeFrameShort) {
     EXPECT_TRUE(frame_in_progress(platform));
 }
 
+// The same through the grid, whose steps full screen share out over
+// several threads where the machine has them: a field of the most spots,
+// each within reach of a tenth of the others.
+TEST(SaverEngine, StopCutsAHugeThreadedFrameShort) {
+    FakePlatform platform;
+    SaverEngine engine(platform.services);
+    engine.set_setting("dot_num", "100000");
+    engine.set_setting("radius1", "200");
+    engine.start(0, kScreen);
+    ASSERT_TRUE(eventually([&] { return platform.display.fills() > 0; }));
+    engine.stop();
+    EXPECT_FALSE(engine.running);
+    EXPECT_EQ(platform.display.live_objects(), 0);
+    EXPECT_TRUE(frame_in_progress(platform));
+}
+
 TEST(SaverEngine, InputEndsARunWhoseFirstFrameNeverEnds) {
     FakePlatform platform;
     SaverEngine engine(platform.services);

@@ -372,3 +372,19 @@ TEST(OverlayText, EmptiedWhenBothFiguresAreOff) {
 }
 
 }  // namespace
+
+TEST(StepThreads, PreviewsUseOneAndFullScreenAllButOne) {
+    struct Case {
+        bool full_screen;
+        unsigned hardware;
+        int threads;
+    };
+    const Case cases[] = {
+        {false, 16, 1}, {false, 1, 1}, {true, 0, 1}, {true, 1, 1}, {true, 2, 1},
+        {true, 4, 3},   {true, 15, 14}, {true, 64, 63}, {true, 65, 64}, {true, 512, 64},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(step_threads_for_run(c.full_screen, c.hardware), c.threads)
+            << (c.full_screen ? "full screen, " : "preview, ") << c.hardware << " hardware threads";
+}
+

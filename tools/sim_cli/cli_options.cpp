@@ -10,6 +10,7 @@ const char* const kCliUsage =
     "usage: pellidrift-sim defaults WIDTHxHEIGHT\n"
     "       pellidrift-sim run [--size WxH] [--seed N] [--steps K] [--dt X]\n"
     "                          [--set name=text]... [--dump] [--png FILE] [--plain-pairs]\n"
+    "                          [--threads N] [--vector-width NAME]\n"
     "                          [--scale F] [--video FILE [--fps N] [--first F] [--frames N]\n"
     "                                                  [--crf X] [--preset NAME]]\n"
     "       pellidrift-sim --help\n"
@@ -30,6 +31,12 @@ const char* const kCliUsage =
     "  --png FILE       writes the last frame as a PNG image\n"
     "  --plain-pairs    finds interacting pairs with the plain loop over every\n"
     "                   pair instead of the neighbour grid (slow; same bits)\n"
+    "  --threads N      threads that share each step of 5000 spots or more,\n"
+    "                   1 to 256 (default: every hardware thread; same bits)\n"
+    "  --vector-width NAME  vector width of the pair arithmetic: sse2, avx2 or\n"
+    "                   avx512 (default: the widest the CPU runs, or the one\n"
+    "                   PELLIDRIFT_VECTOR_WIDTH names); a width the CPU lacks\n"
+    "                   gives the widest below it, with a note (same bits)\n"
     "  --scale F        pictures (--png, --video) are the area's size times F,\n"
     "                   0 < F <= 16, dots scaled alike (default 1)\n"
     "  --video FILE     records frames F to K as an animation, by extension:\n"
@@ -157,7 +164,8 @@ CliParseResult parse_cli(const std::vector<std::string>& args) {
         const bool takes_value = option == "--size" || option == "--seed" || option == "--steps" || option == "--dt" ||
                                  option == "--set" || option == "--png" || option == "--scale" ||
                                  option == "--video" || option == "--fps" || option == "--first" ||
-                                 option == "--frames" || option == "--crf" || option == "--preset";
+                                 option == "--frames" || option == "--crf" || option == "--preset" ||
+                                 option == "--threads" || option == "--vector-width";
         if (!takes_value) return failure("run: unknown option '" + option + "'");
         if (i + 1 >= args.size()) return failure("run: " + option + " needs a value");
         const std::string& value = args[++i];
@@ -183,6 +191,15 @@ CliParseResult parse_cli(const std::vector<std::string>& args) {
             if (equals == std::string::npos || equals == 0)
                 return failure("run: bad --set '" + value + "': expected name=text");
             options.settings.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+        } else if (option == "--threads") {
+            uint64_t threads = 0;
+            if (!parse_bounded(value, kMaxCliThreads, threads) || threads == 0)
+                return failure("run: bad --threads '" + value + "': expected a whole number from 1 to 256");
+            options.threads = static_cast<int32_t>(threads);
+        } else if (option == "--vector-width") {
+            if (!parse_vector_width(value.c_str(), options.vector_width))
+                return failure("run: bad --vector-width '" + value + "': expected sse2, avx2 or avx512");
+            options.has_vector_width = true;
         } else if (option == "--png") {
             if (value.empty()) return failure("run: --png needs a file name");
             options.png_path = value;

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "sim/vector_width.h"
+
 // The command line of pellidrift-sim, parsed without side effects.
 
 enum class CliCommand { help, defaults, run };
@@ -22,6 +24,9 @@ struct CliOptions {
     std::vector<std::pair<std::string, std::string>> settings;  // --set name=text, in order
     bool dump = false;
     bool plain_pairs = false;  // the plain loop over every pair instead of the grid
+    int32_t threads = 0;       // threads of a step; 0: every hardware thread
+    bool has_vector_width = false;  // otherwise the process's default width
+    VectorWidth vector_width = VectorWidth::sse2;
     std::string png_path;  // empty: no image
     double scale = 1.0;    // pictures are the area's size times this, rounded
 
@@ -44,6 +49,7 @@ struct CliParseResult {
 };
 
 constexpr int32_t kMaxCliSide = 16384;
+constexpr int32_t kMaxCliThreads = 256;
 
 CliParseResult parse_cli(const std::vector<std::string>& args);
 

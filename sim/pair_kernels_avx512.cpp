@@ -1,0 +1,55 @@
+// The pair kernels eight lanes wide, with AVX-512F. This file alone is
+// compiled with AVX-512F allowed (and never FMA); it is called only where
+// the CPU runs it.
+#include "sim/pair_kernels.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+
+namespace {
+
+struct Lanes {
+    using V = __m512d;
+    static constexpr int32_t kCount = 8;
+    static V set1(double v) { return _mm512_set1_pd(v); }
+    static V loadu(const double* p) { return _mm512_loadu_pd(p); }
+    static V add(V a, V b) { return _mm512_add_pd(a, b); }
+    static V sub(V a, V b) { return _mm512_sub_pd(a, b); }
+    static V mul(V a, V b) { return _mm512_mul_pd(a, b); }
+    static V div(V a, V b) { return _mm512_div_pd(a, b); }
+    // Through the masked form: GCC 12's unmasked one warns of an
+    // uninitialised source.
+    static V sqrt(V a) { return _mm512_mask_sqrt_pd(a, 0xff, a); }
+    static V negate(V a) {
+        return _mm512_castsi512_pd(
+            _mm512_xor_si512(_mm512_castpd_si512(a), _mm512_set1_epi64(static_cast<long long>(0x8000000000000000ull))));
+    }
+    static unsigned interacting(V d2, V r1, V r2) {
+        const __mmask8 near = _mm512_cmp_pd_mask(d2, r1, _CMP_LT_OQ) | _mm512_cmp_pd_mask(d2, r2, _CMP_LT_OQ);
+        return near & _mm512_cmp_pd_mask(d2, _mm512_setzero_pd(), _CMP_GT_OQ);
+    }
+    static V keep_below(V d2, V r, V value) { return _mm512_maskz_mov_pd(_mm512_cmp_pd_mask(d2, r, _CMP_LT_OQ), value); }
+    static std::size_t pack(unsigned bits, const int32_t* ids, V x, V y, int32_t* packed_ids, double* ax,
+                            double* ay) {
+        const __mmask8 keep = static_cast<__mmask8>(bits);
+        _mm512_storeu_pd(ax, _mm512_maskz_compress_pd(keep, x));
+        _mm512_storeu_pd(ay, _mm512_maskz_compress_pd(keep, y));
+        const __m512i lanes = _mm512_maskz_loadu_epi32(0xff, ids);
+        const __m512i packed = _mm512_maskz_compress_epi32(static_cast<__mmask16>(bits), lanes);
+        _mm512_mask_storeu_epi32(packed_ids, 0xff, packed);
+        return static_cast<std::size_t>(__builtin_popcount(bits));
+    }
+    static void store_interleaved(double* out, V fx, V fy) {
+        // Masked forms throughout: GCC 12's unmasked ones warn as sqrt's does.
+        const V low = _mm512_mask_unpacklo_pd(fx, 0xff, fx, fy), high = _mm512_mask_unpackhi_pd(fx, 0xff, fx, fy);
+        _mm512_storeu_pd(out, _mm512_permutex2var_pd(low, _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11), high));
+        _mm512_storeu_pd(out + 8, _mm512_permutex2var_pd(low, _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15), high));
+    }
+};
+
+}  // namespace
+
+#include "sim/pair_kernels_body.h"
+
+const PairKernels kPairKernelsAvx512{collect_pairs, pair_impulses, VectorWidth::avx512};
+#endif

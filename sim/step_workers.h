@@ -1,0 +1,41 @@
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// Threads that share the work of a step: made when a field is prepared,
+// asleep between steps. run() hands one task to the calling thread (worker
+// 0) and to every pool thread (workers 1 to count - 1) and returns once all
+// have finished it. Nothing is allocated while a step runs.
+class StepWorkers {
+public:
+    using Task = void (*)(void* context, int worker);
+
+    StepWorkers() = default;
+    ~StepWorkers();
+    StepWorkers(const StepWorkers&) = delete;
+    StepWorkers& operator=(const StepWorkers&) = delete;
+
+    // Makes the pool hold count - 1 threads beside the caller (at least 0);
+    // keeps fewer where threads cannot be made.
+    void resize(int count);
+    // The number of workers a task runs on, the caller included.
+    int count() const { return static_cast<int>(threads_.size()) + 1; }
+    // Runs task(context, w) for every worker w, the caller's share as 0.
+    void run(Task task, void* context);
+
+private:
+    void stop_threads();
+    void serve(int worker, uint64_t first_seen);
+
+    std::vector<std::thread> threads_;
+    std::mutex m_;
+    std::condition_variable wake_, done_;
+    Task task_ = nullptr;
+    void* context_ = nullptr;
+    uint64_t generation_ = 0;  // one more for every run
+    int running_ = 0;          // pool threads still at the current run's task
+    bool quit_ = false;
+};
