@@ -245,20 +245,28 @@ TEST(NeighbourGrid, WithoutRoomForItsBuffersEveryStepFallsBackToThePlainLoop) {
 
 namespace {
 
+// A prepared full-screen field of `spots` spots from `seed`, and its forces.
+struct FullScreenField {
+    FullScreenField(int32_t spots, uint32_t seed) : field(pens) {
+        const ScreenRect area{0, 0, 1920, 1080};
+        field.apply_area_defaults(area);
+        field.params.dot_num = spots;
+        seed_random(seed);
+        field.prepare(area);
+        forces = PairForces{field.params.radius1 * field.params.radius1,
+                            field.params.radius2 * field.params.radius2, field.params.spri, field.params.sott};
+    }
+    pd_test::RecordingPenMaker pens;
+    SpotField field;
+    PairForces forces{};
+};
+
 // The oracle above proves nothing if every case fell back to the plain loop.
 TEST(NeighbourGrid, ServesOrdinaryFields) {
-    pd_test::RecordingPenMaker pens;
-    SpotField field(pens);
-    const ScreenRect area{0, 0, 1920, 1080};
-    field.apply_area_defaults(area);
-    field.params.dot_num = 2000;
-    seed_random(5);
-    field.prepare(area);
+    FullScreenField f(2000, 5);
     NeighbourGrid grid;
     grid.reserve(2000);
-    const PairForces forces{field.params.radius1 * field.params.radius1, field.params.radius2 * field.params.radius2,
-                            field.params.spri, field.params.sott};
-    EXPECT_TRUE(grid.apply_pair_impulses(field.spots, forces));
+    EXPECT_TRUE(grid.apply_pair_impulses(f.field.spots, f.forces));
 }
 
 }  // namespace
@@ -267,15 +275,9 @@ namespace {
 
 // The thread-count cases above prove little if the steps never split.
 TEST(NeighbourGrid, LargeFieldsSplitOverTheThreadsAndCountEachPairOnce) {
-    pd_test::RecordingPenMaker pens;
-    SpotField field(pens);
-    const ScreenRect area{0, 0, 1920, 1080};
-    field.apply_area_defaults(area);
-    field.params.dot_num = 3000;
-    seed_random(9);
-    field.prepare(area);
-    const PairForces forces{field.params.radius1 * field.params.radius1, field.params.radius2 * field.params.radius2,
-                            field.params.spri, field.params.sott};
+    FullScreenField f(3000, 9);
+    SpotField& field = f.field;
+    const PairForces& forces = f.forces;
     NeighbourGrid one, four;
     one.reserve(3000, 1);
     four.reserve(3000, 4, 64);
@@ -304,15 +306,9 @@ TEST(NeighbourGrid, LargeFieldsSplitOverTheThreadsAndCountEachPairOnce) {
 }
 
 TEST(NeighbourGrid, AnAbandonedThreadedStepChangesNothing) {
-    pd_test::RecordingPenMaker pens;
-    SpotField field(pens);
-    const ScreenRect area{0, 0, 1920, 1080};
-    field.apply_area_defaults(area);
-    field.params.dot_num = 3000;
-    seed_random(10);
-    field.prepare(area);
-    const PairForces forces{field.params.radius1 * field.params.radius1, field.params.radius2 * field.params.radius2,
-                            field.params.spri, field.params.sott};
+    FullScreenField f(3000, 10);
+    SpotField& field = f.field;
+    const PairForces& forces = f.forces;
     NeighbourGrid grid;
     grid.reserve(3000, 4, 64);
     std::vector<Spot> before;
