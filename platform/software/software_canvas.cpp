@@ -23,18 +23,17 @@ void DotRecorder::clear(std::size_t expected_dots) {
     dots_.reserve(expected_dots);
 }
 
-void DotRecorder::select_pen(PenHandle pen) {
+void DotTracer::select_pen(PenHandle pen) {
     if (pen != 0) current_pen_ = pen;
 }
 
-void DotRecorder::move_to(int32_t x, int32_t y) {
+void DotTracer::move_to(int32_t x, int32_t y) {
     cursor_x_ = x;
     cursor_y_ = y;
 }
 
-void DotRecorder::line_to(int32_t x, int32_t y) {
-    // Every line the field draws is one pixel long; it shows as a dot at its start.
-    dots_.push_back(Dot{cursor_x_, cursor_y_, current_pen_});
+void DotTracer::line_to(int32_t x, int32_t y) {
+    dot(CanvasDot{cursor_x_, cursor_y_, current_pen_});
     cursor_x_ = x;
     cursor_y_ = y;
 }
@@ -96,20 +95,8 @@ void PixelCanvas::set_target(uint32_t* pixels, int32_t width, int32_t height, st
     stride_ = stride;
 }
 
-void PixelCanvas::select_pen(PenHandle pen) {
-    if (pen != 0) current_pen_ = pen;
-}
-
-void PixelCanvas::move_to(int32_t x, int32_t y) {
-    cursor_x_ = x;
-    cursor_y_ = y;
-}
-
-void PixelCanvas::line_to(int32_t x, int32_t y) {
-    if (pixels_ != nullptr)
-        paint_dot(DotRecorder::Dot{cursor_x_, cursor_y_, current_pen_}, pens_, pixels_, width_, height_, stride_);
-    cursor_x_ = x;
-    cursor_y_ = y;
+void PixelCanvas::dot(const CanvasDot& dot) {
+    if (pixels_ != nullptr) paint_dot(dot, pens_, pixels_, width_, height_, stride_);
 }
 
 FramePalette make_frame_palette(const SoftwarePens& pens, const std::array<PenHandle, kRampSize>& ramp) {

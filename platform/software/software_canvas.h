@@ -23,27 +23,43 @@ private:
     std::vector<Pen> pens_;
 };
 
-// Records the dots of one frame; the last frame can be rasterised.
-class DotRecorder : public DotCanvas {
+// One dot of a frame: where and with which pen.
+struct CanvasDot {
+    int32_t x;
+    int32_t y;
+    PenHandle pen;
+};
+
+// A canvas that keeps the selected pen and the cursor and turns every line
+// into one dot at its start (every line the field draws is one pixel long);
+// what becomes of the dot is the subclass's.
+class DotTracer : public DotCanvas {
 public:
-    struct Dot {
-        int32_t x;
-        int32_t y;
-        PenHandle pen;
-    };
-    // Starts a frame on a cleared surface; room for `expected_dots` is kept
-    // so drawing a frame does not allocate.
-    void clear(std::size_t expected_dots);
-    void select_pen(PenHandle pen) override;
-    void move_to(int32_t x, int32_t y) override;
-    void line_to(int32_t x, int32_t y) override;
-    const std::vector<Dot>& dots() const { return dots_; }
+    void select_pen(PenHandle pen) final;
+    void move_to(int32_t x, int32_t y) final;
+    void line_to(int32_t x, int32_t y) final;
+
+protected:
+    virtual void dot(const CanvasDot& dot) = 0;
 
 private:
-    std::vector<Dot> dots_;
     PenHandle current_pen_ = 0;
     int32_t cursor_x_ = 0;
     int32_t cursor_y_ = 0;
+};
+
+// Records the dots of one frame; the last frame can be rasterised.
+class DotRecorder final : public DotTracer {
+public:
+    using Dot = CanvasDot;
+    // Starts a frame on a cleared surface; room for `expected_dots` is kept
+    // so drawing a frame does not allocate.
+    void clear(std::size_t expected_dots);
+    const std::vector<Dot>& dots() const { return dots_; }
+
+private:
+    void dot(const CanvasDot& dot) override { dots_.push_back(dot); }
+    std::vector<Dot> dots_;
 };
 
 // Paints the dots, in drawing order, into 32-bit pixels 0x00RRGGBB (rows of
@@ -60,24 +76,19 @@ constexpr uint32_t xrgb_pixel(Colour colour) {
 
 // A canvas that paints every dot as it is drawn into 32-bit pixels, as
 // paint_dots does: the frame drawn directly into a back surface.
-class PixelCanvas : public DotCanvas {
+class PixelCanvas final : public DotTracer {
 public:
     explicit PixelCanvas(const SoftwarePens& pens) : pens_(pens) {}
     // The pixels the next dots go to; null draws nothing.
     void set_target(uint32_t* pixels, int32_t width, int32_t height, std::size_t stride);
-    void select_pen(PenHandle pen) override;
-    void move_to(int32_t x, int32_t y) override;
-    void line_to(int32_t x, int32_t y) override;
 
 private:
+    void dot(const CanvasDot& dot) override;
     const SoftwarePens& pens_;
     uint32_t* pixels_ = nullptr;
     int32_t width_ = 0;
     int32_t height_ = 0;
     std::size_t stride_ = 0;
-    PenHandle current_pen_ = 0;
-    int32_t cursor_x_ = 0;
-    int32_t cursor_y_ = 0;
 };
 
 // Every colour a frame can hold: the black background, the 50 pens of the
