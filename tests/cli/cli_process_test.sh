@@ -118,10 +118,13 @@ rm -rf "$work/out" && mkdir "$work/out"
 check "no progress line on a pipe" [ "$(cat "$work/err")" = "pellidrift-sim: wrote $work/out/a.webp (320x240, 200 frames at 60 fps, 50 spots)" ]
 
 # On a terminal (script gives the tool one): a progress line, cleared before the report.
+# A CI job's terminal shows none: CI is unset for the first run, set for the second.
 esc="$(printf '\033')"
-script -qec "\"$sim\" run --seed 1 --size 1152x864 --frames 300 --video $work/out/a.gif" /dev/null >"$work/tty" </dev/null
+env -u CI script -qec "\"$sim\" run --seed 1 --size 1152x864 --frames 300 --video $work/out/a.gif" /dev/null >"$work/tty" </dev/null
 check "a progress line on a terminal" grep -q "/300 frames, .* fps, .* left" "$work/tty"
 check "the progress line is cleared at the end" grep -q "${esc}\[Kpellidrift-sim: wrote $work/out/a.gif" "$work/tty"
+CI=true script -qec "\"$sim\" run --seed 1 --size 320x240 --frames 200 --video $work/out/b.gif" /dev/null >"$work/tty" </dev/null
+check "no progress line on a CI job's terminal" sh -c '! grep -q "frames, .* fps" "$0" && grep -q "wrote $1" "$0"' "$work/tty" "$work/out/b.gif"
 
 # Ctrl-C or SIGTERM in the middle of a render: the process ends by that
 # signal and neither the animation nor the picture exists, under any name.
