@@ -4,10 +4,6 @@
 #include <cmath>
 #include <exception>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
 
 // Below this many spots the reference loop is as fast.
@@ -32,48 +28,20 @@ double reach_of(const PairForces& f) {
 // fetched into the caches.
 constexpr std::size_t kPrefetchAhead = 2;
 
-// Candidates taken at a time: the packed buffers stay small (within the
+// Candidates taken at a time: the packed entries stay small (within the
 // first-level cache) however crowded a neighbourhood is.
 constexpr int32_t kChunk = 256;
 constexpr std::size_t kChunkRoom = kChunk + kPairKernelSlack;
 
-// Each worker's scratch slots, past the spots' slots: one for a later spot
-// of another strip, one for each packed partner of another strip, so that
-// impulses nobody keeps form no chain of additions; a whole number of cache
-// lines.
-constexpr int32_t kScratchSlots = static_cast<int32_t>(kChunkRoom) + 8;
+// Spots a worker takes at a time while summing: enough that taking them
+// costs nothing beside their work, few enough that the last ones even out
+// the workers' shares however crowded a cell is. Taken cell by cell, so
+// that a cell's list stays in the worker's caches.
+constexpr int32_t kSpotsPerTake = 16;
 
-// Adds the n impulses, in order, to the velocities: the k-th partner, the
-// first of its pair, gains it (v + f) at slot targets[k]; the later spot
-// b, the second of every pair, loses it (v - f). Each spot's impulses are
-// summed in its own order, as in the reference loop.
-void add_impulses(double* __restrict velocities, int32_t b, const int32_t* __restrict targets,
-                  const double* __restrict impulses, std::size_t n, uint8_t* __restrict touched) {
-#if defined(__SSE2__)
-    __m128d vb = _mm_loadu_pd(velocities + 2 * b);
-    for (std::size_t k = 0; k < n; ++k) {
-        const int32_t a = targets[k];
-        const __m128d f = _mm_loadu_pd(impulses + 2 * k);
-        vb = _mm_sub_pd(vb, f);
-        _mm_storeu_pd(velocities + 2 * a, _mm_add_pd(_mm_loadu_pd(velocities + 2 * a), f));
-        touched[a] = 1;
-    }
-    _mm_storeu_pd(velocities + 2 * b, vb);
-#else
-    double vx = velocities[2 * b], vy = velocities[2 * b + 1];
-    for (std::size_t k = 0; k < n; ++k) {
-        const int32_t a = targets[k];
-        vx = vx - impulses[2 * k];
-        vy = vy - impulses[2 * k + 1];
-        velocities[2 * a] = velocities[2 * a] + impulses[2 * k];
-        velocities[2 * a + 1] = velocities[2 * a + 1] + impulses[2 * k + 1];
-        touched[a] = 1;
-    }
-    velocities[2 * b] = vx;
-    velocities[2 * b + 1] = vy;
-#endif
-    touched[b] = 1;
-}
+// Cursors between one worker's cells and the next's, so that no two write
+// to the same cache line while listing.
+constexpr std::size_t kCursorGap = 16;
 
 bool finite_position(const Spot& s) { return std::isfinite(s.pos_x) && std::isfinite(s.pos_y); }
 
@@ -98,8 +66,6 @@ void NeighbourGrid::release_buffers() {
     x_.swap(empty.x_);
     y_.swap(empty.y_);
     cell_of_.swap(empty.cell_of_);
-    column_of_.swap(empty.column_of_);
-    slot_of_.swap(empty.slot_of_);
     cell_count_.swap(empty.cell_count_);
     around_start_.swap(empty.around_start_);
     around_cursor_.swap(empty.around_cursor_);
@@ -107,14 +73,16 @@ void NeighbourGrid::release_buffers() {
     around_x_.swap(empty.around_x_);
     around_y_.swap(empty.around_y_);
     own_entry_.swap(empty.own_entry_);
-    chunk_index_.swap(empty.chunk_index_);
-    chunk_value_.swap(empty.chunk_value_);
+    member_start_.swap(empty.member_start_);
+    member_cursor_.swap(empty.member_cursor_);
+    members_.swap(empty.members_);
+    member_velocity_.swap(empty.member_velocity_);
+    member_touched_.swap(empty.member_touched_);
+    entries_.swap(empty.entries_);
     velocity_.swap(empty.velocity_);
     touched_.swap(empty.touched_);
-    strip_columns_.swap(empty.strip_columns_);
-    strip_pairs_.swap(empty.strip_pairs_);
-    strip_slots_.swap(empty.strip_slots_);
-    column_weight_.swap(empty.column_weight_);
+    worker_cells_.swap(empty.worker_cells_);
+    worker_pairs_.swap(empty.worker_pairs_);
     cell_capacity_ = 0;
     columns_ = rows_ = 0;
 }
@@ -129,35 +97,33 @@ void NeighbourGrid::reserve_buffers(std::size_t spots) {
     cell_capacity_ = 2 * spots + 16;
     cell_count_.assign(cell_capacity_, 0);
     around_start_.assign(cell_capacity_ + 1, 0);
-    around_cursor_.assign(cell_capacity_, 0);
+    around_cursor_.assign(cell_capacity_ + kCursorGap * workers, 0);
     const std::size_t entries = kNeighbourhoodsPerSpot * spots;
     around_index_.assign(entries, 0);
     around_x_.assign(entries, 0.0);
     around_y_.assign(entries, 0.0);
     own_entry_.assign(spots, 0);
-    column_of_.assign(spots, 0);
-    // Each worker's packed partners; a slot past the spots for each
-    // worker's impulses on spots it does not own.
-    chunk_index_.assign(workers * kChunkRoom, 0);
-    chunk_value_.assign(workers * 4 * kChunkRoom, 0.0);
-    velocity_.assign(2 * (spots + kScratchSlots * workers), 0.0);
-    touched_.assign(spots + kScratchSlots * workers, 0);
-    slot_of_.assign(spots, 0);
-    strip_columns_.assign(workers + 1, 0);
-    strip_pairs_.assign(workers, 0);
-    strip_slots_.assign(workers + 1, 0);
-    column_weight_.assign(cell_capacity_, 0.0);
+    member_start_.assign(cell_capacity_ + 1, 0);
+    member_cursor_.assign(cell_capacity_ + kCursorGap * workers, 0);
+    members_.assign(workers > 1 ? spots : 0, Member{0, 0});
+    member_velocity_.assign(workers > 1 ? 2 * spots : 0, 0.0);
+    member_touched_.assign(workers > 1 ? spots : 0, 0);
+    entries_.assign(workers * kChunkRoom, 0);
+    velocity_.assign(2 * spots, 0.0);
+    touched_.assign(spots, 0);
+    worker_cells_.assign(workers + 1, 0);
+    worker_pairs_.assign(workers, 0);
 }
 
 std::size_t NeighbourGrid::buffer_bytes() const {
     const std::size_t doubles = x_.capacity() + y_.capacity() + around_x_.capacity() + around_y_.capacity() +
-                                velocity_.capacity() + column_weight_.capacity() + chunk_value_.capacity();
-    const std::size_t ints = cell_of_.capacity() + column_of_.capacity() + slot_of_.capacity() + cell_count_.capacity() +
-                             around_start_.capacity() + around_cursor_.capacity() + around_index_.capacity() +
-                             own_entry_.capacity() + chunk_index_.capacity() + strip_columns_.capacity() +
-                             strip_slots_.capacity();
+                                velocity_.capacity() + member_velocity_.capacity();
+    const std::size_t ints = cell_of_.capacity() + cell_count_.capacity() + around_start_.capacity() +
+                             around_cursor_.capacity() + around_index_.capacity() + own_entry_.capacity() +
+                             member_start_.capacity() + member_cursor_.capacity() + 2 * members_.capacity() +
+                             entries_.capacity() + worker_cells_.capacity();
     return spots_.capacity() * sizeof(Spot*) + doubles * sizeof(double) + ints * sizeof(int32_t) +
-           touched_.capacity();
+           touched_.capacity() + member_touched_.capacity() + worker_pairs_.capacity() * sizeof(std::size_t);
 }
 
 bool NeighbourGrid::place_in_cells(std::size_t count, const PairForces& forces) {
@@ -214,7 +180,6 @@ bool NeighbourGrid::place_in_cells(std::size_t count, const PairForces& forces) 
         const int32_t cx = std::min(columns_ - 1, static_cast<int32_t>((x_[i] - min_x) * inv_cell));
         const int32_t cy = std::min(rows_ - 1, static_cast<int32_t>((y_[i] - min_y) * inv_cell));
         cell_of_[i] = cy * columns_ + cx;
-        column_of_[i] = cx;
         ++cell_count_[cell_of_[i]];
     }
     return true;
@@ -263,36 +228,6 @@ void NeighbourGrid::list_neighbourhoods(std::size_t count) {
     }
 }
 
-// A strip's share of the lists, on its worker: the lists of the cells in its
-// columns, naming spots by slot. Every spot near the strip is taken in list
-// order, so each list is in list order.
-void NeighbourGrid::list_strip_neighbourhoods(int strip, std::size_t count) {
-    const int32_t first = strip_columns_[strip], last = strip_columns_[strip + 1];
-    // The cursors column by column, so that each worker's lie together.
-    int32_t* cursor = around_cursor_.data();
-    for (int32_t cx = first; cx < last; ++cx)
-        for (int32_t cy = 0; cy < rows_; ++cy) cursor[cx * rows_ + cy] = around_start_[cy * columns_ + cx];
-    for (std::size_t i = 0; i < count; ++i) {
-        const int32_t home = cell_of_[i];
-        const int32_t slot = slot_of_[i];
-        if (home < 0) continue;
-        const int32_t column = column_of_[i];
-        if (column < first - 1 || column > last) continue;
-        const int32_t row = home / columns_;
-        const int32_t x_begin = std::max(first, column - 1), x_end = std::min(last - 1, column + 1);
-        const int32_t y_begin = std::max(0, row - 1), y_end = std::min(rows_ - 1, row + 1);
-        for (int32_t cx = x_begin; cx <= x_end; ++cx) {
-            for (int32_t cy = y_begin; cy <= y_end; ++cy) {
-                const int32_t entry = cursor[cx * rows_ + cy]++;
-                around_index_[entry] = slot;
-                around_x_[entry] = x_[i];
-                around_y_[entry] = y_[i];
-                if (cx == column && cy == row) own_entry_[slot] = entry;
-            }
-        }
-    }
-}
-
 bool NeighbourGrid::apply_pair_impulses(Spot* spots, const PairForces& forces, const std::atomic<bool>* abandon) {
     listed_count_ = 0;
     // Room for fewer spots than the grid serves: the list is not walked.
@@ -305,207 +240,177 @@ bool NeighbourGrid::apply_pair_impulses(Spot* spots, const PairForces& forces, c
     if (count < kGridMinimumSpots) return false;
     if (!place_in_cells(count, forces)) return false;
     listed_count_ = count;
+    last_step_pairs_ = 0;
+    last_step_workers_ = 1;
     if (columns_ == 0) return true;
 
     // The velocities are summed in one compact array, (vx, vy) side by
-    // side, rather than in the scattered spots, and written back at the end;
-    // each spot has its slot there. Split over strips, the slots of a
-    // strip's spots are contiguous, so that no two workers write to the same
-    // cache lines, and the lists name spots by slot. Each worker lists its
-    // strip's cells, then (once every list is made) sums its strip's pairs.
+    // side, rather than in the scattered spots, and written back at the end.
     // Only this thread touches the spots themselves.
-    const int strips = strip_count(count);
-    last_step_strips_ = strips;
-    last_step_pairs_ = 0;
-    if (strips > 1) {
-        size_neighbourhoods();
-        cut_strips(strips);
-        assign_slots_by_strip(count, strips);
-    } else {
-        for (std::size_t i = 0; i < count; ++i) slot_of_[i] = static_cast<int32_t>(i);
-    }
     double* velocities = velocity_.data();
     for (std::size_t i = 0; i < count; ++i) {
-        const int32_t slot = slot_of_[i];
-        velocities[2 * slot] = spots_[i]->vx;
-        velocities[2 * slot + 1] = spots_[i]->vy;
-        touched_[slot] = 0;
+        velocities[2 * i] = spots_[i]->vx;
+        velocities[2 * i + 1] = spots_[i]->vy;
+        touched_[i] = 0;
     }
-    if (strips > 1) {
-        StripRun run{this, count, &forces, abandon, strips, StripTask::list};
-        workers_.run(&NeighbourGrid::run_strip, &run);
-        run.task = StripTask::sum_pairs;
-        workers_.run(&NeighbourGrid::run_strip, &run);
-        if (abandon != nullptr && abandon->load(std::memory_order_relaxed)) return true;
-        for (int s = 0; s < strips; ++s) last_step_pairs_ += strip_pairs_[static_cast<std::size_t>(s)];
+    const PairKernelForces kernel =
+        kernel_forces(forces.attraction_r2, forces.repulsion_r2, forces.spri, forces.sott);
+    if (workers_.count() > 1 && count >= threaded_minimum_) {
+        // Each worker lists a range of cells, then (once every list is
+        // made) the workers take cells a few at a time and sum the
+        // impulses of the spots in them.
+        last_step_workers_ = workers_.count();
+        size_neighbourhoods();
+        member_start_[0] = 0;
+        for (int32_t c = 0; c < columns_ * rows_; ++c) member_start_[c + 1] = member_start_[c] + cell_count_[c];
+        SharedStep step{this, count, kernel, abandon, Task::list, {0}};
+        workers_.run(&NeighbourGrid::run_worker, &step);
+        step.task = Task::sum_impulses;
+        workers_.run(&NeighbourGrid::run_worker, &step);
+        for (int w = 0; w < last_step_workers_; ++w) last_step_pairs_ += worker_pairs_[static_cast<std::size_t>(w)];
     } else {
         list_neighbourhoods(count);
-        const PairKernelForces kernel_forces{forces.attraction_r2, forces.repulsion_r2, forces.spri, forces.sott};
-        for (std::size_t b = 0; b < count; ++b) {
-            if ((b & 255) == 0 && abandon != nullptr && abandon->load(std::memory_order_relaxed)) return true;
-            if (b + kPrefetchAhead < count) prefetch_candidates(b + kPrefetchAhead);
-            if (cell_of_[b] < 0) continue;
-            last_step_pairs_ += apply_spot_pairs(b, kernel_forces, 0, nullptr);
-        }
+        exchange_in_list_order(count, kernel, abandon);
     }
+    if (abandon != nullptr && abandon->load(std::memory_order_relaxed)) return true;
 
     // Only the last of the speeds the reference loop computes after each
     // impulse remains: the speed of the final velocity.
+    if (last_step_workers_ > 1) {
+        const std::size_t members = static_cast<std::size_t>(member_start_[columns_ * rows_]);
+        for (std::size_t m = 0; m < members; ++m) {
+            if (!member_touched_[m]) continue;
+            Spot& spot = *spots_[static_cast<std::size_t>(members_[m].spot)];
+            spot.vx = member_velocity_[2 * m];
+            spot.vy = member_velocity_[2 * m + 1];
+            spot.speed = speed_of(spot);
+        }
+        return true;
+    }
     for (std::size_t i = 0; i < count; ++i) {
-        const int32_t slot = slot_of_[i];
-        if (!touched_[slot]) continue;
+        if (!touched_[i]) continue;
         Spot& spot = *spots_[i];
-        spot.vx = velocities[2 * slot];
-        spot.vy = velocities[2 * slot + 1];
+        spot.vx = velocities[2 * i];
+        spot.vy = velocities[2 * i + 1];
         spot.speed = speed_of(spot);
     }
     return true;
 }
 
-int NeighbourGrid::strip_count(std::size_t count) const {
-    if (workers_.count() < 2 || count < threaded_minimum_) return 1;
-    // Each strip at least two columns wide, so that most pairs lie within one.
-    return std::max(1, std::min(workers_.count(), columns_ / 2));
-}
-
-void NeighbourGrid::cut_strips(int strips) {
-    // A column's work: for each of its cells, the spots there times the
-    // candidates around them.
-    std::fill(column_weight_.begin(), column_weight_.begin() + columns_, 0.0);
-    const int32_t cells = columns_ * rows_;
-    double total = 0.0;
-    for (int32_t c = 0; c < cells; ++c) {
-        const double work = static_cast<double>(cell_count_[c]) * (around_start_[c + 1] - around_start_[c]);
-        column_weight_[c % columns_] += work;
-        total += work;
-    }
-    // Strips of about equal work, each at least one column wide.
-    strip_columns_[0] = 0;
-    double sum = 0.0;
-    int32_t column = 0;
-    for (int s = 1; s < strips; ++s) {
-        const double goal = total * s / strips;
-        while (column < columns_ - (strips - s) && (column < strip_columns_[s - 1] + 1 || sum < goal))
-            sum += column_weight_[column++];
-        strip_columns_[s] = column;
-    }
-    strip_columns_[strips] = columns_;
-}
-
-void NeighbourGrid::assign_slots_by_strip(std::size_t count, int strips) {
-    // The strip of each column, then each strip's first slot, then the
-    // slots in list order within each strip; a spot in no cell is in the
-    // first strip's range (it receives no impulse).
-    std::fill(strip_pairs_.begin(), strip_pairs_.begin() + strips, 0);
-    for (int s = 0; s < strips; ++s)
-        for (int32_t c = strip_columns_[s]; c < strip_columns_[s + 1]; ++c) column_weight_[c] = s;
-    std::vector<std::size_t>& next = strip_pairs_;  // used as each strip's next slot until the step counts pairs
-    for (std::size_t i = 0; i < count; ++i) {
-        const int strip = cell_of_[i] < 0 ? 0 : static_cast<int>(column_weight_[column_of_[i]]);
-        ++next[static_cast<std::size_t>(strip)];
-    }
-    std::size_t base = 0;
-    for (int s = 0; s < strips; ++s) {
-        const std::size_t size = next[static_cast<std::size_t>(s)];
-        next[static_cast<std::size_t>(s)] = base;
-        strip_slots_[s] = static_cast<int32_t>(base);
-        base += size;
-    }
-    strip_slots_[strips] = static_cast<int32_t>(base);
-    for (std::size_t i = 0; i < count; ++i) {
-        const int strip = cell_of_[i] < 0 ? 0 : static_cast<int>(column_weight_[column_of_[i]]);
-        slot_of_[i] = static_cast<int32_t>(next[static_cast<std::size_t>(strip)]++);
-    }
-}
-
-void NeighbourGrid::run_strip(void* context, int worker) {
-    const StripRun& run = *static_cast<const StripRun*>(context);
-    if (worker >= run.strips) return;
-    switch (run.task) {
-        case StripTask::list: run.grid->list_strip_neighbourhoods(worker, run.count); break;
-        case StripTask::sum_pairs: run.grid->apply_strip(worker, run); break;
-    }
-}
-
-// The impulses on the spots of one strip of columns. The worker takes, in
-// list order, every spot of the strip and of the column on each side of it
-// (where its partners can be), and for each its earlier partners: every
-// impulse on a spot of the strip is then summed in that spot's own order.
-// Impulses on spots of other strips go to the worker's scratch slots; the
-// workers of those strips compute them again for their own spots.
-void NeighbourGrid::apply_strip(int strip, const StripRun& run) {
-    const int32_t first = strip_columns_[strip], last = strip_columns_[strip + 1];  // owns [first, last)
-    // The strip's spots hold the slots [first_slot, end_slot); the lists
-    // name spots by slot. The scratch slots are the worker's own, a cache
-    // line from any other's.
-    const Ownership owner{strip_slots_[strip], strip_slots_[strip + 1],
-                          static_cast<int32_t>(run.count) + kScratchSlots * strip};
-    const PairKernelForces forces{run.forces->attraction_r2, run.forces->repulsion_r2, run.forces->spri,
-                                  run.forces->sott};
-    const int32_t* columns = column_of_.data();
-    std::size_t pairs = 0;  // of the strip's own later spots, so that every pair counts once
-    // The strip takes about one spot in (columns / its columns and their
-    // neighbours); its successors' candidates are fetched as far ahead.
-    const std::size_t ahead =
-        kPrefetchAhead * static_cast<std::size_t>(columns_) / static_cast<std::size_t>(last - first + 2) + 1;
-    for (std::size_t b = 0; b < run.count; ++b) {
-        if ((b & 255) == 0 && run.abandon != nullptr && run.abandon->load(std::memory_order_relaxed)) break;
-        if (b + ahead < run.count && columns[b + ahead] >= first - 1 && columns[b + ahead] <= last)
-            prefetch_candidates(b + ahead);
-        const int32_t column = columns[b];
-        if (cell_of_[b] < 0 || column < first - 1 || column > last) continue;
-        // Every spot around an inner column is the strip's own.
-        const bool inner = column > first && column < last - 1;
-        pairs += apply_spot_pairs(b, forces, strip, inner ? nullptr : &owner);
-    }
-    strip_pairs_[static_cast<std::size_t>(strip)] = pairs;
-}
-
-// The impulses of spot b (a list index) with its earlier partners, the
-// candidates before it in its cell's neighbourhood list, a chunk at a time,
-// on the worker's buffers. With an owner, only the pairs that touch one of
-// the owner's spots are summed, and the impulses on other spots go to the
-// scratch slots. Returns the pairs found where b is summed (all of them
-// without an owner).
-std::size_t NeighbourGrid::apply_spot_pairs(std::size_t b, const PairKernelForces& forces, int worker,
-                                            const Ownership* owner) {
-    const int32_t home = cell_of_[b];
-    const int32_t* slot_in_list = around_index_.data();
-    int32_t* targets = chunk_index_.data() + static_cast<std::size_t>(worker) * kChunkRoom;
-    double* ax = chunk_value_.data() + static_cast<std::size_t>(worker) * 4 * kChunkRoom;
-    double* ay = ax + kChunkRoom;
-    double* impulses = ay + kChunkRoom;
-    double* velocities = velocity_.data();
-    const double bx = x_[b], by = y_[b];
-    const int32_t b_slot = slot_of_[b];
-    const bool b_owned = owner == nullptr || (b_slot >= owner->first_slot && b_slot < owner->end_slot);
+// Each spot in list order with its earlier partners: the spot loses each
+// impulse and the partner gains it.
+void NeighbourGrid::exchange_in_list_order(std::size_t count, const PairKernelForces& forces,
+                                           const std::atomic<bool>* abandon) {
+    int32_t* entries = entries_.data();
     std::size_t pairs = 0;
-    const int32_t end = own_entry_[b_slot];
-    for (int32_t from = around_start_[home]; from < end; from += kChunk) {
-        const int32_t to = end - from > kChunk ? from + kChunk : end;
-        std::size_t n = kernels_->collect(around_x_.data(), around_y_.data(), slot_in_list, from, to, bx, by, forces,
-                                          targets, ax, ay);
-        if (n == 0) continue;
-        if (b_owned) pairs += n;
-        if (owner != nullptr) {
-            // Every partner is written, and kept where the pair touches an
-            // own spot: no branch on an outcome that is close to random.
-            std::size_t kept = 0;
-            for (std::size_t k = 0; k < n; ++k) {
-                const int32_t a = targets[k];
-                const bool a_owned = a >= owner->first_slot && a < owner->end_slot;
-                targets[kept] = a_owned ? a : owner->scratch + 1 + static_cast<int32_t>(kept);
-                ax[kept] = ax[k];
-                ay[kept] = ay[k];
-                kept += static_cast<std::size_t>(b_owned | a_owned);
-            }
-            n = kept;
-            if (n == 0) continue;
+    for (std::size_t b = 0; b < count; ++b) {
+        if ((b & 255) == 0 && abandon != nullptr && abandon->load(std::memory_order_relaxed)) return;
+        if (b + kPrefetchAhead < count) prefetch_candidates(b + kPrefetchAhead);
+        const int32_t home = cell_of_[b];
+        if (home < 0) continue;
+        const double bx = x_[b], by = y_[b];
+        const int32_t end = own_entry_[b];
+        for (int32_t from = around_start_[home]; from < end; from += kChunk) {
+            const int32_t to = end - from > kChunk ? from + kChunk : end;
+            const std::size_t n =
+                kernels_->collect(around_x_.data(), around_y_.data(), from, to, bx, by, forces, entries);
+            pairs += n;
+            kernels_->exchange(around_x_.data(), around_y_.data(), around_index_.data(), entries, n, bx, by, forces,
+                               velocity_.data(), static_cast<int32_t>(b), touched_.data());
         }
-        kernels_->impulses(ax, ay, n, bx, by, forces, impulses);
-        add_impulses(velocities, b_owned ? b_slot : owner->scratch, targets, impulses, n, touched_.data());
     }
-    return pairs;
+    last_step_pairs_ = pairs;
+}
+
+void NeighbourGrid::run_worker(void* context, int worker) {
+    SharedStep& step = *static_cast<SharedStep*>(context);
+    switch (step.task) {
+        case Task::list: step.grid->list_cell_range(worker, step.count); break;
+        case Task::sum_impulses: step.grid->sum_members(worker, step); break;
+    }
+}
+
+// A worker's share of the lists: the cells [worker_cells_[w],
+// worker_cells_[w + 1]), about as many entries as every other worker's.
+// Every spot near them is taken in list order, so each list is in list
+// order.
+void NeighbourGrid::list_cell_range(int worker, std::size_t count) {
+    const int32_t cells = columns_ * rows_;
+    const int workers = workers_.count();
+    const int32_t entries = around_start_[cells];
+    const auto first_cell_of = [&](int w) {
+        const int32_t goal = static_cast<int32_t>(static_cast<int64_t>(entries) * w / workers);
+        return static_cast<int32_t>(std::lower_bound(around_start_.begin(), around_start_.begin() + cells, goal) -
+                                    around_start_.begin());
+    };
+    const int32_t first = worker == 0 ? 0 : first_cell_of(worker);
+    const int32_t last = worker == workers - 1 ? cells : first_cell_of(worker + 1);
+    if (first >= last) return;
+    const std::size_t gap = kCursorGap * static_cast<std::size_t>(worker);
+    int32_t* around_cursor = around_cursor_.data() + gap;
+    int32_t* member_cursor = member_cursor_.data() + gap;
+    std::copy(around_start_.begin() + first, around_start_.begin() + last, around_cursor + first);
+    std::copy(member_start_.begin() + first, member_start_.begin() + last, member_cursor + first);
+    // A spot's square of cells reaches a row up and a row down.
+    const int32_t lowest_home = first - columns_ - 1, highest_home = last + columns_;
+    for (std::size_t i = 0; i < count; ++i) {
+        const int32_t home = cell_of_[i];
+        if (home < lowest_home || home > highest_home || home < 0) continue;
+        for_each_cell_around(home, [&](int32_t c) {
+            if (c < first || c >= last) return;
+            const int32_t entry = around_cursor[c]++;
+            around_index_[entry] = static_cast<int32_t>(i);
+            around_x_[entry] = x_[i];
+            around_y_[entry] = y_[i];
+            if (c == home) members_[member_cursor[c]++] = Member{static_cast<int32_t>(i), entry};
+        });
+    }
+}
+
+// Spots a few at a time, cell by cell, until none is left: each sums its
+// own impulses into its own velocity.
+void NeighbourGrid::sum_members(int worker, SharedStep& step) {
+    const int32_t spots = member_start_[columns_ * rows_];
+    int32_t* entries = entries_.data() + static_cast<std::size_t>(worker) * kChunkRoom;
+    std::size_t pairs = 0;  // with earlier partners, so that every pair counts once
+    for (;;) {
+        if (step.abandon != nullptr && step.abandon->load(std::memory_order_relaxed)) break;
+        const int32_t first = step.next_member.fetch_add(kSpotsPerTake, std::memory_order_relaxed);
+        if (first >= spots) break;
+        const int32_t last = std::min(spots, first + kSpotsPerTake);
+        for (int32_t m = first; m < last; ++m)
+            pairs += sum_own_impulses(static_cast<std::size_t>(m), step.forces, entries);
+    }
+    worker_pairs_[static_cast<std::size_t>(worker)] = pairs;
+}
+
+// The spot at members_[m] takes the impulses of its earlier partners, then
+// of its later ones, each part in list order. Returns the earlier partners.
+std::size_t NeighbourGrid::sum_own_impulses(std::size_t m, const PairKernelForces& forces, int32_t* entries) {
+    const std::size_t s = static_cast<std::size_t>(members_[m].spot);
+    const int32_t cell = cell_of_[s], own_entry = members_[m].own_entry;
+    const double sx = x_[s], sy = y_[s];
+    double* v = member_velocity_.data() + 2 * m;
+    v[0] = velocity_[2 * s];
+    v[1] = velocity_[2 * s + 1];
+    const double* xs = around_x_.data();
+    const double* ys = around_y_.data();
+    std::size_t earlier = 0, later = 0;
+    for (int32_t from = around_start_[cell]; from < own_entry; from += kChunk) {
+        const int32_t to = own_entry - from > kChunk ? from + kChunk : own_entry;
+        const std::size_t n = kernels_->collect(xs, ys, from, to, sx, sy, forces, entries);
+        kernels_->take_from_earlier(xs, ys, entries, n, sx, sy, forces, v);
+        earlier += n;
+    }
+    const int32_t end = around_start_[cell + 1];
+    for (int32_t from = own_entry + 1; from < end; from += kChunk) {
+        const int32_t to = end - from > kChunk ? from + kChunk : end;
+        const std::size_t n = kernels_->collect(xs, ys, from, to, sx, sy, forces, entries);
+        kernels_->take_from_later(xs, ys, entries, n, sx, sy, forces, v);
+        later += n;
+    }
+    member_touched_[m] = earlier + later != 0;
+    return earlier;
 }
 
 // Asks the caches for the candidates of spot b, a few spots ahead of the
@@ -514,7 +419,7 @@ std::size_t NeighbourGrid::apply_spot_pairs(std::size_t b, const PairKernelForce
 void NeighbourGrid::prefetch_candidates(std::size_t b) const {
     const int32_t home = cell_of_[b];
     if (home < 0) return;
-    const int32_t begin = around_start_[home], end = own_entry_[slot_of_[b]];
+    const int32_t begin = around_start_[home], end = own_entry_[b];
     for (int32_t e = begin; e < end; e += 8) {
         __builtin_prefetch(around_x_.data() + e);
         __builtin_prefetch(around_y_.data() + e);

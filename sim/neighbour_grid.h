@@ -14,24 +14,29 @@
 //
 // The result has the same bits as the reference loop over every pair. An
 // impulse depends only on positions, which this phase does not change, so
-// each spot's velocity depends only on the order of its own impulses: first
-// those of its earlier partners in list order, then those of its later
-// ones. The grid takes the spots in list order and, for each, its earlier
-// partners in list order; every pair then meets each of its two spots in
-// that spot's own order, and each impulse is computed with the reference
-// loop's operations.
+// each spot's velocity depends only on the order of its own impulses: those
+// of its partners in list order, each computed with the reference loop's
+// operations (the earlier spot of the pair as the first).
 //
-// For that, each cell keeps the list, in list order, of every spot in the
-// square of cells around it; a spot's earlier candidates are the part of
-// its own cell's list before itself. The buffers are sized by reserve()
-// when the field is prepared; a step allocates nothing.
+// Each cell keeps the list, in list order, of every spot in the square of
+// cells around it: a spot's earlier candidates are the part of its own
+// cell's list before itself, its later ones the part after.
+//
+// On one thread, the spots are taken in list order and each pair once: the
+// spot loses the impulse of each earlier partner, and the partner gains it,
+// so every spot meets its partners in its own order. Split over threads,
+// each spot sums its own impulses, from both parts of its list in turn: a
+// pair is computed by both its spots, and no spot is written by two
+// threads, whatever the split.
+//
+// The buffers are sized by reserve() when the field is prepared; a step
+// allocates nothing.
 class NeighbourGrid {
 public:
     // Room for a list of up to `spots` spots; none at all when the memory
     // cannot be had (every step then returns false). Steps of at least
-    // threaded_minimum spots share their work among `workers` threads
-    // (the caller's among them), by strips of columns; the bits are the
-    // same for any number.
+    // threaded_minimum spots share their work among `workers` threads (the
+    // caller's among them); the bits are the same for any number.
     void reserve(std::size_t spots, int workers = 1, std::size_t threaded_minimum = kThreadedMinimumSpots);
 
     // Below this many spots a step is too short to gain from more threads.
@@ -62,69 +67,69 @@ public:
         count = listed_count_;
         return listed_count_ != 0 ? spots_.data() : nullptr;
     }
-    // The strips the last step was split into (1: it ran on the caller alone).
-    int last_step_strips() const { return last_step_strips_; }
+    // The threads the last step ran on (1: the caller alone).
+    int last_step_workers() const { return last_step_workers_; }
     // The interacting pairs the last step found (each once).
     std::size_t last_step_pairs() const { return last_step_pairs_; }
 
 private:
-    enum class StripTask { list, sum_pairs };
-    struct StripRun {
+    enum class Task { list, sum_impulses };
+    struct SharedStep {
         NeighbourGrid* grid;
         std::size_t count;
-        const PairForces* forces;
+        PairKernelForces forces;
         const std::atomic<bool>* abandon;
-        int strips;
-        StripTask task;
+        Task task;
+        std::atomic<int32_t> next_member;  // the first of members_ no worker has taken
     };
 
     void reserve_buffers(std::size_t spots);
     void release_buffers();
-    int strip_count(std::size_t count) const;
-    void cut_strips(int strips);
-    void assign_slots_by_strip(std::size_t count, int strips);
-    // Spots of another strip, for a worker that sums only its own.
-    struct Ownership {
-        int32_t first_slot, end_slot;  // the worker's own spots' slots
-        int32_t scratch;               // where impulses on other spots go
-    };
-    static void run_strip(void* context, int worker);
-    void prefetch_candidates(std::size_t b) const;
-    std::size_t apply_spot_pairs(std::size_t b, const PairKernelForces& forces, int worker, const Ownership* owner);
-    void apply_strip(int strip, const StripRun& run);
     bool place_in_cells(std::size_t count, const PairForces& forces);
     template <typename Visit>
     void for_each_cell_around(int32_t cell, Visit&& visit) const;
     void size_neighbourhoods();
     void list_neighbourhoods(std::size_t count);
-    void list_strip_neighbourhoods(int strip, std::size_t count);
+    void exchange_in_list_order(std::size_t count, const PairKernelForces& forces, const std::atomic<bool>* abandon);
+    void prefetch_candidates(std::size_t b) const;
+    static void run_worker(void* context, int worker);
+    void list_cell_range(int worker, std::size_t count);
+    void sum_members(int worker, SharedStep& step);
+    std::size_t sum_own_impulses(std::size_t m, const PairKernelForces& forces, int32_t* entries);
 
     std::vector<Spot*> spots_;            // list order
     std::vector<double> x_, y_;           // positions by list index
     std::vector<int32_t> cell_of_;        // cell of each spot; -1 for one that interacts with none
-    std::vector<int32_t> column_of_;      // column of each spot's cell
-    std::vector<int32_t> slot_of_;        // each spot's place in velocity_ and touched_
     std::vector<int32_t> cell_count_;     // spots in each cell
     std::vector<int32_t> around_start_;   // first entry of each cell's neighbourhood list, then the end
-    std::vector<int32_t> around_cursor_;  // next free entry of each list while filling (by column in a split step)
+    std::vector<int32_t> around_cursor_;  // next free entry of each list while filling (each worker's
+                                          // cells a cache line from another's)
     std::vector<int32_t> around_index_;   // the neighbourhood lists: list indices, increasing in each list
-                                          // (slots once a split step has assigned them)
     std::vector<double> around_x_, around_y_;
-    std::vector<int32_t> own_entry_;      // where each spot stands in its own cell's list, by slot
-    std::vector<int32_t> chunk_index_;    // per worker: packed partners' slots (where their impulses go)
-    std::vector<double> chunk_value_;     // per worker: packed partners' x, y, then their impulses (fx, fy)
-    std::vector<double> velocity_;        // (vx, vy) by list index while the impulses are summed, then a
-                                          // worker's scratch slots
+    std::vector<int32_t> own_entry_;      // where each spot stands in its own cell's list
+    // A split step's work: the spots cell by cell, each with where it
+    // stands in its cell's list, and the velocities the workers sum for
+    // them, side by side in that order (so that no two workers write to the
+    // same cache line but at the edges of their takes).
+    struct Member {
+        int32_t spot;  // list index
+        int32_t own_entry;
+    };
+    std::vector<int32_t> member_start_;   // first of each cell's spots in members_, then the end
+    std::vector<int32_t> member_cursor_;  // next free place of each cell's spots while filling
+    std::vector<Member> members_;
+    std::vector<double> member_velocity_;   // (vx, vy) by place in members_
+    std::vector<uint8_t> member_touched_;   // by place in members_
+    std::vector<int32_t> entries_;        // per worker: the packed partners' entries
+    std::vector<double> velocity_;        // (vx, vy) by list index while the impulses are summed
     std::vector<uint8_t> touched_;        // whether a spot has received an impulse this step
-    std::vector<int32_t> strip_columns_;  // first column of each worker's strip, then the column count
-    std::vector<int32_t> strip_slots_;    // first slot of each strip's spots, then the spot count
-    std::vector<double> column_weight_;   // work in each column, for cutting the strips
-    std::vector<std::size_t> strip_pairs_;  // pairs each strip's worker found last step
+    std::vector<int32_t> worker_cells_;   // first cell each worker lists, then the cell count
+    std::vector<std::size_t> worker_pairs_;  // pairs each worker found last step
     StepWorkers workers_;
     const PairKernels* kernels_ = &pair_kernels(default_vector_width());
     std::size_t cell_capacity_ = 0;
     std::size_t threaded_minimum_ = kThreadedMinimumSpots;
-    int last_step_strips_ = 1;
+    int last_step_workers_ = 1;
     std::size_t listed_count_ = 0;
     std::size_t last_step_pairs_ = 0;
     int32_t columns_ = 0, rows_ = 0;

@@ -8,34 +8,47 @@
 // compiled in a file of its own, with that width's instructions allowed
 // there only, and is called only where the CPU runs it.
 //
-// A spot b's earlier partners are found among candidates that lie side by
-// side in two arrays of positions; the partners' positions are packed into
-// small buffers, and their impulses computed from the packed buffers with
-// the reference loop's operations, lane by lane: every width gives the
-// reference's bits.
+// A spot's partners are found among candidates that lie side by side in two
+// arrays of positions, a vector at a time; the entries of those that
+// interact are packed into a small buffer, and their impulses computed from
+// it with the reference loop's operations, lane by lane, and summed in the
+// entries' order: every width gives the reference's bits.
 
 // The squared radii and strengths, as the kernels read them.
 struct PairKernelForces {
     double attraction_r2, repulsion_r2, spri, sott;
+    // The larger squared radius, leaving out one that is NaN: d2 < reach_r2
+    // exactly where d2 < attraction_r2 or d2 < repulsion_r2.
+    double reach_r2;
 };
+
+PairKernelForces kernel_forces(double attraction_r2, double repulsion_r2, double spri, double sott);
 
 // Room the kernels need past the last packed entry of a buffer.
 constexpr std::size_t kPairKernelSlack = 16;
 
 struct PairKernels {
-    // Of the candidates [begin, end) of xs/ys/ids, those that interact with
-    // a spot at (bx, by), in their order: their ids to `packed_ids`, their
-    // positions to `ax`/`ay`. Returns how many. The three buffers need room
-    // for end - begin + kPairKernelSlack.
-    std::size_t (*collect)(const double* xs, const double* ys, const int32_t* ids, int32_t begin, int32_t end,
-                           double bx, double by, const PairKernelForces& forces, int32_t* packed_ids, double* ax,
-                           double* ay);
-    // The impulses (fx, fy) the n packed partners at ax/ay exchange with the
-    // later spot at (bx, by), as a gains them and b loses them, interleaved
-    // into `impulses` (room for 2 * (n + kPairKernelSlack)). Every one of the
-    // n must interact. May overwrite ax/ay past n, up to the slack.
-    void (*impulses)(double* ax, double* ay, std::size_t n, double bx, double by, const PairKernelForces& forces,
-                     double* impulses);
+    // The entries e of [begin, end) whose candidate at (xs[e], ys[e])
+    // interacts with a spot at (bx, by), in their order, to `entries` (room
+    // for end - begin + kPairKernelSlack). Returns how many.
+    std::size_t (*collect)(const double* xs, const double* ys, int32_t begin, int32_t end, double bx, double by,
+                           const PairKernelForces& forces, int32_t* entries);
+    // The n collected partners of a spot b at (bx, by), all earlier than b
+    // in the list: in their order, each partner a (velocity at
+    // velocities[2 * targets[e]]) gains F(a, b) and b (at velocities[2 * b])
+    // loses it; touched[] marks both. May overwrite entries past n, up to
+    // the slack.
+    void (*exchange)(const double* xs, const double* ys, const int32_t* targets, int32_t* entries, std::size_t n,
+                     double bx, double by, const PairKernelForces& forces, double* velocities, int32_t b,
+                     uint8_t* touched);
+    // The velocity v[0], v[1] of a spot s at (sx, sy) takes the impulses of
+    // its n collected partners, in their order: from earlier ones in the
+    // list v - F(p, s), from later ones v + F(s, p), as the reference loop
+    // adds them. May overwrite entries past n, up to the slack.
+    void (*take_from_earlier)(const double* xs, const double* ys, int32_t* entries, std::size_t n, double sx,
+                              double sy, const PairKernelForces& forces, double* v);
+    void (*take_from_later)(const double* xs, const double* ys, int32_t* entries, std::size_t n, double sx,
+                            double sy, const PairKernelForces& forces, double* v);
     VectorWidth width;
 };
 

@@ -7,12 +7,10 @@
 
 namespace {
 
-// For each 4-bit set of passing lanes: the 32-bit halves of those lanes'
-// doubles moved to the front, in order; the bytes of those lanes' 32-bit
-// ids likewise; how many.
+// For each 4-bit set of passing lanes: those lanes' offsets moved to the
+// front, in order; how many.
 struct PackTables {
-    alignas(32) int32_t halves[16][8];
-    alignas(16) uint8_t id_bytes[16][16];
+    alignas(16) int32_t offsets[16][4];
     uint8_t counts[16];
 };
 
@@ -20,13 +18,8 @@ constexpr PackTables make_pack_tables() {
     PackTables t{};
     for (int bits = 0; bits < 16; ++bits) {
         int n = 0;
-        for (int lane = 0; lane < 4; ++lane) {
-            if ((bits >> lane & 1) == 0) continue;
-            t.halves[bits][2 * n] = 2 * lane;
-            t.halves[bits][2 * n + 1] = 2 * lane + 1;
-            for (int byte = 0; byte < 4; ++byte) t.id_bytes[bits][4 * n + byte] = static_cast<uint8_t>(4 * lane + byte);
-            ++n;
-        }
+        for (int lane = 0; lane < 4; ++lane)
+            if ((bits >> lane & 1) != 0) t.offsets[bits][n++] = lane;
         t.counts[bits] = static_cast<uint8_t>(n);
     }
     return t;
@@ -45,23 +38,19 @@ struct Lanes {
     static V div(V a, V b) { return _mm256_div_pd(a, b); }
     static V sqrt(V a) { return _mm256_sqrt_pd(a); }
     static V negate(V a) { return _mm256_xor_pd(a, _mm256_set1_pd(-0.0)); }
-    static unsigned interacting(V d2, V r1, V r2) {
-        const V near = _mm256_or_pd(_mm256_cmp_pd(d2, r1, _CMP_LT_OQ), _mm256_cmp_pd(d2, r2, _CMP_LT_OQ));
+    static V gather(const double* base, const int32_t* at) {
+        const __m128d low = _mm_loadh_pd(_mm_load_sd(base + at[0]), base + at[1]);
+        const __m128d high = _mm_loadh_pd(_mm_load_sd(base + at[2]), base + at[3]);
+        return _mm256_insertf128_pd(_mm256_castpd128_pd256(low), high, 1);
+    }
+    static unsigned interacting(V d2, V reach) {
         const V apart = _mm256_cmp_pd(d2, _mm256_setzero_pd(), _CMP_GT_OQ);
-        return static_cast<unsigned>(_mm256_movemask_pd(_mm256_and_pd(apart, near)));
+        return static_cast<unsigned>(_mm256_movemask_pd(_mm256_and_pd(apart, _mm256_cmp_pd(d2, reach, _CMP_LT_OQ))));
     }
     static V keep_below(V d2, V r, V value) { return _mm256_and_pd(_mm256_cmp_pd(d2, r, _CMP_LT_OQ), value); }
-    static V pack_lanes(V v, __m256i halves) {
-        return _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(v), halves));
-    }
-    static std::size_t pack(unsigned bits, const int32_t* ids, V x, V y, int32_t* packed_ids, double* ax,
-                            double* ay) {
-        const __m256i halves = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kPack.halves[bits]));
-        _mm256_storeu_pd(ax, pack_lanes(x, halves));
-        _mm256_storeu_pd(ay, pack_lanes(y, halves));
-        const __m128i id_bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPack.id_bytes[bits]));
-        const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ids));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(packed_ids), _mm_shuffle_epi8(lanes, id_bytes));
+    static std::size_t pack_entries(unsigned bits, int32_t first_entry, int32_t* entries) {
+        const __m128i offsets = _mm_load_si128(reinterpret_cast<const __m128i*>(kPack.offsets[bits]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(entries), _mm_add_epi32(_mm_set1_epi32(first_entry), offsets));
         return kPack.counts[bits];
     }
     static void store_interleaved(double* out, V fx, V fy) {
@@ -75,5 +64,6 @@ struct Lanes {
 
 #include "sim/pair_kernels_body.h"
 
-const PairKernels kPairKernelsAvx2{collect_pairs, pair_impulses, VectorWidth::avx2};
+const PairKernels kPairKernelsAvx2{collect_partners, exchange_impulses, take_from_earlier, take_from_later,
+                                   VectorWidth::avx2};
 #endif

@@ -24,19 +24,19 @@ struct Lanes {
         return _mm512_castsi512_pd(
             _mm512_xor_si512(_mm512_castpd_si512(a), _mm512_set1_epi64(static_cast<long long>(0x8000000000000000ull))));
     }
-    static unsigned interacting(V d2, V r1, V r2) {
-        const __mmask8 near = _mm512_cmp_pd_mask(d2, r1, _CMP_LT_OQ) | _mm512_cmp_pd_mask(d2, r2, _CMP_LT_OQ);
-        return near & _mm512_cmp_pd_mask(d2, _mm512_setzero_pd(), _CMP_GT_OQ);
+    static V gather(const double* base, const int32_t* at) {
+        // The masked form: GCC 12's unmasked one warns as sqrt's does.
+        return _mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xff,
+                                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), base, 8);
+    }
+    static unsigned interacting(V d2, V reach) {
+        return _mm512_cmp_pd_mask(d2, reach, _CMP_LT_OQ) & _mm512_cmp_pd_mask(d2, _mm512_setzero_pd(), _CMP_GT_OQ);
     }
     static V keep_below(V d2, V r, V value) { return _mm512_maskz_mov_pd(_mm512_cmp_pd_mask(d2, r, _CMP_LT_OQ), value); }
-    static std::size_t pack(unsigned bits, const int32_t* ids, V x, V y, int32_t* packed_ids, double* ax,
-                            double* ay) {
-        const __mmask8 keep = static_cast<__mmask8>(bits);
-        _mm512_storeu_pd(ax, _mm512_maskz_compress_pd(keep, x));
-        _mm512_storeu_pd(ay, _mm512_maskz_compress_pd(keep, y));
-        const __m512i lanes = _mm512_maskz_loadu_epi32(0xff, ids);
-        const __m512i packed = _mm512_maskz_compress_epi32(static_cast<__mmask16>(bits), lanes);
-        _mm512_mask_storeu_epi32(packed_ids, 0xff, packed);
+    static std::size_t pack_entries(unsigned bits, int32_t first_entry, int32_t* entries) {
+        const __m512i lanes = _mm512_add_epi32(_mm512_set1_epi32(first_entry),
+                                               _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 0, 0, 0, 0, 0, 0, 0, 0));
+        _mm512_mask_storeu_epi32(entries, 0xff, _mm512_maskz_compress_epi32(static_cast<__mmask16>(bits), lanes));
         return static_cast<std::size_t>(__builtin_popcount(bits));
     }
     static void store_interleaved(double* out, V fx, V fy) {
@@ -51,5 +51,6 @@ struct Lanes {
 
 #include "sim/pair_kernels_body.h"
 
-const PairKernels kPairKernelsAvx512{collect_pairs, pair_impulses, VectorWidth::avx512};
+const PairKernels kPairKernelsAvx512{collect_partners, exchange_impulses, take_from_earlier, take_from_later,
+                                     VectorWidth::avx512};
 #endif

@@ -18,21 +18,18 @@ struct Lanes {
     static V div(V a, V b) { return _mm_div_pd(a, b); }
     static V sqrt(V a) { return _mm_sqrt_pd(a); }
     static V negate(V a) { return _mm_xor_pd(a, _mm_set1_pd(-0.0)); }
-    static unsigned interacting(V d2, V r1, V r2) {
-        const V near = _mm_or_pd(_mm_cmplt_pd(d2, r1), _mm_cmplt_pd(d2, r2));
-        return static_cast<unsigned>(_mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(d2, _mm_setzero_pd()), near)));
+    static V gather(const double* base, const int32_t* at) {
+        return _mm_loadh_pd(_mm_load_sd(base + at[0]), base + at[1]);
+    }
+    static unsigned interacting(V d2, V reach) {
+        return static_cast<unsigned>(_mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(d2, _mm_setzero_pd()), _mm_cmplt_pd(d2, reach))));
     }
     static V keep_below(V d2, V r, V value) { return _mm_and_pd(_mm_cmplt_pd(d2, r), value); }
     // Each lane is written where the next kept one goes, and kept if it passed.
-    static std::size_t pack(unsigned bits, const int32_t* ids, V x, V y, int32_t* packed_ids, double* ax,
-                            double* ay) {
+    static std::size_t pack_entries(unsigned bits, int32_t first_entry, int32_t* entries) {
         const std::size_t first = bits & 1u;
-        _mm_store_sd(ax, x);
-        _mm_store_sd(ay, y);
-        packed_ids[0] = ids[0];
-        _mm_storeh_pd(ax + first, x);
-        _mm_storeh_pd(ay + first, y);
-        packed_ids[first] = ids[1];
+        entries[0] = first_entry;
+        entries[first] = first_entry + 1;
         return first + (bits >> 1);
     }
     static void store_interleaved(double* out, V fx, V fy) {
@@ -59,15 +56,11 @@ struct Lanes {
     static V div(V a, V b) { return a / b; }
     static V sqrt(V a) { return std::sqrt(a); }
     static V negate(V a) { return -a; }
-    static unsigned interacting(V d2, V r1, V r2) {
-        return static_cast<unsigned>(d2 > 0) & (static_cast<unsigned>(d2 < r1) | static_cast<unsigned>(d2 < r2));
-    }
+    static V gather(const double* base, const int32_t* at) { return base[*at]; }
+    static unsigned interacting(V d2, V reach) { return static_cast<unsigned>(d2 > 0) & static_cast<unsigned>(d2 < reach); }
     static V keep_below(V d2, V r, V value) { return d2 < r ? value : 0.0; }
-    static std::size_t pack(unsigned bits, const int32_t* ids, V x, V y, int32_t* packed_ids, double* ax,
-                            double* ay) {
-        *packed_ids = *ids;
-        *ax = x;
-        *ay = y;
+    static std::size_t pack_entries(unsigned bits, int32_t first_entry, int32_t* entries) {
+        *entries = first_entry;
         return bits;
     }
     static void store_interleaved(double* out, V fx, V fy) {
@@ -81,4 +74,5 @@ struct Lanes {
 
 #include "sim/pair_kernels_body.h"
 
-const PairKernels kPairKernelsSse2{collect_pairs, pair_impulses, VectorWidth::sse2};
+const PairKernels kPairKernelsSse2{collect_partners, exchange_impulses, take_from_earlier, take_from_later,
+                                   VectorWidth::sse2};

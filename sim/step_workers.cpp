@@ -2,17 +2,38 @@
 
 #include <system_error>
 
+namespace {
+
+inline void pause_briefly() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Whether done() turns true within the watch time, asked again and again.
+template <typename Done>
+bool watch_for(Done&& done) {
+    const auto give_up = std::chrono::steady_clock::now() + StepWorkers::kWatchTime;
+    for (unsigned spin = 1;; ++spin) {
+        if (done()) return true;
+        pause_briefly();
+        if (spin % 64 == 0 && std::chrono::steady_clock::now() >= give_up) return done();
+    }
+}
+
+}  // namespace
+
 StepWorkers::~StepWorkers() { stop_threads(); }
 
 void StepWorkers::stop_threads() {
     {
         std::lock_guard<std::mutex> lock(m_);
-        quit_ = true;
+        quit_.store(true, std::memory_order_release);
     }
     wake_.notify_all();
     for (std::thread& t : threads_) t.join();
     threads_.clear();
-    quit_ = false;
+    quit_.store(false, std::memory_order_relaxed);
 }
 
 void StepWorkers::resize(int count) {
@@ -22,7 +43,7 @@ void StepWorkers::resize(int count) {
     threads_.reserve(static_cast<std::size_t>(count - 1));
     for (int w = 1; w < count; ++w) {
         try {
-            threads_.emplace_back(&StepWorkers::serve, this, w, generation_);
+            threads_.emplace_back(&StepWorkers::serve, this, w, generation_.load(std::memory_order_relaxed));
         } catch (const std::system_error&) {
             break;  // no more threads to be had: the pool keeps those it has
         }
@@ -38,34 +59,49 @@ void StepWorkers::run(Task task, void* context) {
         std::lock_guard<std::mutex> lock(m_);
         task_ = task;
         context_ = context;
-        running_ = static_cast<int>(threads_.size());
-        ++generation_;
+        running_.store(static_cast<int>(threads_.size()), std::memory_order_relaxed);
+        generation_.fetch_add(1, std::memory_order_release);
+        if (sleepers_ > 0) wake_.notify_all();
     }
-    wake_.notify_all();
     task(context, 0);
+    const auto all_done = [this] { return running_.load(std::memory_order_acquire) == 0; };
+    if (watch_for(all_done)) return;
     std::unique_lock<std::mutex> lock(m_);
-    done_.wait(lock, [this] { return running_ == 0; });
+    done_.wait(lock, all_done);
+}
+
+void StepWorkers::finish_task() {
+    if (running_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    // Under the lock, so that a caller between its last look and its wait
+    // cannot miss this.
+    std::lock_guard<std::mutex> lock(m_);
+    done_.notify_one();
 }
 
 // first_seen: the generation when the thread was made, so that it takes
 // only runs that start after.
 void StepWorkers::serve(int worker, uint64_t first_seen) {
     uint64_t seen = first_seen;
+    const auto called = [&] {
+        return quit_.load(std::memory_order_acquire) || generation_.load(std::memory_order_acquire) != seen;
+    };
     for (;;) {
+        if (!watch_for(called)) {
+            std::unique_lock<std::mutex> lock(m_);
+            ++sleepers_;
+            wake_.wait(lock, called);
+            --sleepers_;
+        }
+        if (quit_.load(std::memory_order_acquire)) return;
+        seen = generation_.load(std::memory_order_acquire);
         Task task = nullptr;
         void* context = nullptr;
         {
-            std::unique_lock<std::mutex> lock(m_);
-            wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
-            if (quit_) return;
-            seen = generation_;
+            std::lock_guard<std::mutex> lock(m_);
             task = task_;
             context = context_;
         }
         task(context, worker);
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            if (--running_ == 0) done_.notify_one();
-        }
+        finish_task();
     }
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -9,6 +11,11 @@
 // asleep between steps. run() hands one task to the calling thread (worker
 // 0) and to every pool thread (workers 1 to count - 1) and returns once all
 // have finished it. Nothing is allocated while a step runs.
+//
+// A thread that has finished a task watches for the next one for a short
+// while (kWatchTime) before it sleeps, and so does the caller waiting for
+// the others: the tasks of one step follow one another closely, and a
+// sleeping thread takes far longer to wake.
 class StepWorkers {
 public:
     using Task = void (*)(void* context, int worker);
@@ -26,16 +33,20 @@ public:
     // Runs task(context, w) for every worker w, the caller's share as 0.
     void run(Task task, void* context);
 
+    static constexpr std::chrono::microseconds kWatchTime{50};
+
 private:
     void stop_threads();
     void serve(int worker, uint64_t first_seen);
+    void finish_task();
 
     std::vector<std::thread> threads_;
     std::mutex m_;
     std::condition_variable wake_, done_;
-    Task task_ = nullptr;
+    Task task_ = nullptr;  // written under m_ before generation_ moves on
     void* context_ = nullptr;
-    uint64_t generation_ = 0;  // one more for every run
-    int running_ = 0;          // pool threads still at the current run's task
-    bool quit_ = false;
+    std::atomic<uint64_t> generation_{0};  // one more for every run
+    std::atomic<int> running_{0};          // pool threads still at the current run's task
+    std::atomic<bool> quit_{false};
+    int sleepers_ = 0;  // pool threads asleep on wake_, under m_
 };

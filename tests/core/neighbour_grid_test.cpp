@@ -292,8 +292,8 @@ TEST(NeighbourGrid, LargeFieldsSplitOverTheThreadsAndCountEachPairOnce) {
         s->speed = before[i].speed;
     }
     ASSERT_TRUE(four.apply_pair_impulses(field.spots, forces));
-    EXPECT_EQ(one.last_step_strips(), 1);
-    EXPECT_EQ(four.last_step_strips(), 4);
+    EXPECT_EQ(one.last_step_workers(), 1);
+    EXPECT_EQ(four.last_step_workers(), 4);
     std::size_t plain_pairs = 0;
     for (std::size_t a = 0; a < before.size(); ++a)
         for (std::size_t b = a + 1; b < before.size(); ++b) {
@@ -315,7 +315,7 @@ TEST(NeighbourGrid, AnAbandonedThreadedStepChangesNothing) {
     for (const Spot* s = field.spots; s != nullptr; s = s->next_spot) before.push_back(*s);
     const std::atomic<bool> abandon{true};
     EXPECT_TRUE(grid.apply_pair_impulses(field.spots, forces, &abandon));
-    EXPECT_EQ(grid.last_step_strips(), 4);
+    EXPECT_EQ(grid.last_step_workers(), 4);
     std::size_t i = 0;
     for (const Spot* s = field.spots; s != nullptr; s = s->next_spot, ++i) {
         EXPECT_TRUE(same_bits(s->vx, before[i].vx) && same_bits(s->vy, before[i].vy) &&
