@@ -67,32 +67,6 @@ public:
         count = listed_count_;
         return listed_count_ != 0 ? spots_.data() : nullptr;
     }
-    // Calls visit(first, last) for ranges of the listed spots that together
-    // cover [0, count) of the last call's list, once each, on the workers
-    // the last step ran on (the caller's among them), and returns once all
-    // are done. For work on each spot that depends on no other: the caller
-    // stays the only thread that touches the spots between two calls.
-    template <typename Visit>
-    void for_listed_ranges(Visit&& visit) {
-        struct Run {
-            Visit* visit;
-            std::size_t count;
-            int workers;
-        } run{&visit, listed_count_, last_step_workers_};
-        if (run.workers <= 1) {
-            visit(std::size_t{0}, run.count);
-            return;
-        }
-        workers_.run(
-            [](void* context, int worker) {
-                const Run& r = *static_cast<const Run*>(context);
-                if (worker >= r.workers) return;
-                const std::size_t w = static_cast<std::size_t>(worker), n = static_cast<std::size_t>(r.workers);
-                (*r.visit)(r.count * w / n, r.count * (w + 1) / n);
-            },
-            &run);
-    }
-
     // The threads the last step ran on (1: the caller alone).
     int last_step_workers() const { return last_step_workers_; }
     // The interacting pairs the last step found (each once).
