@@ -122,6 +122,21 @@ Shaper on_lattice(double pitch, int columns) {
     };
 }
 
+// Pairs far from one another, at rest (velocities -0), each on a vertical or
+// a horizontal line, inside one radius or both: the impulse of a pair has a
+// zero component, and whether each spot's -0 stays -0 shows whether its
+// impulse was taken with the earlier spot of the pair first.
+Shaper lone_pairs_at_rest() {
+    return [](Spot& s, int i, Lcg&) {
+        const int pair = i / 2;
+        const double apart = (i % 2) * (pair % 4 < 2 ? 10.0 : 30.0);
+        s.pos_x = 50 + 100 * (pair % 9) + (pair % 2 == 0 ? 0.0 : apart);
+        s.pos_y = 50 + 100 * ((pair / 9) % 9) + (pair % 2 == 0 ? apart : 0.0);
+        s.vx = s.vy = -0.0;
+        s.speed = 0.0;
+    };
+}
+
 // Clumps of spots on a few points, several exactly coincident.
 Shaper clumped(int clumps) {
     return [clumps](Spot& s, int i, Lcg& lcg) {
@@ -165,6 +180,7 @@ TEST(NeighbourGrid, SameBitsAsThePlainLoop) {
         {"NaN radius", {0, 0, 640, 480}, 300, std::nan(""), 30, 300, 3000, 3, 1.0, {}},
         {"lattice at the radius", {0, 0, 1000, 1000}, 900, 25, 12.5, 300, 3000, 4, 1.0, on_lattice(25, 30)},
         {"lattice at half the radius", {0, 0, 1000, 1000}, 900, 50, 25, 300, 3000, 4, 1.0, on_lattice(25, 30)},
+        {"lone pairs at rest", {0, 0, 1000, 1000}, 160, 50, 25, 300, 3000, 2, 1.0, lone_pairs_at_rest()},
         {"coincident clumps", {0, 0, 800, 600}, 700, 50, 25, 300, 3000, 6, 1.0, clumped(9)},
         {"outcasts", {0, 0, 800, 600}, 500, 50, 25, 300, 3000, 3, 1.0, with_outcasts()},
         {"few spots", {0, 0, 800, 600}, 70, 200, 25, 300, 3000, 30, 1.0, {}},
