@@ -41,6 +41,11 @@ public:
 
     // Below this many spots a step is too short to gain from more threads.
     static constexpr std::size_t kThreadedMinimumSpots = 5000;
+    // Below this many spots, moving them on several threads is slower than
+    // on one: the spots' cache lines then travel between the cores, which
+    // costs more than the work (measured slower at 10,000, faster at 50,000
+    // and 100,000).
+    static constexpr std::size_t kSharedSpotWorkMinimum = 30000;
 
     // Applies the impulses of every interacting pair of the list. Returns
     // false, having changed nothing, where the grid cannot help (the list is
@@ -67,6 +72,34 @@ public:
         count = listed_count_;
         return listed_count_ != 0 ? spots_.data() : nullptr;
     }
+    // Calls visit(first, last) for ranges of the listed spots that together
+    // cover [0, count) of the last call's list, once each, and returns once
+    // all are done: on the workers the last step ran on (the caller's among
+    // them) where the list holds at least kSharedSpotWorkMinimum spots, on
+    // the caller alone otherwise. For work on each spot that depends on no
+    // other: the caller stays the only thread that touches the spots between
+    // two calls.
+    template <typename Visit>
+    void for_listed_ranges(Visit&& visit) {
+        struct Run {
+            Visit* visit;
+            std::size_t count;
+            int workers;
+        } run{&visit, listed_count_, last_step_workers_};
+        if (run.workers <= 1 || run.count < kSharedSpotWorkMinimum) {
+            visit(std::size_t{0}, run.count);
+            return;
+        }
+        workers_.run(
+            [](void* context, int worker) {
+                const Run& r = *static_cast<const Run*>(context);
+                if (worker >= r.workers) return;
+                const std::size_t w = static_cast<std::size_t>(worker), n = static_cast<std::size_t>(r.workers);
+                (*r.visit)(r.count * w / n, r.count * (w + 1) / n);
+            },
+            &run);
+    }
+
     // The threads the last step ran on (1: the caller alone).
     int last_step_workers() const { return last_step_workers_; }
     // The interacting pairs the last step found (each once).

@@ -24,26 +24,37 @@ void SpotField::run_step(double dt, PairLoop loop) {
     if (step_abandoned()) return;
 
     // Phase 2: movement, walls half a dot inside the edges, speed statistics.
-    // In list order, through the grid's array of the list where it has one.
-    min_speed = 1000.0;
-    max_speed = 0.0;
-    double total = 0.0;
-    int32_t count = 0;
+    // In list order, through the grid's array of the list where it has one;
+    // the movement of each spot depends on no other, so there a large field
+    // shares it among the step's threads, and the statistics follow in list
+    // order.
     const double margin = params.dot_size * 0.5;
     auto move = [&](Spot* s) {
         s->pos_x = s->pos_x + dt * s->vx;
         s->pos_y = s->pos_y + dt * s->vy;
         reflect_axis(s->pos_x, s->vx, margin, bounds.right);
         reflect_axis(s->pos_y, s->vy, margin, bounds.bottom);
+    };
+    min_speed = 1000.0;
+    max_speed = 0.0;
+    double total = 0.0;
+    int32_t count = 0;
+    auto count_speed = [&](const Spot* s) {
         total = total + s->speed;
         if (s->speed < min_speed) min_speed = s->speed;
         if (s->speed > max_speed) max_speed = s->speed;
         ++count;
     };
     if (in_order != nullptr) {
-        for (std::size_t i = 0; i < listed; ++i) move(in_order[i]);
+        grid_.for_listed_ranges([&](std::size_t first, std::size_t last) {
+            for (std::size_t i = first; i < last; ++i) move(in_order[i]);
+        });
+        for (std::size_t i = 0; i < listed; ++i) count_speed(in_order[i]);
     } else {
-        for (Spot* s = spots; s != nullptr; s = s->next_spot) move(s);
+        for (Spot* s = spots; s != nullptr; s = s->next_spot) {
+            move(s);
+            count_speed(s);
+        }
     }
 
     // Phase 3: pull the total back toward the spawn total, capping each spot
@@ -67,7 +78,9 @@ void SpotField::run_step(double dt, PairLoop loop) {
         }
     };
     if (in_order != nullptr) {
-        for (std::size_t i = 0; i < listed; ++i) correct(in_order[i]);
+        grid_.for_listed_ranges([&](std::size_t first, std::size_t last) {
+            for (std::size_t i = first; i < last; ++i) correct(in_order[i]);
+        });
     } else {
         for (Spot* s = spots; s != nullptr; s = s->next_spot) correct(s);
     }
