@@ -47,8 +47,9 @@ bool finite_position(const Spot& s) { return std::isfinite(s.pos_x) && std::isfi
 
 }  // namespace
 
-void NeighbourGrid::reserve(std::size_t spots, int workers, std::size_t threaded_minimum) {
+void NeighbourGrid::reserve(std::size_t spots, int workers, std::size_t threaded_minimum, std::size_t shared_minimum) {
     threaded_minimum_ = std::max<std::size_t>(threaded_minimum, kGridMinimumSpots);
+    shared_minimum_ = shared_minimum;
     try {
         workers_.resize(spots >= threaded_minimum_ ? workers : 1);
         reserve_buffers(spots);

@@ -37,7 +37,10 @@ public:
     // cannot be had (every step then returns false). Steps of at least
     // threaded_minimum spots share their work among `workers` threads (the
     // caller's among them); the bits are the same for any number.
-    void reserve(std::size_t spots, int workers = 1, std::size_t threaded_minimum = kThreadedMinimumSpots);
+    // Fields of at least shared_minimum spots also share the work of
+    // for_listed_ranges.
+    void reserve(std::size_t spots, int workers = 1, std::size_t threaded_minimum = kThreadedMinimumSpots,
+                 std::size_t shared_minimum = kSharedSpotWorkMinimum);
 
     // Below this many spots a step is too short to gain from more threads.
     static constexpr std::size_t kThreadedMinimumSpots = 5000;
@@ -75,7 +78,7 @@ public:
     // Calls visit(first, last) for ranges of the listed spots that together
     // cover [0, count) of the last call's list, once each, and returns once
     // all are done: on the workers the last step ran on (the caller's among
-    // them) where the list holds at least kSharedSpotWorkMinimum spots, on
+    // them) where the list holds at least the shared minimum of spots, on
     // the caller alone otherwise. For work on each spot that depends on no
     // other: the caller stays the only thread that touches the spots between
     // two calls.
@@ -86,7 +89,7 @@ public:
             std::size_t count;
             int workers;
         } run{&visit, listed_count_, last_step_workers_};
-        if (run.workers <= 1 || run.count < kSharedSpotWorkMinimum) {
+        if (run.workers <= 1 || run.count < shared_minimum_) {
             visit(std::size_t{0}, run.count);
             return;
         }
@@ -162,6 +165,7 @@ private:
     const PairKernels* kernels_ = &pair_kernels(default_vector_width());
     std::size_t cell_capacity_ = 0;
     std::size_t threaded_minimum_ = kThreadedMinimumSpots;
+    std::size_t shared_minimum_ = kSharedSpotWorkMinimum;
     int last_step_workers_ = 1;
     std::size_t listed_count_ = 0;
     std::size_t last_step_pairs_ = 0;

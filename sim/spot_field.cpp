@@ -123,12 +123,12 @@ void SpotField::prepare(const ScreenRect& area) {
     for (int i = 0; i < kRampSize; ++i) pens[i] = pen_maker_.create_pen(params.dot_size, colours[i]);
     pens_made_ = true;
     spawn();
-    grid_.reserve(static_cast<std::size_t>(spot_count()), step_threads, threaded_minimum);
+    grid_.reserve(static_cast<std::size_t>(spot_count()), step_threads, threaded_minimum, shared_movement_minimum);
 }
 
 void SpotField::use_step_threads(int threads) {
     step_threads = threads;
-    grid_.reserve(static_cast<std::size_t>(spot_count()), step_threads, threaded_minimum);
+    grid_.reserve(static_cast<std::size_t>(spot_count()), step_threads, threaded_minimum, shared_movement_minimum);
 }
 
 void SpotField::spawn() {

@@ -76,6 +76,8 @@ public:
     // spots use one. Any number gives the same bits.
     int step_threads = 1;
     std::size_t threaded_minimum = NeighbourGrid::kThreadedMinimumSpots;
+    // Fields of at least this many spots move them on the step threads too.
+    std::size_t shared_movement_minimum = NeighbourGrid::kSharedSpotWorkMinimum;
     // Takes another number of step threads for the spots the field holds.
     void use_step_threads(int threads);
     // Takes that vector width for the pair arithmetic of the grid's steps,

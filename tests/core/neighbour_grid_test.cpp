@@ -65,6 +65,9 @@ void prepare_twin(Twin& twin, const GridCase& c, uint32_t seed, int threads, Vec
     ASSERT_EQ(twin.fast.use_vector_width(width), width);
     twin.fast.step_threads = threads;
     twin.fast.threaded_minimum = 64;
+    // Odd thread counts and small fields move their spots on the threads
+    // too, so that both ways of moving meet the plain loop.
+    twin.fast.shared_movement_minimum = threads % 2 == 1 ? 64 : NeighbourGrid::kSharedSpotWorkMinimum;
     for (SpotField* field : {&twin.fast, &twin.reference}) {
         field->apply_area_defaults(c.area);
         field->params.dot_num = c.spots;
