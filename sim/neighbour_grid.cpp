@@ -258,8 +258,8 @@ bool NeighbourGrid::apply_pair_impulses(Spot* spots, const PairForces& forces, c
         kernel_forces(forces.attraction_r2, forces.repulsion_r2, forces.spri, forces.sott);
     if (workers_.count() > 1 && count >= threaded_minimum_) {
         // Each worker lists a range of cells, then (once every list is
-        // made) the workers take cells a few at a time and sum the
-        // impulses of the spots in them.
+        // made) the workers take the spots a few at a time, cell by cell,
+        // and each spot sums its own impulses.
         last_step_workers_ = workers_.count();
         size_neighbourhoods();
         member_start_[0] = 0;
