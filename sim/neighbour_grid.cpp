@@ -33,6 +33,9 @@ constexpr std::size_t kPrefetchAhead = 2;
 constexpr int32_t kChunk = 256;
 constexpr std::size_t kChunkRoom = kChunk + kPairKernelSlack;
 
+// The end of the chunk of [from, end) that starts at from.
+inline int32_t chunk_end(int32_t from, int32_t end) { return end - from > kChunk ? from + kChunk : end; }
+
 // Spots a worker takes at a time while summing: enough that taking them
 // costs nothing beside their work, few enough that the last ones even out
 // the workers' shares however crowded a cell is. Taken cell by cell, so
@@ -312,7 +315,7 @@ void NeighbourGrid::exchange_in_list_order(std::size_t count, const PairKernelFo
         const double bx = x_[b], by = y_[b];
         const int32_t end = own_entry_[b];
         for (int32_t from = around_start_[home]; from < end; from += kChunk) {
-            const int32_t to = end - from > kChunk ? from + kChunk : end;
+            const int32_t to = chunk_end(from, end);
             const std::size_t n =
                 kernels_->collect(around_x_.data(), around_y_.data(), from, to, bx, by, forces, entries);
             pairs += n;
@@ -396,20 +399,18 @@ std::size_t NeighbourGrid::sum_own_impulses(std::size_t m, const PairKernelForce
     v[1] = velocity_[2 * s + 1];
     const double* xs = around_x_.data();
     const double* ys = around_y_.data();
-    std::size_t earlier = 0, later = 0;
-    for (int32_t from = around_start_[cell]; from < own_entry; from += kChunk) {
-        const int32_t to = own_entry - from > kChunk ? from + kChunk : own_entry;
-        const std::size_t n = kernels_->collect(xs, ys, from, to, sx, sy, forces, entries);
-        kernels_->take_from_earlier(xs, ys, entries, n, sx, sy, forces, v);
-        earlier += n;
-    }
-    const int32_t end = around_start_[cell + 1];
-    for (int32_t from = own_entry + 1; from < end; from += kChunk) {
-        const int32_t to = end - from > kChunk ? from + kChunk : end;
-        const std::size_t n = kernels_->collect(xs, ys, from, to, sx, sy, forces, entries);
-        kernels_->take_from_later(xs, ys, entries, n, sx, sy, forces, v);
-        later += n;
-    }
+    const auto take_part = [&](int32_t begin, int32_t end, bool from_later) {
+        std::size_t partners = 0;
+        for (int32_t from = begin; from < end; from += kChunk) {
+            const int32_t to = chunk_end(from, end);
+            const std::size_t n = kernels_->collect(xs, ys, from, to, sx, sy, forces, entries);
+            kernels_->take(xs, ys, entries, n, sx, sy, forces, from_later, v);
+            partners += n;
+        }
+        return partners;
+    };
+    const std::size_t earlier = take_part(around_start_[cell], own_entry, false);
+    const std::size_t later = take_part(own_entry + 1, around_start_[cell + 1], true);
     member_touched_[m] = earlier + later != 0;
     return earlier;
 }

@@ -43,12 +43,11 @@ struct PairKernels {
                      uint8_t* touched);
     // The velocity v[0], v[1] of a spot s at (sx, sy) takes the impulses of
     // its n collected partners, in their order: from earlier ones in the
-    // list v - F(p, s), from later ones v + F(s, p), as the reference loop
-    // adds them. May overwrite entries past n, up to the slack.
-    void (*take_from_earlier)(const double* xs, const double* ys, int32_t* entries, std::size_t n, double sx,
-                              double sy, const PairKernelForces& forces, double* v);
-    void (*take_from_later)(const double* xs, const double* ys, int32_t* entries, std::size_t n, double sx,
-                            double sy, const PairKernelForces& forces, double* v);
+    // list (from_later false) v - F(p, s), from later ones v + F(s, p), as
+    // the reference loop adds them. May overwrite entries past n, up to the
+    // slack.
+    void (*take)(const double* xs, const double* ys, int32_t* entries, std::size_t n, double sx, double sy,
+                 const PairKernelForces& forces, bool from_later, double* v);
     VectorWidth width;
 };
 

@@ -64,6 +64,5 @@ struct Lanes {
 
 #include "sim/pair_kernels_body.h"
 
-const PairKernels kPairKernelsAvx2{collect_partners, exchange_impulses, take_from_earlier, take_from_later,
-                                   VectorWidth::avx2};
+const PairKernels kPairKernelsAvx2{collect_partners, exchange_impulses, take_impulses, VectorWidth::avx2};
 #endif

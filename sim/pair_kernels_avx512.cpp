@@ -51,6 +51,5 @@ struct Lanes {
 
 #include "sim/pair_kernels_body.h"
 
-const PairKernels kPairKernelsAvx512{collect_partners, exchange_impulses, take_from_earlier, take_from_later,
-                                     VectorWidth::avx512};
+const PairKernels kPairKernelsAvx512{collect_partners, exchange_impulses, take_impulses, VectorWidth::avx512};
 #endif

@@ -130,39 +130,38 @@ void exchange_impulses(const double* xs, const double* ys, const int32_t* target
     if (n != 0) touched[b] = 1;
 }
 
-// The spot s at (sx, sy) takes from each earlier partner p: v - F(p, s).
-void take_from_earlier(const double* xs, const double* ys, int32_t* entries, std::size_t n, double sx, double sy,
-                       const PairKernelForces& f, double* v) {
+// The spot s at (sx, sy) takes from each partner p, in order: from an
+// earlier one v - F(p, s), from a later one v + F(s, p).
+template <bool from_later>
+void take_impulses_from(const double* xs, const double* ys, int32_t* entries, std::size_t n, double sx, double sy,
+                        const PairKernelForces& f, double* v) {
 #if defined(__SSE2__)
     __m128d vs = _mm_loadu_pd(v);
-    for_each_impulse<false>(xs, ys, entries, n, sx, sy, f, [&](std::size_t, const double* impulses, std::size_t lanes) {
-        for (std::size_t j = 0; j < lanes; ++j) vs = _mm_sub_pd(vs, _mm_load_pd(impulses + 2 * j));
+    for_each_impulse<from_later>(xs, ys, entries, n, sx, sy, f, [&](std::size_t, const double* impulses,
+                                                                   std::size_t lanes) {
+        for (std::size_t j = 0; j < lanes; ++j) {
+            const __m128d impulse = _mm_load_pd(impulses + 2 * j);
+            vs = from_later ? _mm_add_pd(vs, impulse) : _mm_sub_pd(vs, impulse);
+        }
     });
     _mm_storeu_pd(v, vs);
 #else
-    for_each_impulse<false>(xs, ys, entries, n, sx, sy, f, [&](std::size_t, const double* impulses, std::size_t lanes) {
+    for_each_impulse<from_later>(xs, ys, entries, n, sx, sy, f, [&](std::size_t, const double* impulses,
+                                                                   std::size_t lanes) {
         for (std::size_t j = 0; j < lanes; ++j) {
-            v[0] = v[0] - impulses[2 * j];
-            v[1] = v[1] - impulses[2 * j + 1];
+            v[0] = from_later ? v[0] + impulses[2 * j] : v[0] - impulses[2 * j];
+            v[1] = from_later ? v[1] + impulses[2 * j + 1] : v[1] - impulses[2 * j + 1];
         }
     });
 #endif
 }
 
-// The spot s takes from each later partner p: v + F(s, p).
-void take_from_later(const double* xs, const double* ys, int32_t* entries, std::size_t n, double sx, double sy,
-                     const PairKernelForces& f, double* v) {
-#if defined(__SSE2__)
-    __m128d vs = _mm_loadu_pd(v);
-    for_each_impulse<true>(xs, ys, entries, n, sx, sy, f, [&](std::size_t, const double* impulses, std::size_t lanes) {
-        for (std::size_t j = 0; j < lanes; ++j) vs = _mm_add_pd(vs, _mm_load_pd(impulses + 2 * j));
-    });
-    _mm_storeu_pd(v, vs);
-#else
-    for_each_impulse<true>(xs, ys, entries, n, sx, sy, f, [&](std::size_t, const double* impulses, std::size_t lanes) {
-        for (std::size_t j = 0; j < lanes; ++j) add_impulse(v, impulses + 2 * j);
-    });
-#endif
+void take_impulses(const double* xs, const double* ys, int32_t* entries, std::size_t n, double sx, double sy,
+                   const PairKernelForces& f, bool from_later, double* v) {
+    if (from_later)
+        take_impulses_from<true>(xs, ys, entries, n, sx, sy, f, v);
+    else
+        take_impulses_from<false>(xs, ys, entries, n, sx, sy, f, v);
 }
 
 }  // namespace

@@ -74,5 +74,4 @@ struct Lanes {
 
 #include "sim/pair_kernels_body.h"
 
-const PairKernels kPairKernelsSse2{collect_partners, exchange_impulses, take_from_earlier, take_from_later,
-                                   VectorWidth::sse2};
+const PairKernels kPairKernelsSse2{collect_partners, exchange_impulses, take_impulses, VectorWidth::sse2};
