@@ -78,14 +78,17 @@ void NeighbourGrid::release_buffers() {
     around_y_.swap(empty.around_y_);
     own_entry_.swap(empty.own_entry_);
     member_start_.swap(empty.member_start_);
-    member_cursor_.swap(empty.member_cursor_);
     members_.swap(empty.members_);
     member_velocity_.swap(empty.member_velocity_);
     member_touched_.swap(empty.member_touched_);
+    member_rank_.swap(empty.member_rank_);
+    speed_.swap(empty.speed_);
+    worker_bounds_.swap(empty.worker_bounds_);
     entries_.swap(empty.entries_);
     velocity_.swap(empty.velocity_);
     touched_.swap(empty.touched_);
     worker_cells_.swap(empty.worker_cells_);
+    takes_.swap(empty.takes_);
     worker_pairs_.swap(empty.worker_pairs_);
     cell_capacity_ = 0;
     columns_ = rows_ = 0;
@@ -108,49 +111,59 @@ void NeighbourGrid::reserve_buffers(std::size_t spots) {
     around_y_.assign(entries, 0.0);
     own_entry_.assign(spots, 0);
     member_start_.assign(cell_capacity_ + 1, 0);
-    member_cursor_.assign(cell_capacity_ + kCursorGap * workers, 0);
     members_.assign(workers > 1 ? spots : 0, Member{0, 0});
     member_velocity_.assign(workers > 1 ? 2 * spots : 0, 0.0);
     member_touched_.assign(workers > 1 ? spots : 0, 0);
+    member_rank_.assign(workers > 1 ? spots : 0, 0);
+    speed_.assign(workers > 1 ? spots : 0, 0.0);
+    worker_bounds_.assign(workers, Bounds{});
     entries_.assign(workers * kChunkRoom, 0);
     velocity_.assign(2 * spots, 0.0);
     touched_.assign(spots, 0);
     worker_cells_.assign(workers + 1, 0);
+    std::vector<MemberTake>(workers).swap(takes_);
     worker_pairs_.assign(workers, 0);
 }
 
 std::size_t NeighbourGrid::buffer_bytes() const {
     const std::size_t doubles = x_.capacity() + y_.capacity() + around_x_.capacity() + around_y_.capacity() +
-                                velocity_.capacity() + member_velocity_.capacity();
+                                velocity_.capacity() + member_velocity_.capacity() + speed_.capacity();
     const std::size_t ints = cell_of_.capacity() + cell_count_.capacity() + around_start_.capacity() +
                              around_cursor_.capacity() + around_index_.capacity() + own_entry_.capacity() +
-                             member_start_.capacity() + member_cursor_.capacity() + 2 * members_.capacity() +
+                             member_start_.capacity() + 2 * members_.capacity() + member_rank_.capacity() +
                              entries_.capacity() + worker_cells_.capacity();
     return spots_.capacity() * sizeof(Spot*) + doubles * sizeof(double) + ints * sizeof(int32_t) +
-           touched_.capacity() + member_touched_.capacity() + worker_pairs_.capacity() * sizeof(std::size_t);
+           touched_.capacity() + member_touched_.capacity() + worker_pairs_.capacity() * sizeof(std::size_t) +
+           worker_bounds_.capacity() * sizeof(Bounds) + takes_.capacity() * sizeof(MemberTake);
 }
 
-bool NeighbourGrid::place_in_cells(std::size_t count, const PairForces& forces) {
-    double min_x = INFINITY, min_y = INFINITY, max_x = -INFINITY, max_y = -INFINITY;
-    for (std::size_t i = 0; i < count; ++i) {
+// Copies the positions and velocities of the spots [first, last) of the list
+// and widens `bounds` to take in their finite positions.
+void NeighbourGrid::gather_range(std::size_t first, std::size_t last, Bounds& bounds) {
+    for (std::size_t i = first; i < last; ++i) {
         const Spot& s = *spots_[i];
         x_[i] = s.pos_x;
         y_[i] = s.pos_y;
-        if (s.pos_z != 0.0) return false;  // never so in a field; the reference loop covers it
+        velocity_[2 * i] = s.vx;
+        velocity_[2 * i + 1] = s.vy;
+        touched_[i] = 0;
+        if (s.pos_z != 0.0) bounds.planar = false;  // never so in a field; the reference loop covers it
         // A spot at a non-finite position is at an infinite or NaN distance
         // from every other, so it interacts with none.
         if (!finite_position(s)) continue;
-        min_x = std::min(min_x, s.pos_x);
-        max_x = std::max(max_x, s.pos_x);
-        min_y = std::min(min_y, s.pos_y);
-        max_y = std::max(max_y, s.pos_y);
+        bounds.min_x = std::min(bounds.min_x, s.pos_x);
+        bounds.max_x = std::max(bounds.max_x, s.pos_x);
+        bounds.min_y = std::min(bounds.min_y, s.pos_y);
+        bounds.max_y = std::max(bounds.max_y, s.pos_y);
     }
+}
+
+NeighbourGrid::Layout NeighbourGrid::plan_cells(const Bounds& bounds, const PairForces& forces) {
+    columns_ = rows_ = 0;
+    if (!bounds.planar) return Layout::unusable;
     const double reach = reach_of(forces);
-    if (!std::isfinite(reach)) return false;
-    if (reach < 0 || !(min_x <= max_x)) {  // no pair can interact
-        columns_ = rows_ = 0;
-        return true;
-    }
+    if (!std::isfinite(reach)) return Layout::unusable;
+    if (reach < 0 || !(bounds.min_x <= bounds.max_x)) return Layout::no_pairs;
 
     // Cells as wide as the reach, wider where the positions spread over more
     // cells than there is room for. The reach is taken a little long so that
@@ -160,39 +173,57 @@ bool NeighbourGrid::place_in_cells(std::size_t count, const PairForces& forces) 
     double cell = long_reach;
     double columns = 0, rows = 0;
     for (int attempt = 0;; ++attempt) {
-        columns = std::floor((max_x - min_x) / cell) + 1;
-        rows = std::floor((max_y - min_y) / cell) + 1;
+        columns = std::floor((bounds.max_x - bounds.min_x) / cell) + 1;
+        rows = std::floor((bounds.max_y - bounds.min_y) / cell) + 1;
         if (columns * rows <= static_cast<double>(cell_capacity_)) break;
-        if (attempt == 8 || !std::isfinite(columns * rows)) return false;
+        if (attempt == 8 || !std::isfinite(columns * rows)) return Layout::unusable;
         cell *= std::sqrt(columns * rows / static_cast<double>(cell_capacity_)) * 1.01;
     }
     // Cells at least as wide as the reach: a spot's partners lie in the
     // 3 x 3 cells around its own. Where that square covers the whole grid,
     // the grid gains nothing.
-    if (columns <= 3 && rows <= 3) return false;
+    if (columns <= 3 && rows <= 3) return Layout::unusable;
     columns_ = static_cast<int32_t>(columns);
     rows_ = static_cast<int32_t>(rows);
-    const double inv_cell = 1.0 / cell;
+    origin_x_ = bounds.min_x;
+    origin_y_ = bounds.min_y;
+    inv_cell_ = 1.0 / cell;
+    inv_columns_ = 1.0 / columns;
+    return Layout::cells;
+}
 
-    const int32_t cells = columns_ * rows_;
-    std::fill(cell_count_.begin(), cell_count_.begin() + cells, 0);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!finite_position(*spots_[i])) {
+// The cell of each of the spots [first, last) of the list.
+void NeighbourGrid::assign_cells(std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i < last; ++i) {
+        if (!std::isfinite(x_[i]) || !std::isfinite(y_[i])) {
             cell_of_[i] = -1;
             continue;
         }
-        const int32_t cx = std::min(columns_ - 1, static_cast<int32_t>((x_[i] - min_x) * inv_cell));
-        const int32_t cy = std::min(rows_ - 1, static_cast<int32_t>((y_[i] - min_y) * inv_cell));
+        const int32_t cx = std::min(columns_ - 1, static_cast<int32_t>((x_[i] - origin_x_) * inv_cell_));
+        const int32_t cy = std::min(rows_ - 1, static_cast<int32_t>((y_[i] - origin_y_) * inv_cell_));
         cell_of_[i] = cy * columns_ + cx;
-        ++cell_count_[cell_of_[i]];
     }
-    return true;
+}
+
+// The spots in each cell; with `ranks`, each spot's place among those of its
+// cell, in list order.
+void NeighbourGrid::count_cells(std::size_t count, int32_t* ranks) {
+    std::fill(cell_count_.begin(), cell_count_.begin() + columns_ * rows_, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        const int32_t cell = cell_of_[i];
+        if (cell < 0) continue;
+        const int32_t rank = cell_count_[cell]++;
+        if (ranks != nullptr) ranks[i] = rank;
+    }
 }
 
 // The cells of the 3 x 3 square around a cell, within the grid.
 template <typename Visit>
 void NeighbourGrid::for_each_cell_around(int32_t cell, Visit&& visit) const {
-    const int32_t cx = cell % columns_, cy = cell / columns_;
+    // The row without a division: (cell + 0.5) / columns lies at least
+    // 0.5 / columns from a whole number, far beyond the rounding of the
+    // product for any grid of fewer than 2^51 cells.
+    const int32_t cy = static_cast<int32_t>((cell + 0.5) * inv_columns_), cx = cell - cy * columns_;
     for (int32_t y = std::max(0, cy - 1); y <= std::min(rows_ - 1, cy + 1); ++y)
         for (int32_t x = std::max(0, cx - 1); x <= std::min(columns_ - 1, cx + 1); ++x) visit(y * columns_ + x);
 }
@@ -234,6 +265,7 @@ void NeighbourGrid::list_neighbourhoods(std::size_t count) {
 
 bool NeighbourGrid::apply_pair_impulses(Spot* spots, const PairForces& forces, const std::atomic<bool>* abandon) {
     listed_count_ = 0;
+    speeds_listed_ = false;
     // Room for fewer spots than the grid serves: the list is not walked.
     if (spots_.size() < kGridMinimumSpots) return false;
     std::size_t count = 0;
@@ -242,60 +274,65 @@ bool NeighbourGrid::apply_pair_impulses(Spot* spots, const PairForces& forces, c
         spots_[count++] = s;
     }
     if (count < kGridMinimumSpots) return false;
-    if (!place_in_cells(count, forces)) return false;
-    listed_count_ = count;
     last_step_pairs_ = 0;
     last_step_workers_ = 1;
-    if (columns_ == 0) return true;
 
-    // The velocities are summed in one compact array, (vx, vy) side by
-    // side, rather than in the scattered spots, and written back at the end.
-    // Only this thread touches the spots themselves.
-    double* velocities = velocity_.data();
-    for (std::size_t i = 0; i < count; ++i) {
-        velocities[2 * i] = spots_[i]->vx;
-        velocities[2 * i + 1] = spots_[i]->vy;
-        touched_[i] = 0;
+    // Split over the workers, every phase that touches the spots takes the
+    // same range of the list on each worker, so that a spot stays in one
+    // core's caches from the gathering of its position to the writing back
+    // of its velocity (and on through the field's movement of it).
+    const bool split = workers_.count() > 1 && count >= threaded_minimum_;
+    SharedStep step{this,
+                    count,
+                    kernel_forces(forces.attraction_r2, forces.repulsion_r2, forces.spri, forces.sott),
+                    abandon,
+                    Task::gather};
+    Bounds bounds;
+    if (split) {
+        workers_.run(&NeighbourGrid::run_worker, &step);
+        for (int w = 0; w < workers_.count(); ++w) bounds.take_in(worker_bounds_[static_cast<std::size_t>(w)]);
+    } else {
+        gather_range(0, count, bounds);
     }
-    const PairKernelForces kernel =
-        kernel_forces(forces.attraction_r2, forces.repulsion_r2, forces.spri, forces.sott);
-    if (workers_.count() > 1 && count >= threaded_minimum_) {
-        // Each worker lists a range of cells, then (once every list is
-        // made) the workers take the spots a few at a time, cell by cell,
-        // and each spot sums its own impulses.
+    const Layout layout = plan_cells(bounds, forces);
+    if (layout == Layout::unusable) return false;
+    listed_count_ = count;
+    if (layout == Layout::no_pairs) return true;
+
+    if (split) {
+        // The cells of the spots, then (once every list is made) the workers
+        // take the spots a few at a time, cell by cell, and each spot sums
+        // its own impulses.
         last_step_workers_ = workers_.count();
+        step.task = Task::cells;
+        workers_.run(&NeighbourGrid::run_worker, &step);
+        count_cells(count, member_rank_.data());
         size_neighbourhoods();
-        member_start_[0] = 0;
-        for (int32_t c = 0; c < columns_ * rows_; ++c) member_start_[c + 1] = member_start_[c] + cell_count_[c];
-        SharedStep step{this, count, kernel, abandon, Task::list, {0}};
+        share_out_cells();
+        step.task = Task::list;
         workers_.run(&NeighbourGrid::run_worker, &step);
         step.task = Task::sum_impulses;
         workers_.run(&NeighbourGrid::run_worker, &step);
         for (int w = 0; w < last_step_workers_; ++w) last_step_pairs_ += worker_pairs_[static_cast<std::size_t>(w)];
-    } else {
-        list_neighbourhoods(count);
-        exchange_in_list_order(count, kernel, abandon);
-    }
-    if (abandon != nullptr && abandon->load(std::memory_order_relaxed)) return true;
-
-    // Only the last of the speeds the reference loop computes after each
-    // impulse remains: the speed of the final velocity.
-    if (last_step_workers_ > 1) {
-        const std::size_t members = static_cast<std::size_t>(member_start_[columns_ * rows_]);
-        for (std::size_t m = 0; m < members; ++m) {
-            if (!member_touched_[m]) continue;
-            Spot& spot = *spots_[static_cast<std::size_t>(members_[m].spot)];
-            spot.vx = member_velocity_[2 * m];
-            spot.vy = member_velocity_[2 * m + 1];
-            spot.speed = speed_of(spot);
-        }
+        if (abandon != nullptr && abandon->load(std::memory_order_relaxed)) return true;
+        step.task = Task::write_back;
+        workers_.run(&NeighbourGrid::run_worker, &step);
+        speeds_listed_ = true;
         return true;
     }
+
+    assign_cells(0, count);
+    count_cells(count, nullptr);
+    list_neighbourhoods(count);
+    exchange_in_list_order(count, step.forces, abandon);
+    if (abandon != nullptr && abandon->load(std::memory_order_relaxed)) return true;
+    // Only the last of the speeds the reference loop computes after each
+    // impulse remains: the speed of the final velocity.
     for (std::size_t i = 0; i < count; ++i) {
         if (!touched_[i]) continue;
         Spot& spot = *spots_[i];
-        spot.vx = velocities[2 * i];
-        spot.vy = velocities[2 * i + 1];
+        spot.vx = velocity_[2 * i];
+        spot.vy = velocity_[2 * i + 1];
         spot.speed = speed_of(spot);
     }
     return true;
@@ -326,35 +363,92 @@ void NeighbourGrid::exchange_in_list_order(std::size_t count, const PairKernelFo
     last_step_pairs_ = pairs;
 }
 
+// The part of [0, count) of the list a worker takes in the phases that
+// touch the spots; the same in each of them.
+std::size_t NeighbourGrid::list_share_start(std::size_t count, int worker, int workers) {
+    return count * static_cast<std::size_t>(worker) / static_cast<std::size_t>(workers);
+}
+
 void NeighbourGrid::run_worker(void* context, int worker) {
     SharedStep& step = *static_cast<SharedStep*>(context);
+    NeighbourGrid& grid = *step.grid;
+    const int workers = grid.workers_.count();
+    const std::size_t first = list_share_start(step.count, worker, workers);
+    const std::size_t last = list_share_start(step.count, worker + 1, workers);
     switch (step.task) {
-        case Task::list: step.grid->list_cell_range(worker, step.count); break;
-        case Task::sum_impulses: step.grid->sum_members(worker, step); break;
+        case Task::gather: {
+            Bounds& bounds = grid.worker_bounds_[static_cast<std::size_t>(worker)];
+            bounds = Bounds{};
+            grid.gather_range(first, last, bounds);
+            break;
+        }
+        case Task::cells: grid.assign_cells(first, last); break;
+        case Task::list: grid.list_cell_range(worker, step.count); break;
+        case Task::sum_impulses: grid.sum_members(worker, step); break;
+        case Task::write_back: grid.write_back_members(first, last); break;
+    }
+}
+
+// The summed velocities of the spots [first, last) of the list, and the
+// speeds of the final velocities, back to the spots; every spot's speed to
+// speed_.
+void NeighbourGrid::write_back_members(std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i < last; ++i) {
+        Spot& spot = *spots_[i];
+        if (cell_of_[i] >= 0) {
+            const std::size_t m = static_cast<std::size_t>(member_start_[cell_of_[i]] + member_rank_[i]);
+            if (member_touched_[m]) {
+                spot.vx = member_velocity_[2 * m];
+                spot.vy = member_velocity_[2 * m + 1];
+                spot.speed = speed_of(spot);
+            }
+        }
+        speed_[i] = spot.speed;
+    }
+}
+
+// Where each cell's spots begin in members_, and each worker's share of the
+// cells: a range of about as much pair work as every other's (a cell's
+// spots times the length of its list), whose lists it makes and whose spots
+// it sums first, so that the lists stay in its caches.
+void NeighbourGrid::share_out_cells() {
+    const int32_t cells = columns_ * rows_;
+    const int workers = workers_.count();
+    int64_t total_work = 0;
+    member_start_[0] = 0;
+    for (int32_t c = 0; c < cells; ++c) {
+        member_start_[c + 1] = member_start_[c] + cell_count_[c];
+        total_work += static_cast<int64_t>(cell_count_[c]) * (around_start_[c + 1] - around_start_[c]);
+    }
+    int64_t work = 0;
+    int32_t c = 0;
+    for (int w = 0; w < workers; ++w) {
+        worker_cells_[static_cast<std::size_t>(w)] = c;
+        const int64_t goal = total_work * (w + 1) / workers;
+        while (c < cells && (work < goal || w == workers - 1)) {
+            work += static_cast<int64_t>(cell_count_[c]) * (around_start_[c + 1] - around_start_[c]);
+            ++c;
+        }
+    }
+    worker_cells_[static_cast<std::size_t>(workers)] = cells;
+    for (int w = 0; w < workers; ++w) {
+        MemberTake& take = takes_[static_cast<std::size_t>(w)];
+        take.next.store(member_start_[worker_cells_[static_cast<std::size_t>(w)]], std::memory_order_relaxed);
+        take.end = member_start_[worker_cells_[static_cast<std::size_t>(w) + 1]];
     }
 }
 
 // A worker's share of the lists: the cells [worker_cells_[w],
-// worker_cells_[w + 1]), about as many entries as every other worker's.
+// worker_cells_[w + 1]).
 // Every spot near them is taken in list order, so each list is in list
 // order.
 void NeighbourGrid::list_cell_range(int worker, std::size_t count) {
-    const int32_t cells = columns_ * rows_;
-    const int workers = workers_.count();
-    const int32_t entries = around_start_[cells];
-    const auto first_cell_of = [&](int w) {
-        const int32_t goal = static_cast<int32_t>(static_cast<int64_t>(entries) * w / workers);
-        return static_cast<int32_t>(std::lower_bound(around_start_.begin(), around_start_.begin() + cells, goal) -
-                                    around_start_.begin());
-    };
-    const int32_t first = worker == 0 ? 0 : first_cell_of(worker);
-    const int32_t last = worker == workers - 1 ? cells : first_cell_of(worker + 1);
+    const int32_t first = worker_cells_[static_cast<std::size_t>(worker)];
+    const int32_t last = worker_cells_[static_cast<std::size_t>(worker) + 1];
     if (first >= last) return;
     const std::size_t gap = kCursorGap * static_cast<std::size_t>(worker);
     int32_t* around_cursor = around_cursor_.data() + gap;
-    int32_t* member_cursor = member_cursor_.data() + gap;
     std::copy(around_start_.begin() + first, around_start_.begin() + last, around_cursor + first);
-    std::copy(member_start_.begin() + first, member_start_.begin() + last, member_cursor + first);
     // A spot's square of cells reaches a row up and a row down.
     const int32_t lowest_home = first - columns_ - 1, highest_home = last + columns_;
     for (std::size_t i = 0; i < count; ++i) {
@@ -366,51 +460,63 @@ void NeighbourGrid::list_cell_range(int worker, std::size_t count) {
             around_index_[entry] = static_cast<int32_t>(i);
             around_x_[entry] = x_[i];
             around_y_[entry] = y_[i];
-            if (c == home) members_[member_cursor[c]++] = Member{static_cast<int32_t>(i), entry};
+            if (c != home) return;
+            const std::size_t m = static_cast<std::size_t>(member_start_[c] + member_rank_[i]);
+            members_[m] = Member{static_cast<int32_t>(i), entry};
+            member_velocity_[2 * m] = velocity_[2 * i];
+            member_velocity_[2 * m + 1] = velocity_[2 * i + 1];
         });
     }
 }
 
-// Spots a few at a time, cell by cell, until none is left: each sums its
-// own impulses into its own velocity.
+// Spots a few at a time, cell by cell, from the worker's own share, then
+// from the others' until none is left: each sums its own impulses into its
+// own velocity.
 void NeighbourGrid::sum_members(int worker, SharedStep& step) {
-    const int32_t spots = member_start_[columns_ * rows_];
+    const int workers = workers_.count();
     int32_t* entries = entries_.data() + static_cast<std::size_t>(worker) * kChunkRoom;
     std::size_t pairs = 0;  // with earlier partners, so that every pair counts once
-    for (;;) {
-        if (step.abandon != nullptr && step.abandon->load(std::memory_order_relaxed)) break;
-        const int32_t first = step.next_member.fetch_add(kSpotsPerTake, std::memory_order_relaxed);
-        if (first >= spots) break;
-        const int32_t last = std::min(spots, first + kSpotsPerTake);
-        for (int32_t m = first; m < last; ++m)
-            pairs += sum_own_impulses(static_cast<std::size_t>(m), step.forces, entries);
+    for (int k = 0; k < workers; ++k) {
+        MemberTake& take = takes_[static_cast<std::size_t>((worker + k) % workers)];
+        for (;;) {
+            if (step.abandon != nullptr && step.abandon->load(std::memory_order_relaxed)) {
+                worker_pairs_[static_cast<std::size_t>(worker)] = pairs;
+                return;
+            }
+            const int32_t first = take.next.fetch_add(kSpotsPerTake, std::memory_order_relaxed);
+            if (first >= take.end) break;
+            const int32_t last = std::min(take.end, first + kSpotsPerTake);
+            for (int32_t m = first; m < last; ++m)
+                pairs += sum_own_impulses(static_cast<std::size_t>(m), step.forces, entries);
+        }
     }
     worker_pairs_[static_cast<std::size_t>(worker)] = pairs;
 }
 
 // The spot at members_[m] takes the impulses of its earlier partners, then
-// of its later ones, each part in list order. Returns the earlier partners.
+// of its later ones, each part in list order. Its own entry, at distance 0,
+// is never a partner: the partners of each chunk of its list before its own
+// entry are earlier, those after it later. Returns the earlier partners.
 std::size_t NeighbourGrid::sum_own_impulses(std::size_t m, const PairKernelForces& forces, int32_t* entries) {
-    const std::size_t s = static_cast<std::size_t>(members_[m].spot);
-    const int32_t cell = cell_of_[s], own_entry = members_[m].own_entry;
-    const double sx = x_[s], sy = y_[s];
-    double* v = member_velocity_.data() + 2 * m;
-    v[0] = velocity_[2 * s];
-    v[1] = velocity_[2 * s + 1];
+    const int32_t own_entry = members_[m].own_entry;
+    const int32_t cell = cell_of_[static_cast<std::size_t>(members_[m].spot)];
     const double* xs = around_x_.data();
     const double* ys = around_y_.data();
-    const auto take_part = [&](int32_t begin, int32_t end, bool from_later) {
-        std::size_t partners = 0;
-        for (int32_t from = begin; from < end; from += kChunk) {
-            const int32_t to = chunk_end(from, end);
-            const std::size_t n = kernels_->collect(xs, ys, from, to, sx, sy, forces, entries);
-            kernels_->take(xs, ys, entries, n, sx, sy, forces, from_later, v);
-            partners += n;
-        }
-        return partners;
-    };
-    const std::size_t earlier = take_part(around_start_[cell], own_entry, false);
-    const std::size_t later = take_part(own_entry + 1, around_start_[cell + 1], true);
+    const double sx = xs[own_entry], sy = ys[own_entry];
+    double* v = member_velocity_.data() + 2 * m;
+    std::size_t earlier = 0, later = 0;
+    for (int32_t from = around_start_[cell], end = around_start_[cell + 1]; from < end; from += kChunk) {
+        const int32_t to = chunk_end(from, end);
+        const std::size_t n = kernels_->collect(xs, ys, from, to, sx, sy, forces, entries);
+        const std::size_t split =
+            to <= own_entry ? n
+            : from > own_entry ? 0
+                               : static_cast<std::size_t>(std::lower_bound(entries, entries + n, own_entry) - entries);
+        if (split != 0) kernels_->take(xs, ys, entries, split, sx, sy, forces, false, v);
+        if (n != split) kernels_->take(xs, ys, entries + split, n - split, sx, sy, forces, true, v);
+        earlier += split;
+        later += n - split;
+    }
     member_touched_[m] = earlier + later != 0;
     return earlier;
 }

@@ -1,5 +1,7 @@
 #pragma once
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -27,7 +29,10 @@
 // so every spot meets its partners in its own order. Split over threads,
 // each spot sums its own impulses, from both parts of its list in turn: a
 // pair is computed by both its spots, and no spot is written by two
-// threads, whatever the split.
+// threads, whatever the split. Each worker makes the lists of a range of
+// cells and sums their spots before it helps with the others', so that the
+// lists stay in its caches; the phases that touch the spots give each
+// worker the same range of the list in every phase.
 //
 // The buffers are sized by reserve() when the field is prepared; a step
 // allocates nothing.
@@ -44,11 +49,10 @@ public:
 
     // Below this many spots a step is too short to gain from more threads.
     static constexpr std::size_t kThreadedMinimumSpots = 5000;
-    // Below this many spots, moving them on several threads is slower than
-    // on one: the spots' cache lines then travel between the cores, which
-    // costs more than the work (measured slower at 10,000, faster at 50,000
-    // and 100,000).
-    static constexpr std::size_t kSharedSpotWorkMinimum = 30000;
+    // Below this many spots, moving them on several threads gains nothing:
+    // the work is too short beside handing it out (measured no faster at
+    // 5,000 and 10,000 spots, faster at 20,000 and more).
+    static constexpr std::size_t kSharedSpotWorkMinimum = 10000;
 
     // Applies the impulses of every interacting pair of the list. Returns
     // false, having changed nothing, where the grid cannot help (the list is
@@ -97,11 +101,15 @@ public:
             [](void* context, int worker) {
                 const Run& r = *static_cast<const Run*>(context);
                 if (worker >= r.workers) return;
-                const std::size_t w = static_cast<std::size_t>(worker), n = static_cast<std::size_t>(r.workers);
-                (*r.visit)(r.count * w / n, r.count * (w + 1) / n);
+                (*r.visit)(list_share_start(r.count, worker, r.workers),
+                           list_share_start(r.count, worker + 1, r.workers));
             },
             &run);
     }
+
+    // The speeds of the listed spots, in list order, as the last call left
+    // them, where it wrote them back on its threads; null otherwise.
+    const double* listed_speeds() const { return speeds_listed_ ? speed_.data() : nullptr; }
 
     // The threads the last step ran on (1: the caller alone).
     int last_step_workers() const { return last_step_workers_; }
@@ -109,27 +117,54 @@ public:
     std::size_t last_step_pairs() const { return last_step_pairs_; }
 
 private:
-    enum class Task { list, sum_impulses };
+    enum class Task { gather, cells, list, sum_impulses, write_back };
+    // Where the finite positions of the listed spots lie, and whether every
+    // spot lies in the plane.
+    struct alignas(64) Bounds {
+        double min_x = INFINITY, max_x = -INFINITY, min_y = INFINITY, max_y = -INFINITY;
+        bool planar = true;
+        void take_in(const Bounds& b) {
+            min_x = std::min(min_x, b.min_x);
+            max_x = std::max(max_x, b.max_x);
+            min_y = std::min(min_y, b.min_y);
+            max_y = std::max(max_y, b.max_y);
+            planar = planar && b.planar;
+        }
+    };
+    // What the grid makes of the positions: it cannot serve them, no pair
+    // of them can interact, or the cells are laid out.
+    enum class Layout { unusable, no_pairs, cells };
     struct SharedStep {
         NeighbourGrid* grid;
         std::size_t count;
         PairKernelForces forces;
         const std::atomic<bool>* abandon;
         Task task;
-        std::atomic<int32_t> next_member;  // the first of members_ no worker has taken
+    };
+    // A worker's share of members_ while the impulses are summed: the first
+    // place no worker has taken, and the end.
+    struct alignas(64) MemberTake {
+        std::atomic<int32_t> next{0};
+        int32_t end = 0;
     };
 
     void reserve_buffers(std::size_t spots);
     void release_buffers();
-    bool place_in_cells(std::size_t count, const PairForces& forces);
+    void gather_range(std::size_t first, std::size_t last, Bounds& bounds);
+    Layout plan_cells(const Bounds& bounds, const PairForces& forces);
+    void assign_cells(std::size_t first, std::size_t last);
+    void count_cells(std::size_t count, int32_t* ranks);
     template <typename Visit>
     void for_each_cell_around(int32_t cell, Visit&& visit) const;
     void size_neighbourhoods();
     void list_neighbourhoods(std::size_t count);
     void exchange_in_list_order(std::size_t count, const PairKernelForces& forces, const std::atomic<bool>* abandon);
     void prefetch_candidates(std::size_t b) const;
+    static std::size_t list_share_start(std::size_t count, int worker, int workers);
     static void run_worker(void* context, int worker);
+    void write_back_members(std::size_t first, std::size_t last);
     void list_cell_range(int worker, std::size_t count);
+    void share_out_cells();
     void sum_members(int worker, SharedStep& step);
     std::size_t sum_own_impulses(std::size_t m, const PairKernelForces& forces, int32_t* entries);
 
@@ -152,14 +187,17 @@ private:
         int32_t own_entry;
     };
     std::vector<int32_t> member_start_;   // first of each cell's spots in members_, then the end
-    std::vector<int32_t> member_cursor_;  // next free place of each cell's spots while filling
     std::vector<Member> members_;
     std::vector<double> member_velocity_;   // (vx, vy) by place in members_
     std::vector<uint8_t> member_touched_;   // by place in members_
+    std::vector<int32_t> member_rank_;      // each spot's place among its cell's in members_
+    std::vector<double> speed_;             // speed of each spot after a split step's impulses
+    std::vector<Bounds> worker_bounds_;
     std::vector<int32_t> entries_;        // per worker: the packed partners' entries
     std::vector<double> velocity_;        // (vx, vy) by list index while the impulses are summed
     std::vector<uint8_t> touched_;        // whether a spot has received an impulse this step
-    std::vector<int32_t> worker_cells_;   // first cell each worker lists, then the cell count
+    std::vector<int32_t> worker_cells_;   // first cell of each worker's share, then the cell count
+    std::vector<MemberTake> takes_;       // by worker
     std::vector<std::size_t> worker_pairs_;  // pairs each worker found last step
     StepWorkers workers_;
     const PairKernels* kernels_ = &pair_kernels(default_vector_width());
@@ -169,5 +207,8 @@ private:
     int last_step_workers_ = 1;
     std::size_t listed_count_ = 0;
     std::size_t last_step_pairs_ = 0;
+    bool speeds_listed_ = false;
     int32_t columns_ = 0, rows_ = 0;
+    double origin_x_ = 0, origin_y_ = 0;  // the corner of cell 0
+    double inv_cell_ = 0, inv_columns_ = 0;
 };

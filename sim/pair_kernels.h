@@ -36,17 +36,15 @@ struct PairKernels {
     // The n collected partners of a spot b at (bx, by), all earlier than b
     // in the list: in their order, each partner a (velocity at
     // velocities[2 * targets[e]]) gains F(a, b) and b (at velocities[2 * b])
-    // loses it; touched[] marks both. May overwrite entries past n, up to
-    // the slack.
-    void (*exchange)(const double* xs, const double* ys, const int32_t* targets, int32_t* entries, std::size_t n,
+    // loses it; touched[] marks both.
+    void (*exchange)(const double* xs, const double* ys, const int32_t* targets, const int32_t* entries, std::size_t n,
                      double bx, double by, const PairKernelForces& forces, double* velocities, int32_t b,
                      uint8_t* touched);
     // The velocity v[0], v[1] of a spot s at (sx, sy) takes the impulses of
     // its n collected partners, in their order: from earlier ones in the
     // list (from_later false) v - F(p, s), from later ones v + F(s, p), as
-    // the reference loop adds them. May overwrite entries past n, up to the
-    // slack.
-    void (*take)(const double* xs, const double* ys, int32_t* entries, std::size_t n, double sx, double sy,
+    // the reference loop adds them.
+    void (*take)(const double* xs, const double* ys, const int32_t* entries, std::size_t n, double sx, double sy,
                  const PairKernelForces& forces, bool from_later, double* v);
     VectorWidth width;
 };

@@ -51,21 +51,24 @@ std::size_t collect_partners(const double* xs, const double* ys, int32_t begin, 
 // a = p and b = s. Hands each vector's impulses, interleaved (fx, fy), to
 // take(k, impulses, lanes) for the entries from k on. The z components are
 // 0, so the length of (ex, ey, ez) is the square root of d2 exactly; a
-// condition that selects a term or 0.0 becomes a mask on the term. Pads the
-// entries past n, up to the slack, with the first.
+// condition that selects a term or 0.0 becomes a mask on the term. The lanes
+// of a last, partial vector repeat the first entry.
 template <bool s_is_first, typename Take>
-inline void for_each_impulse(const double* xs, const double* ys, int32_t* entries, std::size_t n, double sx,
+inline void for_each_impulse(const double* xs, const double* ys, const int32_t* entries, std::size_t n, double sx,
                              double sy, const PairKernelForces& f, Take&& take) {
     using V = Lanes::V;
     if (n == 0) return;
     const std::size_t padded = (n + Lanes::kCount - 1) / Lanes::kCount * Lanes::kCount;
-    for (std::size_t k = n; k < padded; ++k) entries[k] = entries[0];
+    alignas(64) int32_t last_entries[Lanes::kCount];
+    for (std::size_t k = 0; k < static_cast<std::size_t>(Lanes::kCount); ++k)
+        last_entries[k] = entries[padded - Lanes::kCount + k < n ? padded - Lanes::kCount + k : 0];
     const V vsx = Lanes::set1(sx), vsy = Lanes::set1(sy);
     const V r1 = Lanes::set1(f.attraction_r2), r2 = Lanes::set1(f.repulsion_r2);
     const V spri = Lanes::set1(f.spri), sott = Lanes::set1(f.sott), one = Lanes::set1(1.0);
     alignas(64) double impulses[2 * Lanes::kCount];
     for (std::size_t k = 0; k < padded; k += Lanes::kCount) {
-        const V x = Lanes::gather(xs, entries + k), y = Lanes::gather(ys, entries + k);
+        const int32_t* at = k + Lanes::kCount <= n ? entries + k : last_entries;
+        const V x = Lanes::gather(xs, at), y = Lanes::gather(ys, at);
         // dx = ax - bx; its square is the same either way round.
         const V dx = Lanes::sub(x, vsx), dy = Lanes::sub(y, vsy);
         const V d2 = Lanes::add(Lanes::mul(dx, dx), Lanes::mul(dy, dy));
@@ -98,7 +101,7 @@ inline void add_impulse(double* v, const double* impulse) {
 #endif
 
 // Each earlier partner a gains F(a, b), and the spot b loses it, in order.
-void exchange_impulses(const double* xs, const double* ys, const int32_t* targets, int32_t* entries, std::size_t n,
+void exchange_impulses(const double* xs, const double* ys, const int32_t* targets, const int32_t* entries, std::size_t n,
                        double bx, double by, const PairKernelForces& f, double* velocities, int32_t b,
                        uint8_t* touched) {
 #if defined(__SSE2__)
@@ -133,7 +136,7 @@ void exchange_impulses(const double* xs, const double* ys, const int32_t* target
 // The spot s at (sx, sy) takes from each partner p, in order: from an
 // earlier one v - F(p, s), from a later one v + F(s, p).
 template <bool from_later>
-void take_impulses_from(const double* xs, const double* ys, int32_t* entries, std::size_t n, double sx, double sy,
+void take_impulses_from(const double* xs, const double* ys, const int32_t* entries, std::size_t n, double sx, double sy,
                         const PairKernelForces& f, double* v) {
 #if defined(__SSE2__)
     __m128d vs = _mm_loadu_pd(v);
@@ -156,7 +159,7 @@ void take_impulses_from(const double* xs, const double* ys, int32_t* entries, st
 #endif
 }
 
-void take_impulses(const double* xs, const double* ys, int32_t* entries, std::size_t n, double sx, double sy,
+void take_impulses(const double* xs, const double* ys, const int32_t* entries, std::size_t n, double sx, double sy,
                    const PairKernelForces& f, bool from_later, double* v) {
     if (from_later)
         take_impulses_from<true>(xs, ys, entries, n, sx, sy, f, v);

@@ -39,21 +39,27 @@ void SpotField::run_step(double dt, PairLoop loop) {
     max_speed = 0.0;
     double total = 0.0;
     int32_t count = 0;
-    auto count_speed = [&](const Spot* s) {
-        total = total + s->speed;
-        if (s->speed < min_speed) min_speed = s->speed;
-        if (s->speed > max_speed) max_speed = s->speed;
+    auto count_speed = [&](double speed) {
+        total = total + speed;
+        if (speed < min_speed) min_speed = speed;
+        if (speed > max_speed) max_speed = speed;
         ++count;
     };
     if (in_order != nullptr) {
         grid_.for_listed_ranges([&](std::size_t first, std::size_t last) {
             for (std::size_t i = first; i < last; ++i) move(in_order[i]);
         });
-        for (std::size_t i = 0; i < listed; ++i) count_speed(in_order[i]);
+        // Moving a spot leaves its speed as it was: where the grid's threads
+        // kept the speeds side by side, they are summed from there, and the
+        // spots stay in those threads' caches.
+        if (const double* speeds = grid_.listed_speeds())
+            for (std::size_t i = 0; i < listed; ++i) count_speed(speeds[i]);
+        else
+            for (std::size_t i = 0; i < listed; ++i) count_speed(in_order[i]->speed);
     } else {
         for (Spot* s = spots; s != nullptr; s = s->next_spot) {
             move(s);
-            count_speed(s);
+            count_speed(s->speed);
         }
     }
 
