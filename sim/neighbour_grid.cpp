@@ -289,7 +289,7 @@ bool NeighbourGrid::apply_pair_impulses(Spot* spots, const PairForces& forces, c
                     Task::gather};
     Bounds bounds;
     if (split) {
-        workers_.run(&NeighbourGrid::run_worker, &step);
+        workers_.run(&NeighbourGrid::run_worker, &step, StepWorkers::kWatchWithinStep);
         for (int w = 0; w < workers_.count(); ++w) bounds.take_in(worker_bounds_[static_cast<std::size_t>(w)]);
     } else {
         gather_range(0, count, bounds);
@@ -305,18 +305,21 @@ bool NeighbourGrid::apply_pair_impulses(Spot* spots, const PairForces& forces, c
         // its own impulses.
         last_step_workers_ = workers_.count();
         step.task = Task::cells;
-        workers_.run(&NeighbourGrid::run_worker, &step);
+        workers_.run(&NeighbourGrid::run_worker, &step, StepWorkers::kWatchWithinStep);
         count_cells(count, member_rank_.data());
         size_neighbourhoods();
         share_out_cells();
         step.task = Task::list;
-        workers_.run(&NeighbourGrid::run_worker, &step);
+        workers_.run(&NeighbourGrid::run_worker, &step, StepWorkers::kWatchWithinStep);
         step.task = Task::sum_impulses;
-        workers_.run(&NeighbourGrid::run_worker, &step);
+        workers_.run(&NeighbourGrid::run_worker, &step, StepWorkers::kWatchWithinStep);
         for (int w = 0; w < last_step_workers_; ++w) last_step_pairs_ += worker_pairs_[static_cast<std::size_t>(w)];
         if (abandon != nullptr && abandon->load(std::memory_order_relaxed)) return true;
+        // The field's movement of the spots follows on the same threads
+        // where the field is large enough to share it.
         step.task = Task::write_back;
-        workers_.run(&NeighbourGrid::run_worker, &step);
+        workers_.run(&NeighbourGrid::run_worker, &step,
+                     count >= shared_minimum_ ? StepWorkers::kWatchWithinStep : StepWorkers::kWatchTime);
         speeds_listed_ = true;
         return true;
     }

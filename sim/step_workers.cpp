@@ -10,10 +10,10 @@ inline void pause_briefly() {
 #endif
 }
 
-// Whether done() turns true within the watch time, asked again and again.
+// Whether done() turns true within `watch`, asked again and again.
 template <typename Done>
-bool watch_for(Done&& done) {
-    const auto give_up = std::chrono::steady_clock::now() + StepWorkers::kWatchTime;
+bool watch_for(std::chrono::microseconds watch, Done&& done) {
+    const auto give_up = std::chrono::steady_clock::now() + watch;
     for (unsigned spin = 1;; ++spin) {
         if (done()) return true;
         pause_briefly();
@@ -50,22 +50,28 @@ void StepWorkers::resize(int count) {
     }
 }
 
-void StepWorkers::run(Task task, void* context) {
+void StepWorkers::run(Task task, void* context, std::chrono::microseconds watch) {
     if (threads_.empty()) {
         task(context, 0);
         return;
     }
+    // The task is published by the move of the generation: the threads read
+    // it only after they see the new generation, and the next run begins
+    // only once every thread has finished this one.
+    task_ = task;
+    context_ = context;
+    watch_ = watch;
+    running_.store(static_cast<int>(threads_.size()), std::memory_order_relaxed);
     {
+        // Under the lock, so that a thread between its last look and its
+        // sleep cannot miss the move.
         std::lock_guard<std::mutex> lock(m_);
-        task_ = task;
-        context_ = context;
-        running_.store(static_cast<int>(threads_.size()), std::memory_order_relaxed);
         generation_.fetch_add(1, std::memory_order_release);
         if (sleepers_ > 0) wake_.notify_all();
     }
     task(context, 0);
     const auto all_done = [this] { return running_.load(std::memory_order_acquire) == 0; };
-    if (watch_for(all_done)) return;
+    if (watch_for(watch, all_done)) return;
     std::unique_lock<std::mutex> lock(m_);
     done_.wait(lock, all_done);
 }
@@ -82,11 +88,12 @@ void StepWorkers::finish_task() {
 // only runs that start after.
 void StepWorkers::serve(int worker, uint64_t first_seen) {
     uint64_t seen = first_seen;
+    std::chrono::microseconds watch = kWatchTime;
     const auto called = [&] {
         return quit_.load(std::memory_order_acquire) || generation_.load(std::memory_order_acquire) != seen;
     };
     for (;;) {
-        if (!watch_for(called)) {
+        if (!watch_for(watch, called)) {
             std::unique_lock<std::mutex> lock(m_);
             ++sleepers_;
             wake_.wait(lock, called);
@@ -94,14 +101,8 @@ void StepWorkers::serve(int worker, uint64_t first_seen) {
         }
         if (quit_.load(std::memory_order_acquire)) return;
         seen = generation_.load(std::memory_order_acquire);
-        Task task = nullptr;
-        void* context = nullptr;
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            task = task_;
-            context = context_;
-        }
-        task(context, worker);
+        watch = watch_;
+        task_(context_, worker);
         finish_task();
     }
 }

@@ -12,10 +12,13 @@
 // 0) and to every pool thread (workers 1 to count - 1) and returns once all
 // have finished it. Nothing is allocated while a step runs.
 //
-// A thread that has finished a task watches for the next one for a short
-// while (kWatchTime) before it sleeps, and so does the caller waiting for
-// the others: the tasks of one step follow one another closely, and a
-// sleeping thread takes far longer to wake.
+// A thread that has finished a task watches for the next one for a while
+// before it sleeps, and so does the caller waiting for the others: the
+// tasks of one step follow one another closely, and a sleeping thread takes
+// far longer to wake (tens of microseconds, on a virtual machine more).
+// The caller says how long: briefly after the last task of a step
+// (kWatchTime), longer (kWatchWithinStep) where another task of the same
+// step follows, so that no thread falls asleep while a slower one finishes.
 class StepWorkers {
 public:
     using Task = void (*)(void* context, int worker);
@@ -30,10 +33,12 @@ public:
     void resize(int count);
     // The number of workers a task runs on, the caller included.
     int count() const { return static_cast<int>(threads_.size()) + 1; }
-    // Runs task(context, w) for every worker w, the caller's share as 0.
-    void run(Task task, void* context);
+    // Runs task(context, w) for every worker w, the caller's share as 0;
+    // then every thread watches for the next task for `watch`.
+    void run(Task task, void* context, std::chrono::microseconds watch = kWatchTime);
 
     static constexpr std::chrono::microseconds kWatchTime{50};
+    static constexpr std::chrono::microseconds kWatchWithinStep{1000};
 
 private:
     void stop_threads();
@@ -43,8 +48,11 @@ private:
     std::vector<std::thread> threads_;
     std::mutex m_;
     std::condition_variable wake_, done_;
-    Task task_ = nullptr;  // written under m_ before generation_ moves on
+    // The current run's task: written before generation_ moves on, read by
+    // the threads after they see it move.
+    Task task_ = nullptr;
     void* context_ = nullptr;
+    std::chrono::microseconds watch_ = kWatchTime;
     std::atomic<uint64_t> generation_{0};  // one more for every run
     std::atomic<int> running_{0};          // pool threads still at the current run's task
     std::atomic<bool> quit_{false};
