@@ -42,10 +42,6 @@ inline int32_t chunk_end(int32_t from, int32_t end) { return end - from > kChunk
 // that a cell's list stays in the worker's caches.
 constexpr int32_t kSpotsPerTake = 16;
 
-// Cursors between one worker's cells and the next's, so that no two write
-// to the same cache line while listing.
-constexpr std::size_t kCursorGap = 16;
-
 bool finite_position(const Spot& s) { return std::isfinite(s.pos_x) && std::isfinite(s.pos_y); }
 
 }  // namespace
@@ -104,7 +100,7 @@ void NeighbourGrid::reserve_buffers(std::size_t spots) {
     cell_capacity_ = 2 * spots + 16;
     cell_count_.assign(cell_capacity_, 0);
     around_start_.assign(cell_capacity_ + 1, 0);
-    around_cursor_.assign(cell_capacity_ + kCursorGap * workers, 0);
+    around_cursor_.assign(cell_capacity_, 0);
     const std::size_t entries = kNeighbourhoodsPerSpot * spots;
     around_index_.assign(entries, 0);
     around_x_.assign(entries, 0.0);
@@ -228,20 +224,25 @@ void NeighbourGrid::for_each_cell_around(int32_t cell, Visit&& visit) const {
         for (int32_t x = std::max(0, cx - 1); x <= std::min(columns_ - 1, cx + 1); ++x) visit(y * columns_ + x);
 }
 
-void NeighbourGrid::size_neighbourhoods() {
+void NeighbourGrid::size_neighbourhoods(bool empty_cells_listed) {
     // Each cell's list holds the spots of the 3 x 3 cells around it: its
-    // length is the sum of their counts.
+    // length is the sum of their counts. Only the lists of cells that hold
+    // spots are read.
     const int32_t cells = columns_ * rows_;
     around_start_[0] = 0;
     for (int32_t c = 0; c < cells; ++c) {
         int32_t around = 0;
+        if (!empty_cells_listed && cell_count_[c] == 0) {
+            around_start_[c + 1] = around_start_[c];
+            continue;
+        }
         for_each_cell_around(c, [&](int32_t near) { around += cell_count_[near]; });
         around_start_[c + 1] = around_start_[c] + around;
     }
 }
 
 void NeighbourGrid::list_neighbourhoods(std::size_t count) {
-    size_neighbourhoods();
+    size_neighbourhoods(true);
     std::copy(around_start_.begin(), around_start_.begin() + columns_ * rows_, around_cursor_.begin());
     // Filled by taking the spots in list order, each list is in list order.
     for (std::size_t i = 0; i < count; ++i) {
@@ -307,8 +308,11 @@ bool NeighbourGrid::apply_pair_impulses(Spot* spots, const PairForces& forces, c
         step.task = Task::cells;
         workers_.run(&NeighbourGrid::run_worker, &step, StepWorkers::kWatchWithinStep);
         count_cells(count, member_rank_.data());
-        size_neighbourhoods();
+        size_neighbourhoods(false);
         share_out_cells();
+        for (std::size_t i = 0; i < count; ++i)
+            if (cell_of_[i] >= 0) members_[static_cast<std::size_t>(member_start_[cell_of_[i]] + member_rank_[i])].spot =
+                                      static_cast<int32_t>(i);
         step.task = Task::list;
         workers_.run(&NeighbourGrid::run_worker, &step, StepWorkers::kWatchWithinStep);
         step.task = Task::sum_impulses;
@@ -386,7 +390,7 @@ void NeighbourGrid::run_worker(void* context, int worker) {
             break;
         }
         case Task::cells: grid.assign_cells(first, last); break;
-        case Task::list: grid.list_cell_range(worker, step.count); break;
+        case Task::list: grid.list_cell_range(worker); break;
         case Task::sum_impulses: grid.sum_members(worker, step); break;
         case Task::write_back: grid.write_back_members(first, last); break;
     }
@@ -441,34 +445,44 @@ void NeighbourGrid::share_out_cells() {
     }
 }
 
-// A worker's share of the lists: the cells [worker_cells_[w],
-// worker_cells_[w + 1]).
-// Every spot near them is taken in list order, so each list is in list
-// order.
-void NeighbourGrid::list_cell_range(int worker, std::size_t count) {
+// A worker's share of the lists: those of the cells [worker_cells_[w],
+// worker_cells_[w + 1]) that hold spots. A cell's list merges the spots of
+// the cells around it, each cell's in list order in members_, into one list
+// in list order; the cell's own spots learn where they stand in it.
+void NeighbourGrid::list_cell_range(int worker) {
     const int32_t first = worker_cells_[static_cast<std::size_t>(worker)];
     const int32_t last = worker_cells_[static_cast<std::size_t>(worker) + 1];
-    if (first >= last) return;
-    const std::size_t gap = kCursorGap * static_cast<std::size_t>(worker);
-    int32_t* around_cursor = around_cursor_.data() + gap;
-    std::copy(around_start_.begin() + first, around_start_.begin() + last, around_cursor + first);
-    // A spot's square of cells reaches a row up and a row down.
-    const int32_t lowest_home = first - columns_ - 1, highest_home = last + columns_;
-    for (std::size_t i = 0; i < count; ++i) {
-        const int32_t home = cell_of_[i];
-        if (home < lowest_home || home > highest_home || home < 0) continue;
-        for_each_cell_around(home, [&](int32_t c) {
-            if (c < first || c >= last) return;
-            const int32_t entry = around_cursor[c]++;
-            around_index_[entry] = static_cast<int32_t>(i);
-            around_x_[entry] = x_[i];
-            around_y_[entry] = y_[i];
-            if (c != home) return;
-            const std::size_t m = static_cast<std::size_t>(member_start_[c] + member_rank_[i]);
-            members_[m] = Member{static_cast<int32_t>(i), entry};
-            member_velocity_[2 * m] = velocity_[2 * i];
-            member_velocity_[2 * m + 1] = velocity_[2 * i + 1];
+    constexpr int kMostRuns = 9;
+    int32_t next[kMostRuns], end[kMostRuns], head[kMostRuns];
+    for (int32_t c = first; c < last; ++c) {
+        if (cell_count_[c] == 0) continue;
+        int runs = 0, own_run = 0;
+        for_each_cell_around(c, [&](int32_t near) {
+            if (cell_count_[near] == 0) return;
+            if (near == c) own_run = runs;
+            next[runs] = member_start_[near];
+            end[runs] = member_start_[near + 1];
+            ++runs;
         });
+        for (int r = 0; r < runs; ++r) head[r] = members_[static_cast<std::size_t>(next[r])].spot;
+        for (int32_t entry = around_start_[c], stop = around_start_[c + 1]; entry < stop; ++entry) {
+            // The run whose next spot comes first in the list; an
+            // exhausted run's head is past every list index.
+            int r = 0;
+            for (int k = 1; k < runs; ++k) r = head[k] < head[r] ? k : r;
+            const int32_t i = head[r];
+            const std::size_t spot = static_cast<std::size_t>(i);
+            around_index_[entry] = i;
+            around_x_[entry] = x_[spot];
+            around_y_[entry] = y_[spot];
+            const int32_t m = next[r]++;
+            if (r == own_run) {
+                members_[static_cast<std::size_t>(m)].own_entry = entry;
+                member_velocity_[2 * static_cast<std::size_t>(m)] = velocity_[2 * spot];
+                member_velocity_[2 * static_cast<std::size_t>(m) + 1] = velocity_[2 * spot + 1];
+            }
+            head[r] = next[r] < end[r] ? members_[static_cast<std::size_t>(next[r])].spot : INT32_MAX;
+        }
     }
 }
 

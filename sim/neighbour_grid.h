@@ -156,14 +156,14 @@ private:
     void count_cells(std::size_t count, int32_t* ranks);
     template <typename Visit>
     void for_each_cell_around(int32_t cell, Visit&& visit) const;
-    void size_neighbourhoods();
+    void size_neighbourhoods(bool empty_cells_listed);
     void list_neighbourhoods(std::size_t count);
     void exchange_in_list_order(std::size_t count, const PairKernelForces& forces, const std::atomic<bool>* abandon);
     void prefetch_candidates(std::size_t b) const;
     static std::size_t list_share_start(std::size_t count, int worker, int workers);
     static void run_worker(void* context, int worker);
     void write_back_members(std::size_t first, std::size_t last);
-    void list_cell_range(int worker, std::size_t count);
+    void list_cell_range(int worker);
     void share_out_cells();
     void sum_members(int worker, SharedStep& step);
     std::size_t sum_own_impulses(std::size_t m, const PairKernelForces& forces, int32_t* entries);
