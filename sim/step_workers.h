@@ -16,9 +16,11 @@
 // before it sleeps, and so does the caller waiting for the others: the
 // tasks of one step follow one another closely, and a sleeping thread takes
 // far longer to wake (tens of microseconds, on a virtual machine more).
-// The caller says how long: briefly after the last task of a step
-// (kWatchTime), longer (kWatchWithinStep) where another task of the same
-// step follows, so that no thread falls asleep while a slower one finishes.
+// The caller says how long: after the last task of a step a short while
+// (kWatchTime: long enough for a caller that steps again at once, short
+// beside a frame), longer (kWatchWithinStep) where another task of the
+// same step follows, so that no thread falls asleep while a slower one
+// finishes.
 class StepWorkers {
 public:
     using Task = void (*)(void* context, int worker);
@@ -37,7 +39,7 @@ public:
     // then every thread watches for the next task for `watch`.
     void run(Task task, void* context, std::chrono::microseconds watch = kWatchTime);
 
-    static constexpr std::chrono::microseconds kWatchTime{50};
+    static constexpr std::chrono::microseconds kWatchTime{200};
     static constexpr std::chrono::microseconds kWatchWithinStep{1000};
 
 private:
