@@ -107,7 +107,7 @@ void NeighbourGrid::reserve_buffers(std::size_t spots) {
     around_y_.assign(entries, 0.0);
     own_entry_.assign(spots, 0);
     member_start_.assign(cell_capacity_ + 1, 0);
-    members_.assign(workers > 1 ? spots : 0, Member{0, 0});
+    members_.assign(workers > 1 ? spots : 0, Member{});
     member_velocity_.assign(workers > 1 ? 2 * spots : 0, 0.0);
     member_touched_.assign(workers > 1 ? spots : 0, 0);
     member_rank_.assign(workers > 1 ? spots : 0, 0);
@@ -126,9 +126,10 @@ std::size_t NeighbourGrid::buffer_bytes() const {
                                 velocity_.capacity() + member_velocity_.capacity() + speed_.capacity();
     const std::size_t ints = cell_of_.capacity() + cell_count_.capacity() + around_start_.capacity() +
                              around_cursor_.capacity() + around_index_.capacity() + own_entry_.capacity() +
-                             member_start_.capacity() + 2 * members_.capacity() + member_rank_.capacity() +
+                             member_start_.capacity() + member_rank_.capacity() +
                              entries_.capacity() + worker_cells_.capacity();
-    return spots_.capacity() * sizeof(Spot*) + doubles * sizeof(double) + ints * sizeof(int32_t) +
+    return spots_.capacity() * sizeof(Spot*) + members_.capacity() * sizeof(Member) + doubles * sizeof(double) +
+           ints * sizeof(int32_t) +
            touched_.capacity() + member_touched_.capacity() + worker_pairs_.capacity() * sizeof(std::size_t) +
            worker_bounds_.capacity() * sizeof(Bounds) + takes_.capacity() * sizeof(MemberTake);
 }
@@ -310,9 +311,8 @@ bool NeighbourGrid::apply_pair_impulses(Spot* spots, const PairForces& forces, c
         count_cells(count, member_rank_.data());
         size_neighbourhoods(false);
         share_out_cells();
-        for (std::size_t i = 0; i < count; ++i)
-            if (cell_of_[i] >= 0) members_[static_cast<std::size_t>(member_start_[cell_of_[i]] + member_rank_[i])].spot =
-                                      static_cast<int32_t>(i);
+        step.task = Task::place;
+        workers_.run(&NeighbourGrid::run_worker, &step, StepWorkers::kWatchWithinStep);
         step.task = Task::list;
         workers_.run(&NeighbourGrid::run_worker, &step, StepWorkers::kWatchWithinStep);
         step.task = Task::sum_impulses;
@@ -390,6 +390,7 @@ void NeighbourGrid::run_worker(void* context, int worker) {
             break;
         }
         case Task::cells: grid.assign_cells(first, last); break;
+        case Task::place: grid.place_members(first, last); break;
         case Task::list: grid.list_cell_range(worker); break;
         case Task::sum_impulses: grid.sum_members(worker, step); break;
         case Task::write_back: grid.write_back_members(first, last); break;
@@ -445,6 +446,20 @@ void NeighbourGrid::share_out_cells() {
     }
 }
 
+// The spots [first, last) of the list, with their positions and velocities,
+// to their places in members_.
+void NeighbourGrid::place_members(std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i < last; ++i) {
+        if (cell_of_[i] < 0) continue;
+        Member& m = members_[static_cast<std::size_t>(member_start_[cell_of_[i]] + member_rank_[i])];
+        m.spot = static_cast<int32_t>(i);
+        m.x = x_[i];
+        m.y = y_[i];
+        m.vx = velocity_[2 * i];
+        m.vy = velocity_[2 * i + 1];
+    }
+}
+
 // A worker's share of the lists: those of the cells [worker_cells_[w],
 // worker_cells_[w + 1]) that hold spots. A cell's list merges the spots of
 // the cells around it, each cell's in list order in members_, into one list
@@ -465,22 +480,18 @@ void NeighbourGrid::list_cell_range(int worker) {
             ++runs;
         });
         for (int r = 0; r < runs; ++r) head[r] = members_[static_cast<std::size_t>(next[r])].spot;
+        // The members of the cell, where it stands in the list.
+        Member* own = members_.data() + member_start_[c];
         for (int32_t entry = around_start_[c], stop = around_start_[c + 1]; entry < stop; ++entry) {
             // The run whose next spot comes first in the list; an
             // exhausted run's head is past every list index.
             int r = 0;
             for (int k = 1; k < runs; ++k) r = head[k] < head[r] ? k : r;
-            const int32_t i = head[r];
-            const std::size_t spot = static_cast<std::size_t>(i);
-            around_index_[entry] = i;
-            around_x_[entry] = x_[spot];
-            around_y_[entry] = y_[spot];
-            const int32_t m = next[r]++;
-            if (r == own_run) {
-                members_[static_cast<std::size_t>(m)].own_entry = entry;
-                member_velocity_[2 * static_cast<std::size_t>(m)] = velocity_[2 * spot];
-                member_velocity_[2 * static_cast<std::size_t>(m) + 1] = velocity_[2 * spot + 1];
-            }
+            const Member& taken = members_[static_cast<std::size_t>(next[r]++)];
+            around_index_[entry] = taken.spot;
+            around_x_[entry] = taken.x;
+            around_y_[entry] = taken.y;
+            if (r == own_run) (own++)->own_entry = entry;
             head[r] = next[r] < end[r] ? members_[static_cast<std::size_t>(next[r])].spot : INT32_MAX;
         }
     }
@@ -515,12 +526,15 @@ void NeighbourGrid::sum_members(int worker, SharedStep& step) {
 // is never a partner: the partners of each chunk of its list before its own
 // entry are earlier, those after it later. Returns the earlier partners.
 std::size_t NeighbourGrid::sum_own_impulses(std::size_t m, const PairKernelForces& forces, int32_t* entries) {
-    const int32_t own_entry = members_[m].own_entry;
-    const int32_t cell = cell_of_[static_cast<std::size_t>(members_[m].spot)];
+    const Member& member = members_[m];
+    const int32_t own_entry = member.own_entry;
+    const int32_t cell = cell_of_[static_cast<std::size_t>(member.spot)];
     const double* xs = around_x_.data();
     const double* ys = around_y_.data();
-    const double sx = xs[own_entry], sy = ys[own_entry];
+    const double sx = member.x, sy = member.y;
     double* v = member_velocity_.data() + 2 * m;
+    v[0] = member.vx;
+    v[1] = member.vy;
     std::size_t earlier = 0, later = 0;
     for (int32_t from = around_start_[cell], end = around_start_[cell + 1]; from < end; from += kChunk) {
         const int32_t to = chunk_end(from, end);

@@ -117,7 +117,7 @@ public:
     std::size_t last_step_pairs() const { return last_step_pairs_; }
 
 private:
-    enum class Task { gather, cells, list, sum_impulses, write_back };
+    enum class Task { gather, cells, place, list, sum_impulses, write_back };
     // Where the finite positions of the listed spots lie, and whether every
     // spot lies in the plane.
     struct alignas(64) Bounds {
@@ -163,6 +163,7 @@ private:
     static std::size_t list_share_start(std::size_t count, int worker, int workers);
     static void run_worker(void* context, int worker);
     void write_back_members(std::size_t first, std::size_t last);
+    void place_members(std::size_t first, std::size_t last);
     void list_cell_range(int worker);
     void share_out_cells();
     void sum_members(int worker, SharedStep& step);
@@ -178,13 +179,16 @@ private:
     std::vector<int32_t> around_index_;   // the neighbourhood lists: list indices, increasing in each list
     std::vector<double> around_x_, around_y_;
     std::vector<int32_t> own_entry_;      // where each spot stands in its own cell's list
-    // A split step's work: the spots cell by cell, each with where it
-    // stands in its cell's list, and the velocities the workers sum for
-    // them, side by side in that order (so that no two workers write to the
-    // same cache line but at the edges of their takes).
+    // A split step's work: the spots cell by cell, in list order within a
+    // cell, each with its position and velocity (so that the lists of a
+    // cell are made from its neighbours' members alone) and where it stands
+    // in its cell's list; and the velocities the workers sum for them, side
+    // by side in that order (so that no two workers write to the same cache
+    // line but at the edges of their takes).
     struct Member {
-        int32_t spot;  // list index
-        int32_t own_entry;
+        int32_t spot = 0;  // list index
+        int32_t own_entry = 0;
+        double x = 0, y = 0, vx = 0, vy = 0;
     };
     std::vector<int32_t> member_start_;   // first of each cell's spots in members_, then the end
     std::vector<Member> members_;
