@@ -1,6 +1,7 @@
 #include "sim/step_workers.h"
 
 #include <system_error>
+#include <thread>
 
 namespace {
 
@@ -10,14 +11,21 @@ inline void pause_briefly() {
 #endif
 }
 
-// Whether done() turns true within `watch`, asked again and again.
+// Whether done() turns true within `watch`, asked again and again. After
+// the first few looks the watcher yields its core between looks: where
+// there are more threads than cores, the thread it waits for may need it.
 template <typename Done>
 bool watch_for(std::chrono::microseconds watch, Done&& done) {
+    constexpr unsigned kLooksBeforeYielding = 256;
     const auto give_up = std::chrono::steady_clock::now() + watch;
-    for (unsigned spin = 1;; ++spin) {
+    for (unsigned look = 1;; ++look) {
         if (done()) return true;
-        pause_briefly();
-        if (spin % 64 == 0 && std::chrono::steady_clock::now() >= give_up) return done();
+        if (look < kLooksBeforeYielding) {
+            pause_briefly();
+            continue;
+        }
+        std::this_thread::yield();
+        if (std::chrono::steady_clock::now() >= give_up) return done();
     }
 }
 
