@@ -446,17 +446,15 @@ void NeighbourGrid::share_out_cells() {
     }
 }
 
-// The spots [first, last) of the list, with their positions and velocities,
-// to their places in members_.
+// The spots [first, last) of the list, with their positions, to their
+// places in members_, and their velocities to the places beside.
 void NeighbourGrid::place_members(std::size_t first, std::size_t last) {
     for (std::size_t i = first; i < last; ++i) {
         if (cell_of_[i] < 0) continue;
-        Member& m = members_[static_cast<std::size_t>(member_start_[cell_of_[i]] + member_rank_[i])];
-        m.spot = static_cast<int32_t>(i);
-        m.x = x_[i];
-        m.y = y_[i];
-        m.vx = velocity_[2 * i];
-        m.vy = velocity_[2 * i + 1];
+        const std::size_t m = static_cast<std::size_t>(member_start_[cell_of_[i]] + member_rank_[i]);
+        members_[m] = Member{x_[i], y_[i], static_cast<int32_t>(i)};
+        member_velocity_[2 * m] = velocity_[2 * i];
+        member_velocity_[2 * m + 1] = velocity_[2 * i + 1];
     }
 }
 
@@ -481,7 +479,7 @@ void NeighbourGrid::list_cell_range(int worker) {
         });
         for (int r = 0; r < runs; ++r) head[r] = members_[static_cast<std::size_t>(next[r])].spot;
         // The members of the cell, where it stands in the list.
-        Member* own = members_.data() + member_start_[c];
+        int32_t* own = own_entry_.data() + member_start_[c];
         for (int32_t entry = around_start_[c], stop = around_start_[c + 1]; entry < stop; ++entry) {
             // The run whose next spot comes first in the list; an
             // exhausted run's head is past every list index.
@@ -491,7 +489,7 @@ void NeighbourGrid::list_cell_range(int worker) {
             around_index_[entry] = taken.spot;
             around_x_[entry] = taken.x;
             around_y_[entry] = taken.y;
-            if (r == own_run) (own++)->own_entry = entry;
+            if (r == own_run) *own++ = entry;
             head[r] = next[r] < end[r] ? members_[static_cast<std::size_t>(next[r])].spot : INT32_MAX;
         }
     }
@@ -527,14 +525,12 @@ void NeighbourGrid::sum_members(int worker, SharedStep& step) {
 // entry are earlier, those after it later. Returns the earlier partners.
 std::size_t NeighbourGrid::sum_own_impulses(std::size_t m, const PairKernelForces& forces, int32_t* entries) {
     const Member& member = members_[m];
-    const int32_t own_entry = member.own_entry;
+    const int32_t own_entry = own_entry_[m];
     const int32_t cell = cell_of_[static_cast<std::size_t>(member.spot)];
     const double* xs = around_x_.data();
     const double* ys = around_y_.data();
     const double sx = member.x, sy = member.y;
     double* v = member_velocity_.data() + 2 * m;
-    v[0] = member.vx;
-    v[1] = member.vy;
     std::size_t earlier = 0, later = 0;
     for (int32_t from = around_start_[cell], end = around_start_[cell + 1]; from < end; from += kChunk) {
         const int32_t to = chunk_end(from, end);

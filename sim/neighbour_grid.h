@@ -178,17 +178,16 @@ private:
                                           // cells a cache line from another's)
     std::vector<int32_t> around_index_;   // the neighbourhood lists: list indices, increasing in each list
     std::vector<double> around_x_, around_y_;
-    std::vector<int32_t> own_entry_;      // where each spot stands in its own cell's list
+    std::vector<int32_t> own_entry_;      // where each spot (split: each member) stands in its cell's list
     // A split step's work: the spots cell by cell, in list order within a
-    // cell, each with its position and velocity (so that the lists of a
-    // cell are made from its neighbours' members alone) and where it stands
-    // in its cell's list; and the velocities the workers sum for them, side
-    // by side in that order (so that no two workers write to the same cache
-    // line but at the edges of their takes).
+    // cell, each with its position (so that the lists of a cell are merged
+    // from its neighbours' members alone); and the velocities the workers
+    // sum for them, side by side in that order (so that no two workers
+    // write to the same cache line but at the edges of their takes). Where
+    // each stands in its cell's list is in own_entry_, by place.
     struct Member {
+        double x = 0, y = 0;
         int32_t spot = 0;  // list index
-        int32_t own_entry = 0;
-        double x = 0, y = 0, vx = 0, vy = 0;
     };
     std::vector<int32_t> member_start_;   // first of each cell's spots in members_, then the end
     std::vector<Member> members_;
