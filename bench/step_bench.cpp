@@ -26,9 +26,12 @@ constexpr int kSettleSteps = 300;
 // steps: attraction has gathered the spots into clusters, the hard case for
 // a grid.
 //
-// Every timed step starts from that same settled state (restoring it costs a
-// copy of the spots, small beside a step), so the figures do not drift as
-// the field evolves over the iterations.
+// Every timed step starts from that same settled state, so the figures do
+// not drift as the field evolves over the iterations. Restoring it copies
+// every spot, which costs a tenth of a threaded step of 10,000 spots (the
+// spots come back from the workers' caches): in fields large enough to
+// start threads it is not timed; in smaller ones it costs less than
+// pausing the clock would.
 //
 // The field settles on every hardware thread (the bits are the same for any
 // number), then steps on `threads`.
@@ -67,6 +70,15 @@ struct SettledField {
             }
         return count;
     }
+    void restore_untimed(benchmark::State& state) {
+        if (settled.size() < NeighbourGrid::kThreadedMinimumSpots) {
+            restore();
+            return;
+        }
+        state.PauseTiming();
+        restore();
+        state.ResumeTiming();
+    }
     void restore() {
         std::size_t i = 0;
         for (Spot* s = field.spots; s != nullptr; s = s->next_spot, ++i) {
@@ -88,7 +100,7 @@ void count_pairs(benchmark::State& state, const SettledField& f) {
 void BM_StepPlain(benchmark::State& state) {
     SettledField f(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        f.restore();
+        f.restore_untimed(state);
         f.field.step_reference(1.0);
     }
     count_pairs(state, f);
@@ -99,7 +111,7 @@ void BM_StepPlain(benchmark::State& state) {
 void BM_StepFast(benchmark::State& state) {
     SettledField f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     for (auto _ : state) {
-        f.restore();
+        f.restore_untimed(state);
         f.field.step(1.0);
     }
     count_pairs(state, f);
@@ -120,7 +132,7 @@ void BM_Frame(benchmark::State& state) {
     DotRecorder canvas;
     const std::size_t spots = static_cast<std::size_t>(f.field.spot_count());
     for (auto _ : state) {
-        f.restore();
+        f.restore_untimed(state);
         canvas.clear(spots);
         f.field.advance_and_draw(canvas, 1.0);
     }
