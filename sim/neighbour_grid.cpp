@@ -520,9 +520,9 @@ void NeighbourGrid::sum_members(int worker, SharedStep& step) {
 }
 
 // The spot at members_[m] takes the impulses of its earlier partners, then
-// of its later ones, each part in list order. Its own entry, at distance 0,
-// is never a partner: the partners of each chunk of its list before its own
-// entry are earlier, those after it later. Returns the earlier partners.
+// of its later ones, each part in list order: the partners before its own
+// entry in its cell's list are earlier, those after it later. Returns the
+// earlier partners.
 std::size_t NeighbourGrid::sum_own_impulses(std::size_t m, const PairKernelForces& forces, int32_t* entries) {
     const Member& member = members_[m];
     const int32_t own_entry = own_entry_[m];
@@ -534,11 +534,13 @@ std::size_t NeighbourGrid::sum_own_impulses(std::size_t m, const PairKernelForce
     std::size_t earlier = 0, later = 0;
     for (int32_t from = around_start_[cell], end = around_start_[cell + 1]; from < end; from += kChunk) {
         const int32_t to = chunk_end(from, end);
-        const std::size_t n = kernels_->collect(xs, ys, from, to, sx, sy, forces, entries);
-        const std::size_t split =
-            to <= own_entry ? n
-            : from > own_entry ? 0
-                               : static_cast<std::size_t>(std::lower_bound(entries, entries + n, own_entry) - entries);
+        // The chunk that holds the spot's own entry is tested in two parts,
+        // before and after it, the second packed after the first.
+        const bool holds_own = from <= own_entry && own_entry < to;
+        const std::size_t before = kernels_->collect(xs, ys, from, holds_own ? own_entry : to, sx, sy, forces, entries);
+        const std::size_t n =
+            holds_own ? before + kernels_->collect(xs, ys, own_entry + 1, to, sx, sy, forces, entries + before) : before;
+        const std::size_t split = holds_own || to <= own_entry ? before : 0;
         if (split != 0) kernels_->take(xs, ys, entries, split, sx, sy, forces, false, v);
         if (n != split) kernels_->take(xs, ys, entries + split, n - split, sx, sy, forces, true, v);
         earlier += split;
