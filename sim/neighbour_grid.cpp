@@ -302,9 +302,11 @@ bool NeighbourGrid::apply_pair_impulses(Spot* spots, const PairForces& forces, c
     if (layout == Layout::no_pairs) return true;
 
     if (split) {
-        // The cells of the spots, then (once every list is made) the workers
-        // take the spots a few at a time, cell by cell, and each spot sums
-        // its own impulses.
+        // The workers find the cells of their spots; this thread counts each
+        // cell's spots and shares the cells out; the workers place their
+        // spots cell by cell, merge the lists of their cells, and (once
+        // every list is made) sum the spots' impulses, their own cells'
+        // first.
         last_step_workers_ = workers_.count();
         step.task = Task::cells;
         workers_.run(&NeighbourGrid::run_worker, &step, StepWorkers::kWatchWithinStep);
