@@ -406,7 +406,7 @@ void NeighbourGrid::write_back_members(std::size_t first, std::size_t last) {
     for (std::size_t i = first; i < last; ++i) {
         Spot& spot = *spots_[i];
         if (cell_of_[i] >= 0) {
-            const std::size_t m = static_cast<std::size_t>(member_start_[cell_of_[i]] + member_rank_[i]);
+            const std::size_t m = member_place(i);
             if (member_touched_[m]) {
                 spot.vx = member_velocity_[2 * m];
                 spot.vy = member_velocity_[2 * m + 1];
@@ -453,7 +453,7 @@ void NeighbourGrid::share_out_cells() {
 void NeighbourGrid::place_members(std::size_t first, std::size_t last) {
     for (std::size_t i = first; i < last; ++i) {
         if (cell_of_[i] < 0) continue;
-        const std::size_t m = static_cast<std::size_t>(member_start_[cell_of_[i]] + member_rank_[i]);
+        const std::size_t m = member_place(i);
         members_[m] = Member{x_[i], y_[i], static_cast<int32_t>(i)};
         member_velocity_[2 * m] = velocity_[2 * i];
         member_velocity_[2 * m + 1] = velocity_[2 * i + 1];
@@ -533,21 +533,18 @@ std::size_t NeighbourGrid::sum_own_impulses(std::size_t m, const PairKernelForce
     const double* ys = around_y_.data();
     const double sx = member.x, sy = member.y;
     double* v = member_velocity_.data() + 2 * m;
-    std::size_t earlier = 0, later = 0;
-    for (int32_t from = around_start_[cell], end = around_start_[cell + 1]; from < end; from += kChunk) {
-        const int32_t to = chunk_end(from, end);
-        // The chunk that holds the spot's own entry is tested in two parts,
-        // before and after it, the second packed after the first.
-        const bool holds_own = from <= own_entry && own_entry < to;
-        const std::size_t before = kernels_->collect(xs, ys, from, holds_own ? own_entry : to, sx, sy, forces, entries);
-        const std::size_t n =
-            holds_own ? before + kernels_->collect(xs, ys, own_entry + 1, to, sx, sy, forces, entries + before) : before;
-        const std::size_t split = holds_own || to <= own_entry ? before : 0;
-        if (split != 0) kernels_->take(xs, ys, entries, split, sx, sy, forces, false, v);
-        if (n != split) kernels_->take(xs, ys, entries + split, n - split, sx, sy, forces, true, v);
-        earlier += split;
-        later += n - split;
-    }
+    const auto take_part = [&](int32_t begin, int32_t end, bool from_later) {
+        std::size_t partners = 0;
+        for (int32_t from = begin; from < end; from += kChunk) {
+            const int32_t to = chunk_end(from, end);
+            const std::size_t n = kernels_->collect(xs, ys, from, to, sx, sy, forces, entries);
+            kernels_->take(xs, ys, entries, n, sx, sy, forces, from_later, v);
+            partners += n;
+        }
+        return partners;
+    };
+    const std::size_t earlier = take_part(around_start_[cell], own_entry, false);
+    const std::size_t later = take_part(own_entry + 1, around_start_[cell + 1], true);
     member_touched_[m] = earlier + later != 0;
     return earlier;
 }

@@ -164,6 +164,10 @@ private:
     static void run_worker(void* context, int worker);
     void write_back_members(std::size_t first, std::size_t last);
     void place_members(std::size_t first, std::size_t last);
+    // Where listed spot i, which lies in a cell, stands in members_.
+    std::size_t member_place(std::size_t i) const {
+        return static_cast<std::size_t>(member_start_[static_cast<std::size_t>(cell_of_[i])] + member_rank_[i]);
+    }
     void list_cell_range(int worker);
     void share_out_cells();
     void sum_members(int worker, SharedStep& step);
