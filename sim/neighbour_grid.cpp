@@ -78,6 +78,7 @@ void NeighbourGrid::release_buffers() {
     member_velocity_.swap(empty.member_velocity_);
     member_touched_.swap(empty.member_touched_);
     member_rank_.swap(empty.member_rank_);
+    worker_cell_counts_.swap(empty.worker_cell_counts_);
     speed_.swap(empty.speed_);
     worker_bounds_.swap(empty.worker_bounds_);
     entries_.swap(empty.entries_);
@@ -111,6 +112,9 @@ void NeighbourGrid::reserve_buffers(std::size_t spots) {
     member_velocity_.assign(workers > 1 ? 2 * spots : 0, 0.0);
     member_touched_.assign(workers > 1 ? spots : 0, 0);
     member_rank_.assign(workers > 1 ? spots : 0, 0);
+    // Room for each worker's count of every cell where the cells are no
+    // more than the spots per worker, as in fields of the defaults.
+    worker_cell_counts_.assign(workers > 1 ? spots : 0, 0);
     speed_.assign(workers > 1 ? spots : 0, 0.0);
     worker_bounds_.assign(workers, Bounds{});
     entries_.assign(workers * kChunkRoom, 0);
@@ -126,7 +130,7 @@ std::size_t NeighbourGrid::buffer_bytes() const {
                                 velocity_.capacity() + member_velocity_.capacity() + speed_.capacity();
     const std::size_t ints = cell_of_.capacity() + cell_count_.capacity() + around_start_.capacity() +
                              around_cursor_.capacity() + around_index_.capacity() + own_entry_.capacity() +
-                             member_start_.capacity() + member_rank_.capacity() +
+                             member_start_.capacity() + member_rank_.capacity() + worker_cell_counts_.capacity() +
                              entries_.capacity() + worker_cells_.capacity();
     return spots_.capacity() * sizeof(Spot*) + members_.capacity() * sizeof(Member) + doubles * sizeof(double) +
            ints * sizeof(int32_t) +
@@ -214,6 +218,44 @@ void NeighbourGrid::count_cells(std::size_t count, int32_t* ranks) {
     }
 }
 
+// A worker's count of each cell's spots among [first, last) of the list, with
+// each spot's rank among those of its cell in that range.
+void NeighbourGrid::count_worker_cells(int worker, std::size_t first, std::size_t last) {
+    const std::size_t cells = static_cast<std::size_t>(columns_ * rows_);
+    int32_t* counts = worker_cell_counts_.data() + static_cast<std::size_t>(worker) * cells;
+    std::fill(counts, counts + cells, 0);
+    for (std::size_t i = first; i < last; ++i) {
+        const int32_t cell = cell_of_[i];
+        if (cell >= 0) member_rank_[i] = counts[cell]++;
+    }
+}
+
+// The workers' counts summed into each cell's, and each worker's count of a
+// cell turned into the spots of that cell in the ranges before its own.
+void NeighbourGrid::sum_worker_counts() {
+    const std::size_t cells = static_cast<std::size_t>(columns_ * rows_);
+    std::fill(cell_count_.begin(), cell_count_.begin() + static_cast<std::ptrdiff_t>(cells), 0);
+    for (int w = 0; w < workers_.count(); ++w) {
+        int32_t* counts = worker_cell_counts_.data() + static_cast<std::size_t>(w) * cells;
+        for (std::size_t c = 0; c < cells; ++c) {
+            const int32_t mine = counts[c];
+            counts[c] = cell_count_[c];
+            cell_count_[c] += mine;
+        }
+    }
+}
+
+// Each spot of the worker's range [first, last) ranked among all of its
+// cell's: the ranges of the workers before come first in the list.
+void NeighbourGrid::rank_worker_cells(int worker, std::size_t first, std::size_t last) {
+    const int32_t* before = worker_cell_counts_.data() + static_cast<std::size_t>(worker) *
+                                                              static_cast<std::size_t>(columns_ * rows_);
+    for (std::size_t i = first; i < last; ++i) {
+        const int32_t cell = cell_of_[i];
+        if (cell >= 0) member_rank_[i] += before[cell];
+    }
+}
+
 // The cells of the 3 x 3 square around a cell, within the grid.
 template <typename Visit>
 void NeighbourGrid::for_each_cell_around(int32_t cell, Visit&& visit) const {
@@ -288,7 +330,8 @@ bool NeighbourGrid::apply_pair_impulses(Spot* spots, const PairForces& forces, c
                     count,
                     kernel_forces(forces.attraction_r2, forces.repulsion_r2, forces.spri, forces.sott),
                     abandon,
-                    Task::gather};
+                    Task::gather,
+                    false};
     Bounds bounds;
     if (split) {
         workers_.run(&NeighbourGrid::run_worker, &step, StepWorkers::kWatchWithinStep);
@@ -302,15 +345,24 @@ bool NeighbourGrid::apply_pair_impulses(Spot* spots, const PairForces& forces, c
     if (layout == Layout::no_pairs) return true;
 
     if (split) {
-        // The workers find the cells of their spots; this thread counts each
-        // cell's spots and shares the cells out; the workers place their
+        // The workers find the cells of their spots (and count them); this
+        // thread sums each cell's count and shares the cells out; the
+        // workers rank their spots among their cells' and place their
         // spots cell by cell, merge the lists of their cells, and (once
         // every list is made) sum the spots' impulses, their own cells'
         // first.
         last_step_workers_ = workers_.count();
+        // Where every worker's count of every cell fits its buffer, each
+        // counts the spots of its own range, with their ranks among them,
+        // and the counts are summed here; otherwise this thread counts.
+        const std::size_t cells = static_cast<std::size_t>(columns_ * rows_);
+        step.counts_by_worker = static_cast<std::size_t>(workers_.count()) * cells <= worker_cell_counts_.size();
         step.task = Task::cells;
         workers_.run(&NeighbourGrid::run_worker, &step, StepWorkers::kWatchWithinStep);
-        count_cells(count, member_rank_.data());
+        if (step.counts_by_worker)
+            sum_worker_counts();
+        else
+            count_cells(count, member_rank_.data());
         size_neighbourhoods(false);
         share_out_cells();
         step.task = Task::place;
@@ -391,8 +443,14 @@ void NeighbourGrid::run_worker(void* context, int worker) {
             grid.gather_range(first, last, bounds);
             break;
         }
-        case Task::cells: grid.assign_cells(first, last); break;
-        case Task::place: grid.place_members(first, last); break;
+        case Task::cells:
+            grid.assign_cells(first, last);
+            if (step.counts_by_worker) grid.count_worker_cells(worker, first, last);
+            break;
+        case Task::place:
+            if (step.counts_by_worker) grid.rank_worker_cells(worker, first, last);
+            grid.place_members(first, last);
+            break;
         case Task::list: grid.list_cell_range(worker); break;
         case Task::sum_impulses: grid.sum_members(worker, step); break;
         case Task::write_back: grid.write_back_members(first, last); break;

@@ -140,6 +140,7 @@ private:
         PairKernelForces forces;
         const std::atomic<bool>* abandon;
         Task task;
+        bool counts_by_worker;  // each worker counts the cells of its range
     };
     // A worker's share of members_ while the impulses are summed: the first
     // place no worker has taken, and the end.
@@ -154,6 +155,9 @@ private:
     Layout plan_cells(const Bounds& bounds, const PairForces& forces);
     void assign_cells(std::size_t first, std::size_t last);
     void count_cells(std::size_t count, int32_t* ranks);
+    void count_worker_cells(int worker, std::size_t first, std::size_t last);
+    void sum_worker_counts();
+    void rank_worker_cells(int worker, std::size_t first, std::size_t last);
     template <typename Visit>
     void for_each_cell_around(int32_t cell, Visit&& visit) const;
     void size_neighbourhoods(bool empty_cells_listed);
@@ -198,6 +202,7 @@ private:
     std::vector<double> member_velocity_;   // (vx, vy) by place in members_
     std::vector<uint8_t> member_touched_;   // by place in members_
     std::vector<int32_t> member_rank_;      // each spot's place among its cell's in members_
+    std::vector<int32_t> worker_cell_counts_;  // per worker, while counting: its spots in each cell
     std::vector<double> speed_;             // speed of each spot after a split step's impulses
     std::vector<Bounds> worker_bounds_;
     std::vector<int32_t> entries_;        // per worker: the packed partners' entries
