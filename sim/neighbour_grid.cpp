@@ -206,27 +206,16 @@ void NeighbourGrid::assign_cells(std::size_t first, std::size_t last) {
     }
 }
 
-// The spots in each cell; with `ranks`, each spot's place among those of its
-// cell, in list order.
-void NeighbourGrid::count_cells(std::size_t count, int32_t* ranks) {
-    std::fill(cell_count_.begin(), cell_count_.begin() + columns_ * rows_, 0);
-    for (std::size_t i = 0; i < count; ++i) {
-        const int32_t cell = cell_of_[i];
-        if (cell < 0) continue;
-        const int32_t rank = cell_count_[cell]++;
-        if (ranks != nullptr) ranks[i] = rank;
-    }
-}
-
-// A worker's count of each cell's spots among [first, last) of the list, with
-// each spot's rank among those of its cell in that range.
-void NeighbourGrid::count_worker_cells(int worker, std::size_t first, std::size_t last) {
-    const std::size_t cells = static_cast<std::size_t>(columns_ * rows_);
-    int32_t* counts = worker_cell_counts_.data() + static_cast<std::size_t>(worker) * cells;
-    std::fill(counts, counts + cells, 0);
+// The spots of [first, last) of the list in each cell, to counts; with
+// `ranks`, each spot's place among those of its cell in that range, in list
+// order.
+void NeighbourGrid::count_cells(std::size_t first, std::size_t last, int32_t* counts, int32_t* ranks) const {
+    std::fill(counts, counts + columns_ * rows_, 0);
     for (std::size_t i = first; i < last; ++i) {
         const int32_t cell = cell_of_[i];
-        if (cell >= 0) member_rank_[i] = counts[cell]++;
+        if (cell < 0) continue;
+        const int32_t rank = counts[cell]++;
+        if (ranks != nullptr) ranks[i] = rank;
     }
 }
 
@@ -236,23 +225,12 @@ void NeighbourGrid::sum_worker_counts() {
     const std::size_t cells = static_cast<std::size_t>(columns_ * rows_);
     std::fill(cell_count_.begin(), cell_count_.begin() + static_cast<std::ptrdiff_t>(cells), 0);
     for (int w = 0; w < workers_.count(); ++w) {
-        int32_t* counts = worker_cell_counts_.data() + static_cast<std::size_t>(w) * cells;
+        int32_t* counts = worker_counts(w);
         for (std::size_t c = 0; c < cells; ++c) {
             const int32_t mine = counts[c];
             counts[c] = cell_count_[c];
             cell_count_[c] += mine;
         }
-    }
-}
-
-// Each spot of the worker's range [first, last) ranked among all of its
-// cell's: the ranges of the workers before come first in the list.
-void NeighbourGrid::rank_worker_cells(int worker, std::size_t first, std::size_t last) {
-    const int32_t* before = worker_cell_counts_.data() + static_cast<std::size_t>(worker) *
-                                                              static_cast<std::size_t>(columns_ * rows_);
-    for (std::size_t i = first; i < last; ++i) {
-        const int32_t cell = cell_of_[i];
-        if (cell >= 0) member_rank_[i] += before[cell];
     }
 }
 
@@ -362,7 +340,7 @@ bool NeighbourGrid::apply_pair_impulses(Spot* spots, const PairForces& forces, c
         if (step.counts_by_worker)
             sum_worker_counts();
         else
-            count_cells(count, member_rank_.data());
+            count_cells(0, count, cell_count_.data(), member_rank_.data());
         size_neighbourhoods(false);
         share_out_cells();
         step.task = Task::place;
@@ -383,7 +361,7 @@ bool NeighbourGrid::apply_pair_impulses(Spot* spots, const PairForces& forces, c
     }
 
     assign_cells(0, count);
-    count_cells(count, nullptr);
+    count_cells(0, count, cell_count_.data(), nullptr);
     list_neighbourhoods(count);
     exchange_in_list_order(count, step.forces, abandon);
     if (abandon != nullptr && abandon->load(std::memory_order_relaxed)) return true;
@@ -445,11 +423,11 @@ void NeighbourGrid::run_worker(void* context, int worker) {
         }
         case Task::cells:
             grid.assign_cells(first, last);
-            if (step.counts_by_worker) grid.count_worker_cells(worker, first, last);
+            if (step.counts_by_worker)
+                grid.count_cells(first, last, grid.worker_counts(worker), grid.member_rank_.data());
             break;
         case Task::place:
-            if (step.counts_by_worker) grid.rank_worker_cells(worker, first, last);
-            grid.place_members(first, last);
+            grid.place_members(first, last, step.counts_by_worker ? grid.worker_counts(worker) : nullptr);
             break;
         case Task::list: grid.list_cell_range(worker); break;
         case Task::sum_impulses: grid.sum_members(worker, step); break;
@@ -507,10 +485,13 @@ void NeighbourGrid::share_out_cells() {
 }
 
 // The spots [first, last) of the list, with their positions, to their
-// places in members_, and their velocities to the places beside.
-void NeighbourGrid::place_members(std::size_t first, std::size_t last) {
+// places in members_, and their velocities to the places beside. With
+// `before` (a worker's range ranked on its own), each spot's rank first
+// counts the spots of its cell that the ranges before hold.
+void NeighbourGrid::place_members(std::size_t first, std::size_t last, const int32_t* before) {
     for (std::size_t i = first; i < last; ++i) {
         if (cell_of_[i] < 0) continue;
+        if (before != nullptr) member_rank_[i] += before[cell_of_[i]];
         const std::size_t m = member_place(i);
         members_[m] = Member{x_[i], y_[i], static_cast<int32_t>(i)};
         member_velocity_[2 * m] = velocity_[2 * i];

@@ -154,10 +154,13 @@ private:
     void gather_range(std::size_t first, std::size_t last, Bounds& bounds);
     Layout plan_cells(const Bounds& bounds, const PairForces& forces);
     void assign_cells(std::size_t first, std::size_t last);
-    void count_cells(std::size_t count, int32_t* ranks);
-    void count_worker_cells(int worker, std::size_t first, std::size_t last);
+    void count_cells(std::size_t first, std::size_t last, int32_t* counts, int32_t* ranks) const;
+    // A worker's count of every cell, while the cells are counted.
+    int32_t* worker_counts(int worker) {
+        const std::size_t cells = static_cast<std::size_t>(columns_ * rows_);
+        return worker_cell_counts_.data() + static_cast<std::size_t>(worker) * cells;
+    }
     void sum_worker_counts();
-    void rank_worker_cells(int worker, std::size_t first, std::size_t last);
     template <typename Visit>
     void for_each_cell_around(int32_t cell, Visit&& visit) const;
     void size_neighbourhoods(bool empty_cells_listed);
@@ -167,7 +170,7 @@ private:
     static std::size_t list_share_start(std::size_t count, int worker, int workers);
     static void run_worker(void* context, int worker);
     void write_back_members(std::size_t first, std::size_t last);
-    void place_members(std::size_t first, std::size_t last);
+    void place_members(std::size_t first, std::size_t last, const int32_t* before);
     // Where listed spot i, which lies in a cell, stands in members_.
     std::size_t member_place(std::size_t i) const {
         return static_cast<std::size_t>(member_start_[static_cast<std::size_t>(cell_of_[i])] + member_rank_[i]);
