@@ -369,6 +369,7 @@ class Session:
         self.screens = screens
         self.xinerama = xinerama
         self.processes = []
+        self.saver = None
 
     def __enter__(self):
         self.folder = tempfile.mkdtemp(prefix="pellidrift-e2e-")
@@ -420,7 +421,8 @@ class Session:
 
     def start_saver(self, *arguments):
         log("starting pellidrift.scr %s" % " ".join(arguments))
-        return self.start(self.args.saver, *arguments)
+        self.saver = self.start(self.args.saver, *arguments)
+        return self.saver
 
     def run(self, program, *arguments, timeout=120):
         process = self.start(program, *arguments)
@@ -562,6 +564,12 @@ class Session:
 
     def driver(self, *arguments):
         code, text = self.run_driver(*arguments)
+        if code != 0 and self.saver is not None:
+            # Whether the saver still runs tells a window that never came
+            # from a process that ended.
+            state = self.saver.poll()
+            log("the last pellidrift.scr started %s" %
+                ("still runs" if state is None else "ended with exit code %d" % state))
         check(code == 0, "saver_driver %s failed (exit code %d)" % (arguments[0], code))
         return text
 
