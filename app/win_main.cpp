@@ -80,12 +80,15 @@ bool choose_run_mode() {
             return start_full_screen();
         case RunMode::preview:
             return start_preview(choice.preview_window);
+        // A Setup run ends with its dialog, however the dialog ended: one
+        // that could not open at all (no desktop to show it on) posts no
+        // WM_QUIT for the loop below to wait for.
         case RunMode::setup_owned:
             open_setup_dialog(GetActiveWindow());
-            return false;
+            return true;
         case RunMode::setup_unowned:
             open_setup_dialog(nullptr);
-            return false;
+            return true;
     }
     return false;
 }

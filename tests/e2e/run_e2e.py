@@ -413,15 +413,21 @@ class Session:
 
     # Wine programs
 
-    def start(self, program, *arguments):
-        process = subprocess.Popen(["wine", program] + list(arguments), env=self.env,
+    def start(self, program, *arguments, display=True):
+        env = self.env
+        if not display:
+            env = dict(env)
+            env.pop("DISPLAY", None)
+        process = subprocess.Popen(["wine", program] + list(arguments), env=env,
                                    stdin=subprocess.DEVNULL, preexec_fn=xvfb.die_with_parent)
         self.processes.append(process)
         return process
 
-    def start_saver(self, *arguments):
-        log("starting pellidrift.scr %s" % " ".join(arguments))
-        self.saver = self.start(self.args.saver, *arguments)
+    def start_saver(self, *arguments, display=True):
+        """Starts the saver; without display, Wine has no desktop to show
+        its windows on."""
+        log("starting pellidrift.scr %s%s" % (" ".join(arguments), "" if display else " without a display"))
+        self.saver = self.start(self.args.saver, *arguments, display=display)
         return self.saver
 
     def run(self, program, *arguments, timeout=120):
@@ -1077,6 +1083,19 @@ def case_setup_cancel(args):
             check_key_holds(s, STORED, "after edits and %s" % what)
 
 
+def case_setup_no_desktop(args):
+    """A Setup run whose dialog cannot open (Wine without a display) ends
+    at once with code 0 and stores nothing, rather than waiting for a
+    dialog that never came."""
+    with Session(args) as s:
+        s.store_values(STORED)
+        for arguments in (("/c",), ("/c:1234",), ()):
+            what = "Setup %s without a desktop" % " ".join(arguments)
+            saver = s.start_saver(*arguments, display=False)
+            s.wait_for_exit(saver, EXIT_DEADLINE, what)
+            check_key_holds(s, STORED, "after " + what)
+
+
 # Preview edits: fewer and larger dots than stored, in the stored colours.
 PREVIEWED = dict(STORED, dot_num="30", dot_size="9", radius1="45.000000")
 
@@ -1447,6 +1466,7 @@ CASES = {
     "setup-calculate": case_setup_calculate,
     "setup-ok": case_setup_ok,
     "setup-cancel": case_setup_cancel,
+    "setup-no-desktop": case_setup_no_desktop,
     "setup-preview": case_setup_preview,
     "setup-hostile-preview": case_setup_hostile_preview,
     "setup-preview-again": case_setup_preview_again,
