@@ -1083,14 +1083,15 @@ def case_setup_cancel(args):
             check_key_holds(s, STORED, "after edits and %s" % what)
 
 
-def case_setup_no_desktop(args):
-    """A Setup run whose dialog cannot open (Wine without a display) ends
-    at once with code 0 and stores nothing, rather than waiting for a
-    dialog that never came."""
+def case_no_desktop(args):
+    """With no desktop to show a window on (Wine without a display), a
+    Setup run whose dialog cannot open and a full-screen run without its
+    window end at once with code 0 and store nothing, rather than waiting
+    for a window that never came and no input could reach."""
     with Session(args) as s:
         s.store_values(STORED)
-        for arguments in (("/c",), ("/c:1234",), ()):
-            what = "Setup %s without a desktop" % " ".join(arguments)
+        for arguments in (("/c",), ("/c:1234",), (), ("/s",)):
+            what = "pellidrift.scr %s without a desktop" % " ".join(arguments)
             saver = s.start_saver(*arguments, display=False)
             s.wait_for_exit(saver, EXIT_DEADLINE, what)
             check_key_holds(s, STORED, "after " + what)
@@ -1466,7 +1467,7 @@ CASES = {
     "setup-calculate": case_setup_calculate,
     "setup-ok": case_setup_ok,
     "setup-cancel": case_setup_cancel,
-    "setup-no-desktop": case_setup_no_desktop,
+    "no-desktop": case_no_desktop,
     "setup-preview": case_setup_preview,
     "setup-hostile-preview": case_setup_hostile_preview,
     "setup-preview-again": case_setup_preview_again,
