@@ -42,16 +42,16 @@ void quit_on_finished() { PostQuitMessage(0); }
 
 void open_setup_dialog(HWND owner) { run_setup_dialog(module_instance, owner, platform().services); }
 
-// Whether the run just started has its window. Without one (no desktop to
-// show it on, or a host window gone meanwhile) no input or close can ever
-// reach the run to end it, so the run is ended and the process with it.
-bool has_run_window() {
-    if (current_engine->render_window != 0) return true;
+// Ends the run just started if it got no window (no desktop to show it on,
+// or a host window gone meanwhile): no input or close could ever reach it.
+// True when it did, and the process must end.
+bool end_run_without_window() {
+    if (current_engine->render_window != 0) return false;
     SaverEngine* engine = current_engine;
     current_engine = nullptr;
     engine->on_finished = nullptr;
     delete engine;
-    return false;
+    return true;
 }
 
 bool start_preview(int32_t window_number) {
@@ -65,7 +65,7 @@ bool start_preview(int32_t window_number) {
     const ScreenRect placement = rounded_up_to_4(ScreenRect{client.left, client.top, client.right, client.bottom});
     current_engine->apply_area_defaults(placement);
     current_engine->start(reinterpret_cast<WindowHandle>(host), placement);
-    return !has_run_window();
+    return end_run_without_window();
 }
 
 bool start_full_screen() {
@@ -80,7 +80,7 @@ bool start_full_screen() {
     current_engine->on_finished = quit_on_finished;
     const ScreenRect placement = platform().windows.primary_screen();
     current_engine->start(0, placement);
-    if (!has_run_window()) return true;
+    if (end_run_without_window()) return true;
     ShowCursor(FALSE);
     return false;
 }
