@@ -32,8 +32,8 @@ TEST_F(OutputFileTest, AppearsUnderItsNameOnlyWhenCommitted) {
     OutputFile file;
     std::string error;
     ASSERT_TRUE(file.create(target, error)) << error;
-    EXPECT_EQ(file.temp_path().rfind(folder_ + "/.anim.gif.", 0), 0u) << file.temp_path();
-    { std::ofstream(file.temp_path()) << "frames"; }
+    EXPECT_EQ(file.write_path().rfind(folder_ + "/.anim.gif.", 0), 0u) << file.write_path();
+    { std::ofstream(file.write_path()) << "frames"; }
     EXPECT_FALSE(fs::exists(target));
     ASSERT_TRUE(file.commit(error)) << error;
     EXPECT_EQ(names(), std::vector<std::string>{"anim.gif"});
@@ -56,7 +56,7 @@ TEST_F(OutputFileTest, AnUncommittedFileLeavesNothingAndTheOldFileStays) {
         OutputFile file;
         std::string error;
         ASSERT_TRUE(file.create(target, error)) << error;
-        std::ofstream(file.temp_path()) << "half";
+        std::ofstream(file.write_path()) << "half";
     }
     EXPECT_EQ(names(), std::vector<std::string>{"frame.png"});
     std::ifstream in(target);

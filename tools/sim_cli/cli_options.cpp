@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/software/software_canvas.h"
+#include "tools/sim_cli/output_file.h"
 
 const char* const kCliUsage =
     "usage: pellidrift-sim defaults WIDTHxHEIGHT\n"
@@ -22,13 +23,13 @@ const char* const kCliUsage =
     "  --seed N         seed of the random generator, 0 to 4294967295\n"
     "                   (default: the current time, as the saver does)\n"
     "  --steps K        frames to advance and draw, 0 or more (default 1)\n"
-    "  --dt X           time step of every frame in 1/60 s (default 1.0)\n"
+    "  --dt X           time step of every frame in 1/60 s, 0 to 1000 (default 1.0)\n"
     "  --set name=text  a setting applied after the defaults, in order;\n"
     "                   unknown names are ignored, as the saver does\n"
     "  --dump           prints each spot after the last frame as\n"
     "                   'pos_x pos_y vx vy speed pen' (pen -1: not drawn),\n"
     "                   then 'min_speed max_speed spawn_speed_sum'\n"
-    "  --png FILE       writes the last frame as a PNG image\n"
+    "  --png FILE       writes the last frame as a PNG image (- for standard output)\n"
     "  --plain-pairs    finds interacting pairs with the plain loop over every\n"
     "                   pair instead of the neighbour grid (slow; same bits)\n"
     "  --threads N      threads that share each step of 5000 spots or more,\n"
@@ -185,7 +186,8 @@ CliParseResult parse_cli(const std::vector<std::string>& args) {
             options.steps = static_cast<int32_t>(steps);
             has_steps = true;
         } else if (option == "--dt") {
-            if (!parse_number(value, options.dt)) return failure("run: bad --dt '" + value + "': expected a number");
+            if (!parse_number(value, options.dt) || !(options.dt >= 0 && options.dt <= kMaxCliDt))
+                return failure("run: bad --dt '" + value + "': expected a number from 0 to 1000");
         } else if (option == "--set") {
             const std::size_t equals = value.find('=');
             if (equals == std::string::npos || equals == 0)
@@ -241,6 +243,15 @@ CliParseResult parse_cli(const std::vector<std::string>& args) {
             mp4_only.push_back(option);
         }
     }
+    if (!options.png_path.empty() && options.png_path == options.video_path)
+        return failure("run: --png and --video both name '" + options.png_path + "': give each a file of its own");
+    const bool png_on_stdout = OutputFile::is_standard_output(options.png_path);
+    const bool video_on_stdout = OutputFile::is_standard_output(options.video_path);
+    if (png_on_stdout && video_on_stdout)
+        return failure("run: --png and --video both write to standard output: give each a file of its own");
+    if (options.dump && (png_on_stdout || video_on_stdout))
+        return failure(std::string("run: --dump and ") + (png_on_stdout ? "--png" : "--video") +
+                       " both write to standard output");
     const bool pictures = !options.png_path.empty() || !options.video_path.empty();
     if (pictures && (options.width == 0 || options.height == 0))
         return failure(std::string("run: ") + (options.png_path.empty() ? "--video" : "--png") +

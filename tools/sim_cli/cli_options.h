@@ -50,6 +50,9 @@ struct CliParseResult {
 
 constexpr int32_t kMaxCliSide = 16384;
 constexpr int32_t kMaxCliThreads = 256;
+// The longest time step, in 1/60 s: far beyond any frame the saver draws,
+// short of where a step's correction factor overflows in usual fields.
+constexpr double kMaxCliDt = 1000.0;
 
 CliParseResult parse_cli(const std::vector<std::string>& args);
 

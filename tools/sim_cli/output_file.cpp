@@ -1,5 +1,7 @@
 #include "tools/sim_cli/output_file.h"
 
+#include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,48 +11,172 @@
 #include <cstring>
 #include <vector>
 
+#include "tools/sim_cli/ending_signals.h"
+
+namespace {
+
+constexpr int kMaxLinks = 40;  // as the kernel's own limit on a path's links
+// ".NAME.XXXXXX" must fit a file name of 255 bytes.
+constexpr std::size_t kMaxTempStem = 255 - 8;
+
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string joined(const std::string& folder, const std::string& name) {
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+std::string failure(const std::string& name, int code) {
+    return "cannot write '" + name + "': " + std::strerror(code);
+}
+
+// Follows `path` through its symbolic links to what they name, which need
+// not exist. False with errno set when the chain is too long or unreadable.
+bool follow_links(std::string& path) {
+    for (int hops = 0; hops <= kMaxLinks; ++hops) {
+        struct stat status;
+        if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return true;
+        std::vector<char> target(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : PATH_MAX) + 1);
+        const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+        if (length < 0) return false;
+        if (static_cast<std::size_t>(length) >= target.size()) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        const std::string next(target.data(), static_cast<std::size_t>(length));
+        path = next[0] == '/' ? next : joined(folder_of(path), next);
+    }
+    errno = ELOOP;
+    return false;
+}
+
+// The temporary file's stem: the name itself, cut (at a character's start)
+// where the full temporary name would be too long.
+std::string temp_stem(const std::string& name) {
+    if (name.size() <= kMaxTempStem) return name;
+    std::size_t cut = kMaxTempStem;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    return name.substr(0, cut);
+}
+
+}  // namespace
+
 OutputFile::~OutputFile() { discard(); }
 
-bool OutputFile::create(const std::string& final_path, std::string& error) {
+bool OutputFile::is_standard_output(const std::string& name) {
+    return name == "-" || name == "/dev/stdout" || name == "/dev/fd/1" || name == "/proc/self/fd/1";
+}
+
+bool OutputFile::is_descriptor(const std::string& name) {
+    return name == "-" || name == "/dev/stdout" || name == "/dev/stderr" || name.rfind("/dev/fd/", 0) == 0 ||
+           name.rfind("/proc/self/fd/", 0) == 0;
+}
+
+bool OutputFile::create(const std::string& name, std::string& error) {
     discard();
-    struct stat existing;
-    if (stat(final_path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
-        error = "'" + final_path + "' is a folder";
+    name_ = name;
+    write_path_.clear();
+    target_path_.clear();
+    streamed_ = false;
+    if (is_descriptor(name)) {
+        streamed_ = true;
+        write_path_ = name == "-" ? "/dev/stdout" : name;
+        return true;
+    }
+
+    std::string target = name;
+    if (!follow_links(target)) {
+        error = failure(name, errno);
         return false;
     }
-    const std::size_t slash = final_path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : final_path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? final_path : final_path.substr(slash + 1);
-    std::string pattern = folder + "." + name + ".XXXXXX";
+    struct stat existing;
+    const bool exists = stat(target.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) {
+        error = "'" + name + "' is a folder";
+        return false;
+    }
+    if (exists && !S_ISREG(existing.st_mode)) {
+        streamed_ = true;
+        write_path_ = name;
+        return true;
+    }
+    if (exists && access(target.c_str(), W_OK) != 0) {
+        error = failure(name, errno);
+        return false;
+    }
+    char* real_folder = realpath(folder_of(target).c_str(), nullptr);
+    if (real_folder == nullptr) {
+        error = failure(name, errno);
+        return false;
+    }
+    const std::string folder = real_folder;
+    std::free(real_folder);
+    const std::string file_name = name_of(target);
+    if (file_name.empty() || file_name == "." || file_name == "..") {  // "folder/", "folder/."
+        error = "'" + name + "' is a folder";
+        return false;
+    }
+
+    std::string hidden_name = ".";
+    hidden_name += temp_stem(file_name);
+    hidden_name += ".XXXXXX";
+    const std::string pattern = joined(folder, hidden_name);
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
+    EndingSignalsHeld held;
     const int fd = mkstemp(buffer.data());
     if (fd < 0) {
-        error = "cannot write '" + final_path + "': " + std::strerror(errno);
+        error = failure(name, errno);
         return false;
     }
-    // mkstemp makes the file private; the finished file gets the usual
+    removal_slot_ = remove_on_signal(buffer.data());
+    // mkstemp makes the file private. A replaced file keeps its owner (where
+    // the process may give it) and then its mode; a new one gets the usual
     // permissions of a new file.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    if (exists) {
+        if (fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+            [[maybe_unused]] const int kept_group = fchown(fd, static_cast<uid_t>(-1), existing.st_gid);
+        }
+        fchmod(fd, existing.st_mode & 07777);
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+    }
     close(fd);
-    final_path_ = final_path;
-    temp_path_ = buffer.data();
+    write_path_ = buffer.data();
+    target_path_ = joined(folder, file_name);
+    pending_ = true;
     return true;
 }
 
 bool OutputFile::commit(std::string& error) {
-    if (std::rename(temp_path_.c_str(), final_path_.c_str()) != 0) {
-        error = "cannot write '" + final_path_ + "': " + std::strerror(errno);
+    if (streamed_ || !pending_) return true;
+    EndingSignalsHeld held;
+    if (std::rename(write_path_.c_str(), target_path_.c_str()) != 0) {
+        error = failure(name_, errno);
         discard();
         return false;
     }
-    temp_path_.clear();
+    forget_removal(removal_slot_);
+    removal_slot_ = -1;
+    pending_ = false;
     return true;
 }
 
 void OutputFile::discard() {
-    if (!temp_path_.empty()) std::remove(temp_path_.c_str());
-    temp_path_.clear();
+    if (!pending_) return;
+    EndingSignalsHeld held;
+    std::remove(write_path_.c_str());
+    forget_removal(removal_slot_);
+    removal_slot_ = -1;
+    pending_ = false;
 }

@@ -1,10 +1,19 @@
 #pragma once
 #include <string>
 
-// A file that appears under its final name only when it is complete: it is
-// written under a hidden temporary name in the same folder and renamed at
-// the end, so an interrupted or failed run leaves no half-written file
-// under the final name. An uncommitted temporary file is removed.
+// Where a picture or an animation goes, by what its name is:
+// - a regular file, or a name that does not exist yet, is replaced whole:
+//   the file is written under a hidden temporary name in the same folder
+//   and renamed at the end, so an interrupted or failed run leaves the old
+//   file (or nothing) under the name. The new file keeps the old one's mode,
+//   and its owner and group where the process may; a file the process may
+//   not write is refused, as opening it would be.
+// - a symbolic link is followed (also one whose target does not exist yet),
+//   and its target is replaced in the target's folder: the link stays.
+// - "-" (standard output), /dev/stdout, /dev/stderr, /dev/fd/N, a FIFO, a
+//   device: written straight through, nothing to rename.
+// An uncommitted temporary file is removed, also when a signal ends the
+// process (see ending_signals.h).
 class OutputFile {
 public:
     OutputFile() = default;
@@ -12,17 +21,30 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Creates the (empty) temporary file beside `final_path`; false with a
-    // message in `error` when the folder cannot take it.
-    bool create(const std::string& final_path, std::string& error);
-    const std::string& temp_path() const { return temp_path_; }
-    const std::string& final_path() const { return final_path_; }
-    // Moves the finished file to its final name.
+    // Prepares `name`; for a replaced file, creates the (empty) temporary
+    // file. False with a one-line message in `error` when it cannot be written.
+    bool create(const std::string& name, std::string& error);
+    // The path the writer opens: the temporary file, or the stream itself.
+    const std::string& write_path() const { return write_path_; }
+    // The file that is replaced (the end of any link chain, its folder
+    // resolved); empty for a stream.
+    const std::string& target_path() const { return target_path_; }
+    bool streamed() const { return streamed_; }
+    // A replaced file: moves the finished file to its name. A stream: nothing.
     bool commit(std::string& error);
     // Removes the temporary file (also done by the destructor).
     void discard();
 
+    // Whether `name` means standard output, and whether it names an open
+    // descriptor of the process (standard output among them).
+    static bool is_standard_output(const std::string& name);
+    static bool is_descriptor(const std::string& name);
+
 private:
-    std::string final_path_;
-    std::string temp_path_;
+    std::string name_;
+    std::string write_path_;
+    std::string target_path_;
+    bool streamed_ = false;
+    bool pending_ = false;  // a temporary file exists
+    int removal_slot_ = -1;
 };

@@ -2,21 +2,40 @@
 
 #include <png.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
+// The file is opened, written and closed here rather than by libpng's own
+// file writer, which removes the file it could not finish: a device or a
+// FIFO given as the output must never be removed.
 bool write_png(const std::string& path, const IndexedFrame& frame, const FramePalette& palette, std::string& error) {
     std::vector<uint8_t> rgb(frame.pixels.size() * 3);
     expand_to_rgb(frame, palette, rgb.data());
 
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        error = std::strerror(errno);
+        return false;
+    }
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(frame.width);
     image.height = static_cast<png_uint_32>(frame.height);
     image.format = PNG_FORMAT_RGB;
-    const bool written = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+    errno = 0;
+    bool written = png_image_write_to_stdio(&image, file, 0, rgb.data(), 0, nullptr) != 0;
     if (!written) error = image.message;
     png_image_free(&image);
+    if (written && (std::fflush(file) != 0 || std::ferror(file) != 0)) {
+        error = std::strerror(errno != 0 ? errno : EIO);
+        written = false;
+    }
+    if (std::fclose(file) != 0 && written) {
+        error = std::strerror(errno);
+        written = false;
+    }
     return written;
 }

@@ -21,6 +21,8 @@ public:
     void update(int64_t done, int64_t total);
     // Clears the line if one was drawn.
     void finish();
+    // Whether a line stands on the terminal now.
+    bool drawn() const { return drawn_; }
 
     static constexpr double kRedrawInterval = 0.1;
 

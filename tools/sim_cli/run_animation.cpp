@@ -1,7 +1,9 @@
 #include "tools/sim_cli/run_animation.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -9,7 +11,7 @@
 
 #include "tools/sim_cli/encoder_thread.h"
 #include "tools/sim_cli/frame_source.h"
-#include "tools/sim_cli/interrupt.h"
+#include "tools/sim_cli/ending_signals.h"
 #include "tools/sim_cli/output_file.h"
 #include "tools/sim_cli/png_writer.h"
 #include "tools/sim_cli/progress_line.h"
@@ -46,12 +48,23 @@ void dump(const SpotField& field, const DotRecorder& frame, bool drawn) {
 
 std::string size_text(int32_t width, int32_t height) { return std::to_string(width) + "x" + std::to_string(height); }
 
+// The dump went out whole, or the failure is reported.
+bool standard_output_written(std::string& error) {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    error = std::string("cannot write to standard output: ") + std::strerror(errno != 0 ? errno : EIO);
+    return false;
+}
+
 int render(const CliOptions& options) {
     std::string error;
     OutputFile png_file;
     OutputFile video_file;
     if (!options.png_path.empty() && !png_file.create(options.png_path, error)) return report(error, kExitUsage);
     if (!options.video_path.empty() && !video_file.create(options.video_path, error)) return report(error, kExitUsage);
+    if (!png_file.target_path().empty() && png_file.target_path() == video_file.target_path())
+        return report("--png and --video both name '" + png_file.target_path() + "': give each a file of its own",
+                      kExitUsage);
 
     FrameSource source(options);
 
@@ -66,7 +79,7 @@ int render(const CliOptions& options) {
         spec.crf = options.crf;
         spec.preset = options.preset;
         encoder = make_video_encoder(options.video_format);
-        if (!encoder->open(video_file.temp_path(), spec, error))
+        if (!encoder->open(video_file.write_path(), spec, error))
             return report("cannot make '" + options.video_path + "': " + error, kExitUsage);
         encoding.emplace(*encoder, kQueuedFrames);
     }
@@ -74,12 +87,20 @@ int render(const CliOptions& options) {
     // Progress counts frames of the run: the settling ones as they are
     // drawn, the recorded ones as they are encoded.
     ProgressLine progress = ProgressLine::for_terminal(stderr);
+    const auto show_progress = [&](int64_t done) {
+        progress.update(done, options.steps);
+        note_progress_line(progress.drawn());
+    };
+    const auto clear_progress = [&] {
+        progress.finish();
+        note_progress_line(false);
+    };
     const int64_t settling = encoding ? options.first_frame - 1 : options.steps;
     const auto frames_done = [&](int64_t encoded) {
         return std::min<int64_t>(source.number(), settling) + encoded;
     };
     bool encoder_failed = false;
-    while (source.number() < options.steps && interrupt_signal() == 0) {
+    while (source.number() < options.steps) {
         source.advance();
         if (encoding && source.number() >= options.first_frame) {
             IndexedFrame frame = encoding->take_buffer();
@@ -89,39 +110,35 @@ int render(const CliOptions& options) {
                 break;
             }
         }
-        progress.update(frames_done(encoding ? encoding->frames_encoded() : 0), options.steps);
-    }
-    if (interrupt_signal() != 0) {
-        progress.finish();
-        return kExitInterrupted;
+        show_progress(frames_done(encoding ? encoding->frames_encoded() : 0));
     }
     if (encoding) {
         const bool finished = !encoder_failed && encoding->finish(
                                                      [&](int64_t encoded) {
-                                                         progress.update(frames_done(encoded), options.steps);
-                                                         return interrupt_signal() == 0;
+                                                         show_progress(frames_done(encoded));
+                                                         return true;
                                                      },
                                                      ProgressLine::kRedrawInterval);
-        progress.finish();
-        if (!finished) {
-            if (interrupt_signal() != 0) return kExitInterrupted;
-            return report("cannot make '" + options.video_path + "': " + encoding->error(), kExitUsage);
-        }
-        if (!video_file.commit(error)) return report(error, kExitUsage);
+        clear_progress();
+        if (!finished) return report("cannot make '" + options.video_path + "': " + encoding->error(), kExitFailure);
+        if (!video_file.commit(error)) return report(error, kExitFailure);
         std::fprintf(stderr, "pellidrift-sim: wrote %s (%s, %d frames at %d fps, %d spots)\n",
                      options.video_path.c_str(), size_text(options.picture_width(), options.picture_height()).c_str(),
                      options.recorded_frames(), options.fps, source.field().spot_count());
     }
-    progress.finish();
+    clear_progress();
 
-    if (options.dump) dump(source.field(), source.last_frame(), options.steps > 0);
+    if (options.dump) {
+        dump(source.field(), source.last_frame(), options.steps > 0);
+        if (!standard_output_written(error)) return report(error, kExitFailure);
+    }
 
     if (!options.png_path.empty()) {
         IndexedFrame picture;
         source.picture(picture);
-        if (!write_png(png_file.temp_path(), picture, source.palette(), error))
-            return report("cannot write '" + options.png_path + "': " + error, kExitUsage);
-        if (!png_file.commit(error)) return report(error, kExitUsage);
+        if (!write_png(png_file.write_path(), picture, source.palette(), error))
+            return report("cannot write '" + options.png_path + "': " + error, kExitFailure);
+        if (!png_file.commit(error)) return report(error, kExitFailure);
         std::fprintf(stderr, "pellidrift-sim: wrote %s (%s, %d spots)\n", options.png_path.c_str(),
                      size_text(picture.width, picture.height).c_str(), source.field().spot_count());
     }

@@ -4,7 +4,6 @@
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitInterrupted = 130;
 
 // `pellidrift-sim defaults`: the thirteen settings for the area, on stdout.
 int run_defaults(const CliOptions& options);
@@ -13,5 +12,6 @@ int run_defaults(const CliOptions& options);
 // for (the dump on stdout, the last frame as a PNG, the recorded frames as
 // an animation), with a progress line on a terminal. Files appear under
 // their names only when complete. Messages go to stderr. Returns the exit
-// status; kExitInterrupted after an interrupt, with nothing written.
+// status: kExitUsage when an output is refused before the run, kExitFailure
+// when writing fails.
 int run_animation(const CliOptions& options);
