@@ -12,7 +12,7 @@ class RecordingEncoder : public VideoEncoder {
 public:
     explicit RecordingEncoder(int fail_at = -1, bool fail_finish = false)
         : fail_at_(fail_at), fail_finish_(fail_finish) {}
-    bool open(const std::string&, const VideoSpec&, std::string&) override { return true; }
+    bool open(int, const std::string&, const VideoSpec&, std::string&) override { return true; }
     bool add_frame(const IndexedFrame& frame, std::string& error) override {
         const std::lock_guard<std::mutex> lock(mutex_);
         if (static_cast<int>(seen_.size()) == fail_at_) {

@@ -77,4 +77,71 @@ TEST_F(OutputFileTest, RefusesAMissingFolderAndAFolderAsTarget) {
     EXPECT_EQ(names(), std::vector<std::string>{"taken.mp4"});
 }
 
+TEST_F(OutputFileTest, TheTemporaryNameFitsBesideTheLongestNames) {
+    // 255 bytes, with two-byte characters where the temporary name's stem is cut.
+    std::string name(240, 'n');
+    for (int i = 0; i < 5; ++i) name += "\xc3\xa9";  // byte 247, where the stem is cut, is a second byte
+    name += "n.gif";
+    ASSERT_EQ(name.size(), 255u);
+    OutputFile file;
+    std::string error;
+    ASSERT_TRUE(file.create(folder_ + "/" + name, error)) << error;
+    const std::string temporary = fs::path(file.write_path()).filename().string();
+    EXPECT_LE(temporary.size(), 255u);
+    EXPECT_EQ(temporary[0], '.');
+    // The stem ends at a character's first byte, never inside one.
+    const std::size_t stem_end = temporary.size() - 7;
+    EXPECT_NE(static_cast<unsigned char>(temporary[stem_end - 1]), 0xc3) << temporary;
+    ASSERT_TRUE(file.commit(error)) << error;
+    EXPECT_EQ(names(), std::vector<std::string>{name});
+}
+
+TEST_F(OutputFileTest, AReplacedFileKeepsItsModeAndALinkItsTarget) {
+    fs::create_directory(folder_ + "/real");
+    const std::string target = folder_ + "/real/frame.png";
+    { std::ofstream(target) << "old"; }
+    ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("real/frame.png", (folder_ + "/link.png").c_str()), 0);
+    OutputFile file;
+    std::string error;
+    ASSERT_TRUE(file.create(folder_ + "/link.png", error)) << error;
+    EXPECT_FALSE(file.streamed());
+    EXPECT_EQ(fs::path(file.write_path()).parent_path(), fs::canonical(folder_ + "/real"));
+    EXPECT_EQ(file.target_path(), fs::canonical(target).string());
+    { std::ofstream(file.write_path()) << "new"; }
+    ASSERT_TRUE(file.commit(error)) << error;
+    EXPECT_TRUE(fs::is_symlink(folder_ + "/link.png"));
+    struct stat info;
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    std::ifstream in(target);
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "new");
+}
+
+TEST_F(OutputFileTest, StreamsAreWrittenThroughAndNeverRenamed) {
+    const std::string fifo = folder_ + "/pipe.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string name;
+        bool reopenable;
+    };
+    for (const Case& stream : {Case{"-", false}, Case{"/dev/stdout", false}, Case{"/dev/fd/2", false},
+                               Case{"/dev/null", false}, Case{fifo, false}}) {
+        OutputFile file;
+        std::string error;
+        ASSERT_TRUE(file.create(stream.name, error)) << stream.name << ": " << error;
+        EXPECT_TRUE(file.streamed()) << stream.name;
+        EXPECT_EQ(file.reopenable_path().empty(), !stream.reopenable) << stream.name;
+        EXPECT_TRUE(file.target_path().empty()) << stream.name;
+        EXPECT_TRUE(file.commit(error)) << stream.name;
+    }
+    EXPECT_EQ(names(), std::vector<std::string>{"pipe.png"});
+    EXPECT_TRUE(OutputFile::is_standard_output("-"));
+    EXPECT_TRUE(OutputFile::is_standard_output("/dev/stdout"));
+    EXPECT_FALSE(OutputFile::is_standard_output("/dev/stderr"));
+    EXPECT_FALSE(OutputFile::is_standard_output("out.png"));
+}
+
 }  // namespace

@@ -3,6 +3,10 @@
 // first frame, each frame is only the rectangle that changed, with the
 // pixels that kept their colour left transparent.
 #include <gif_lib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <vector>
 
@@ -18,11 +22,14 @@ class GifEncoder : public VideoEncoder {
 public:
     ~GifEncoder() override { close(); }
 
-    bool open(const std::string& path, const VideoSpec& spec, std::string& error) override {
+    bool open(int descriptor, const std::string&, const VideoSpec& spec, std::string& error) override {
         spec_ = spec;
         int code = 0;
-        gif_ = EGifOpenFileName(path.c_str(), false, &code);
-        if (gif_ == nullptr) return fail_with(code, error);
+        gif_ = EGifOpenFileHandle(descriptor, &code);
+        if (gif_ == nullptr) {
+            ::close(descriptor);
+            return fail_with(code, error);
+        }
         EGifSetGifVersion(gif_, true);
         GifColorType colours[kMapSize] = {};
         for (int i = 0; i < FramePalette::kSize; ++i) {
@@ -84,9 +91,18 @@ public:
 
     bool finish(std::string& error) override {
         int code = 0;
+        errno = 0;
         const int closed = EGifCloseFile(gif_, &code);
         gif_ = nullptr;
-        if (closed == GIF_ERROR) return fail_with(code, error);
+        if (closed == GIF_ERROR) {
+            // The last buffered bytes are written as the file closes: a full
+            // disk shows here, and the system's reason says more than giflib's.
+            if (code == E_GIF_ERR_CLOSE_FAILED && errno != 0) {
+                error = std::strerror(errno);
+                return false;
+            }
+            return fail_with(code, error);
+        }
         return true;
     }
 

@@ -6,6 +6,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/opt.h>
 }
+#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -45,7 +46,11 @@ class Mp4Encoder : public VideoEncoder {
 public:
     ~Mp4Encoder() override { close(); }
 
-    bool open(const std::string& path, const VideoSpec& spec, std::string& error) override {
+    bool open(int descriptor, const std::string& path, const VideoSpec& spec, std::string& error) override {
+        // The index goes to the front of the file once every frame is in,
+        // which takes a file that can be read back and rewritten by name.
+        ::close(descriptor);
+        if (path.empty()) return fail("an .mp4 file must be a regular file, not a stream", error);
         av_log_set_callback(keep_library_error);
         spec_ = spec;
         const std::string size = std::to_string(spec.width) + "x" + std::to_string(spec.height);

@@ -67,6 +67,17 @@ std::string temp_stem(const std::string& name) {
     return name.substr(0, cut);
 }
 
+// The descriptor "-", /dev/stdout, /dev/stderr, /dev/fd/N or
+// /proc/self/fd/N means; -1 for a number that is not one.
+int descriptor_named(const std::string& name) {
+    if (name == "-" || name == "/dev/stdout") return STDOUT_FILENO;
+    if (name == "/dev/stderr") return STDERR_FILENO;
+    const std::size_t slash = name.rfind('/');
+    const std::string digits = name.substr(slash + 1);
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+    return std::atoi(digits.c_str());
+}
+
 }  // namespace
 
 OutputFile::~OutputFile() { discard(); }
@@ -86,9 +97,15 @@ bool OutputFile::create(const std::string& name, std::string& error) {
     write_path_.clear();
     target_path_.clear();
     streamed_ = false;
+    standard_descriptor_ = -1;
     if (is_descriptor(name)) {
         streamed_ = true;
-        write_path_ = name == "-" ? "/dev/stdout" : name;
+        write_path_ = name;
+        standard_descriptor_ = descriptor_named(name);
+        if (standard_descriptor_ < 0) {
+            error = failure(name, EBADF);
+            return false;
+        }
         return true;
     }
 
@@ -156,6 +173,14 @@ bool OutputFile::create(const std::string& name, std::string& error) {
     target_path_ = joined(folder, file_name);
     pending_ = true;
     return true;
+}
+
+int OutputFile::open_descriptor(std::string& error) const {
+    const int fd = standard_descriptor_ >= 0 ? fcntl(standard_descriptor_, F_DUPFD_CLOEXEC, 0)
+                   : streamed_             ? open(write_path_.c_str(), O_WRONLY | O_CLOEXEC)
+                                           : open(write_path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) error = failure(name_, errno);
+    return fd;
 }
 
 bool OutputFile::commit(std::string& error) {

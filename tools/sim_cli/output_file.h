@@ -24,8 +24,16 @@ public:
     // Prepares `name`; for a replaced file, creates the (empty) temporary
     // file. False with a one-line message in `error` when it cannot be written.
     bool create(const std::string& name, std::string& error);
-    // The path the writer opens: the temporary file, or the stream itself.
+    // The path written: the temporary file, or the stream's name.
     const std::string& write_path() const { return write_path_; }
+    // A new descriptor open for writing what write_path() names (for a
+    // standard descriptor, a copy of it, never a reopening, which a pipe of
+    // another user refuses); the caller closes it. -1 with a message in
+    // `error` when it cannot be opened.
+    int open_descriptor(std::string& error) const;
+    // The path of the file being written when it can be opened again by
+    // name (a replaced file's temporary file); empty for a stream.
+    std::string reopenable_path() const { return streamed_ ? std::string() : write_path_; }
     // The file that is replaced (the end of any link chain, its folder
     // resolved); empty for a stream.
     const std::string& target_path() const { return target_path_; }
@@ -45,6 +53,7 @@ private:
     std::string write_path_;
     std::string target_path_;
     bool streamed_ = false;
+    int standard_descriptor_ = -1;  // the descriptor a name such as "-" or /dev/fd/3 means
     bool pending_ = false;  // a temporary file exists
     int removal_slot_ = -1;
 };

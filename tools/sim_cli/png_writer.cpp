@@ -1,24 +1,26 @@
 #include "tools/sim_cli/png_writer.h"
 
 #include <png.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-// The file is opened, written and closed here rather than by libpng's own
-// file writer, which removes the file it could not finish: a device or a
-// FIFO given as the output must never be removed.
-bool write_png(const std::string& path, const IndexedFrame& frame, const FramePalette& palette, std::string& error) {
+// Written through a stream of the descriptor rather than libpng's own file
+// writer, which removes a file it could not finish: a device or a FIFO
+// given as the output must never be removed.
+bool write_png(int descriptor, const IndexedFrame& frame, const FramePalette& palette, std::string& error) {
+    std::FILE* file = fdopen(descriptor, "wb");
+    if (file == nullptr) {
+        error = std::strerror(errno);
+        close(descriptor);
+        return false;
+    }
     std::vector<uint8_t> rgb(frame.pixels.size() * 3);
     expand_to_rgb(frame, palette, rgb.data());
 
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        error = std::strerror(errno);
-        return false;
-    }
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;

@@ -79,7 +79,9 @@ int render(const CliOptions& options) {
         spec.crf = options.crf;
         spec.preset = options.preset;
         encoder = make_video_encoder(options.video_format);
-        if (!encoder->open(video_file.write_path(), spec, error))
+        const int descriptor = video_file.open_descriptor(error);
+        if (descriptor < 0) return report(error, kExitUsage);
+        if (!encoder->open(descriptor, video_file.reopenable_path(), spec, error))
             return report("cannot make '" + options.video_path + "': " + error, kExitUsage);
         encoding.emplace(*encoder, kQueuedFrames);
     }
@@ -136,7 +138,9 @@ int render(const CliOptions& options) {
     if (!options.png_path.empty()) {
         IndexedFrame picture;
         source.picture(picture);
-        if (!write_png(png_file.write_path(), picture, source.palette(), error))
+        const int descriptor = png_file.open_descriptor(error);
+        if (descriptor < 0) return report(error, kExitFailure);
+        if (!write_png(descriptor, picture, source.palette(), error))
             return report("cannot write '" + options.png_path + "': " + error, kExitFailure);
         if (!png_file.commit(error)) return report(error, kExitFailure);
         std::fprintf(stderr, "pellidrift-sim: wrote %s (%s, %d spots)\n", options.png_path.c_str(),

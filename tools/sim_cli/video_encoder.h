@@ -21,9 +21,11 @@ struct VideoSpec {
 class VideoEncoder {
 public:
     virtual ~VideoEncoder() = default;
-    // Opens `path` (an existing file, replaced) for frames of `spec`; fails
-    // when the format cannot take the size.
-    virtual bool open(const std::string& path, const VideoSpec& spec, std::string& error) = 0;
+    // Starts a file of frames of `spec` on the open `descriptor`, which the
+    // encoder takes over; `path` names that file when it can be opened again
+    // (a regular file), and is empty for a stream (a pipe, a device). Fails
+    // when the format cannot take the size or the output.
+    virtual bool open(int descriptor, const std::string& path, const VideoSpec& spec, std::string& error) = 0;
     virtual bool add_frame(const IndexedFrame& frame, std::string& error) = 0;
     // Completes and closes the file.
     virtual bool finish(std::string& error) = 0;

@@ -1,6 +1,7 @@
 // An endlessly looping, lossless animated WebP: exact colours, through
 // libwebp's animation encoder, which stores each frame as the part that
 // changed.
+#include <unistd.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
 
@@ -16,8 +17,13 @@ class WebpEncoder : public VideoEncoder {
 public:
     ~WebpEncoder() override { close(); }
 
-    bool open(const std::string& path, const VideoSpec& spec, std::string& error) override {
+    bool open(int descriptor, const std::string&, const VideoSpec& spec, std::string& error) override {
         spec_ = spec;
+        file_ = fdopen(descriptor, "wb");
+        if (file_ == nullptr) {
+            ::close(descriptor);
+            return fail("cannot open the file", error);
+        }
         if (spec.width > WEBP_MAX_DIMENSION || spec.height > WEBP_MAX_DIMENSION) {
             error = "WebP holds at most " + std::to_string(WEBP_MAX_DIMENSION) + " pixels a side, not " +
                     std::to_string(spec.width) + "x" + std::to_string(spec.height);
@@ -38,8 +44,6 @@ public:
         if (!WebPValidateConfig(&config_)) return fail("libwebp refuses the lossless settings", error);
         encoder_ = WebPAnimEncoderNew(spec.width, spec.height, &options);
         if (encoder_ == nullptr) return fail("libwebp refuses the size", error);
-        file_ = std::fopen(path.c_str(), "wb");
-        if (file_ == nullptr) return fail("cannot open the file", error);
         return true;
     }
 
