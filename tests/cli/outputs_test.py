@@ -138,6 +138,8 @@ def case(tool, work, writer, kind):
         expect_status, expect_text = 1, "No space left on device"
     elif kind == "standard output":
         name = "-" if writer == "png" else None
+    elif kind == "/dev/stdout":
+        name = "/dev/stdout" if writer == "png" else None
     elif kind == "a 255-byte name":
         name = os.path.join(folder, "n" * (255 - len(ext)) + ext)
     if name is None:
@@ -190,7 +192,7 @@ def case(tool, work, writer, kind):
     elif kind == "the full device":
         check(os.path.islink(name), "%s: the link is gone" % label)
         check(stat.S_ISCHR(os.stat(FULL).st_mode), "%s: %s is no longer a device" % (label, FULL))
-    elif kind == "standard output":
+    elif kind in ("standard output", "/dev/stdout"):
         check(out.startswith(signature(writer)), "%s: standard output got %r" % (label, out[:16]))
     if len(failures) == failed_before:
         print("  %s: exit %d, %s" % (label, status, lines[0] if lines else "nothing said"), flush=True)
@@ -227,7 +229,7 @@ def main():
             for writer in ("png", "video"):
                 for kind in ("a new name", "a private file", "a read-only file of another owner", "a symbolic link",
                              "a dangling link", "a FIFO with a reader", "the full device", "standard output",
-                             "a 255-byte name"):
+                             "/dev/stdout", "a 255-byte name"):
                     case(tool, work, writer, kind)
             text_cases(tool, work)
             if tool.as_root:
