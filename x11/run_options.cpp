@@ -10,7 +10,11 @@
 
 namespace {
 
-enum class ValueKind { signed_int, unsigned_int, colour, real };
+// Each kind holds the values of the setting's type in the engine: the
+// display settings are 32-bit signed integers, the number and size of the
+// spots 32-bit signed integers that make sense from 0, the colours 24-bit
+// COLORREF numbers, the rest doubles.
+enum class ValueKind { signed_int, count, colour, real };
 
 struct SettingOption {
     const char* setting;
@@ -21,8 +25,8 @@ struct SettingOption {
 // The thirteen settings as options, in the settings' own order.
 constexpr SettingOption kSettingOptions[] = {
     {"targetfps", "targetfps", ValueKind::signed_int},  {"showfps", "showfps", ValueKind::signed_int},
-    {"showcpu", "showcpu", ValueKind::signed_int},      {"dot_num", "dot-num", ValueKind::unsigned_int},
-    {"dot_size", "dot-size", ValueKind::unsigned_int},  {"color1", "color1", ValueKind::colour},
+    {"showcpu", "showcpu", ValueKind::signed_int},      {"dot_num", "dot-num", ValueKind::count},
+    {"dot_size", "dot-size", ValueKind::count},         {"color1", "color1", ValueKind::colour},
     {"color2", "color2", ValueKind::colour},            {"radius1", "radius1", ValueKind::real},
     {"radius2", "radius2", ValueKind::real},            {"sott", "sott", ValueKind::real},
     {"spri", "spri", ValueKind::real},                  {"minstartspd", "minstartspd", ValueKind::real},
@@ -35,19 +39,24 @@ const SettingOption* find_setting_option(const std::string& name) {
     return nullptr;
 }
 
-bool all_digits(const char* text) {
-    if (*text == '\0') return false;
-    for (; *text != '\0'; ++text)
-        if (*text < '0' || *text > '9') return false;
-    return true;
-}
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// A whole decimal number within [low, high], with an optional sign.
+// A whole decimal number within [low, high], with an optional sign; any
+// number of digits (leading zeros included).
 bool whole_number_in(const std::string& text, long long low, long long high, long long& value) {
-    const char* digits = text.c_str();
-    if (*digits == '-' || *digits == '+') ++digits;
-    if (!all_digits(digits) || std::strlen(digits) > 12) return false;
-    value = std::strtoll(text.c_str(), nullptr, 10);
+    std::size_t at = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) at = 1;
+    if (at == text.size()) return false;
+    // Past the limit every further digit only grows the number, which is
+    // then out of every range.
+    constexpr long long kBeyondEveryRange = 1LL << 40;
+    long long magnitude = 0;
+    for (; at < text.size(); ++at) {
+        if (!is_digit(text[at])) return false;
+        magnitude = std::min(kBeyondEveryRange, magnitude * 10 + (text[at] - '0'));
+    }
+    value = negative ? -magnitude : magnitude;
     return value >= low && value <= high;
 }
 
@@ -71,33 +80,73 @@ bool hash_colour(const std::string& text, unsigned long& colourref) {
     return true;
 }
 
+// A decimal number that a double holds: strtod's reading of the whole text
+// is finite (a number beyond the double range overflows to infinity; one
+// too small for it rounds toward 0, as it is read anyway), and the text is
+// none of the forms that strtod takes but the stored text's reading does
+// not (leading blanks, hexadecimal, "inf", "nan").
+bool finite_decimal(const std::string& value) {
+    if (value.empty() || std::isspace(static_cast<unsigned char>(value[0]))) return false;
+    if (value.find_first_of("xXnN") != std::string::npos) return false;
+    char* end = nullptr;
+    const double real = std::strtod(value.c_str(), &end);
+    return *end == '\0' && std::isfinite(real);
+}
+
 // The setting's text for an option value; false when it is not a valid value.
 bool setting_text(ValueKind kind, const std::string& value, std::string& text) {
     long long number = 0;
     text = value;
     switch (kind) {
-        case ValueKind::signed_int:
-            return whole_number_in(value, INT32_MIN, INT32_MAX, number);
-        case ValueKind::unsigned_int:
-            return value[0] != '-' && whole_number_in(value, 0, UINT32_MAX, number);
+        case ValueKind::signed_int: return whole_number_in(value, INT32_MIN, INT32_MAX, number);
+        case ValueKind::count: return whole_number_in(value, 0, INT32_MAX, number);
         case ValueKind::colour: {
             unsigned long colourref = 0;
             if (hash_colour(value, colourref)) {
                 text = std::to_string(colourref);
                 return true;
             }
-            return value[0] != '-' && whole_number_in(value, 0, 0xFFFFFF, number);
+            return whole_number_in(value, 0, 0xFFFFFF, number);
         }
-        case ValueKind::real: {
-            if (value.empty() || std::isspace(static_cast<unsigned char>(value[0]))) return false;
-            char* end = nullptr;
-            errno = 0;
-            const double real = std::strtod(value.c_str(), &end);
-            return *end == '\0' && errno == 0 && std::isfinite(real) &&
-                   value.find_first_of("xXnN") == std::string::npos;
-        }
+        case ValueKind::real: return finite_decimal(value);
     }
     return false;
+}
+
+// What a valid value of the kind is, for the error that names an invalid one.
+const char* kind_description(ValueKind kind) {
+    switch (kind) {
+        case ValueKind::signed_int: return "a whole number from -2147483648 to 2147483647";
+        case ValueKind::count: return "a whole number from 0 to 2147483647";
+        case ValueKind::colour: return "a colour (#RRGGBB or 0 to 16777215)";
+        case ValueKind::real: return "a finite number (decimal, within the range of a double)";
+    }
+    return "";
+}
+
+// A value between quotes in a message of one line: control characters
+// are shown as \xHH.
+std::string quoted(const std::string& value) {
+    std::string text = "'";
+    for (const char c : value) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            static const char kHex[] = "0123456789abcdef";
+            text += "\\x";
+            text += kHex[byte >> 4];
+            text += kHex[byte & 0xF];
+        } else {
+            text += c;
+        }
+    }
+    return text + "'";
+}
+
+// An argument after an unknown option is taken as its value unless it
+// looks like an option itself (a negative number does not).
+bool looks_like_a_value(const std::string& argument) {
+    return argument.empty() || argument[0] != '-' ||
+           (argument.size() > 1 && (is_digit(argument[1]) || argument[1] == '.'));
 }
 
 struct PendingSetting {
@@ -126,6 +175,8 @@ ParsedOptions parse_run_options(const std::vector<std::string>& arguments, const
     std::vector<PendingSetting> pending;
     std::string delay;
     bool have_delay = false;
+    // Unknown options, each with the value taken with it (empty: none).
+    std::vector<std::pair<std::string, std::string>> unknown;
 
     auto fail = [&](const std::string& message) {
         parsed.error = message;
@@ -134,7 +185,7 @@ ParsedOptions parse_run_options(const std::vector<std::string>& arguments, const
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        if (argument.size() < 2 || argument[0] != '-') return fail("unexpected argument '" + argument + "'");
+        if (argument.size() < 2 || argument[0] != '-') return fail("unexpected argument " + quoted(argument));
         std::string name = argument.substr(argument[1] == '-' ? 2 : 1);
         std::string value;
         bool has_value = false;
@@ -169,7 +220,7 @@ ParsedOptions parse_run_options(const std::vector<std::string>& arguments, const
         } else if (name == "window-id") {
             if (!take_value()) return fail("--window-id needs a window id");
             if (!parse_window_id(value, window_id, 0) || window_id == 0)
-                return fail("--window-id: '" + value + "' is not a window id");
+                return fail("--window-id: " + quoted(value) + " is not a window id");
             have_window_id = true;
         } else if (name == "display") {
             if (!take_value()) return fail("--display needs a display name");
@@ -182,7 +233,10 @@ ParsedOptions parse_run_options(const std::vector<std::string>& arguments, const
             if (!take_value()) return fail("--" + name + " needs a value");
             pending.push_back({option, value});
         } else {
-            return fail("unknown option '" + argument + "'");
+            // Its value, if it has one as the next argument, goes with it.
+            if (!has_value && i + 1 < arguments.size() && looks_like_a_value(arguments[i + 1]))
+                value = arguments[++i];
+            unknown.emplace_back(argument, value);
         }
     }
 
@@ -197,22 +251,27 @@ ParsedOptions parse_run_options(const std::vector<std::string>& arguments, const
     }
     if (options.target == TargetKind::existing_window) options.fullscreen = false;
 
+    // An option this version lacks stops a window of its own; under the
+    // daemon, whose list may be older or edited by hand, it is passed over.
+    for (const auto& [option, value] : unknown) {
+        if (options.target == TargetKind::own_window) return fail("unknown option " + quoted(option));
+        parsed.warnings.push_back("unknown option " + quoted(option) +
+                                  (value.empty() ? "" : " and its value " + quoted(value)) + " ignored");
+    }
+
     if (have_delay) {
         long long microseconds = 0;
         if (whole_number_in(delay, 1, INT32_MAX, microseconds))
             options.settings.emplace_back("targetfps", std::to_string(std::max(1LL, 1000000 / microseconds)));
         else if (options.target == TargetKind::own_window)
-            return fail("--delay: '" + delay + "' is not a whole number of microseconds from 1");
+            return fail("--delay: " + quoted(delay) + " is not a whole number of microseconds from 1 to 2147483647");
     }
     for (const PendingSetting& setting : pending) {
         std::string text;
         const bool valid = setting_text(setting.option->kind, setting.value, text);
         if (!valid && options.target == TargetKind::own_window)
-            return fail(std::string("--") + setting.option->option + ": '" + setting.value + "' is not " +
-                        (setting.option->kind == ValueKind::real          ? "a finite number"
-                         : setting.option->kind == ValueKind::colour      ? "a colour (#RRGGBB or 0 to 16777215)"
-                         : setting.option->kind == ValueKind::unsigned_int ? "a whole number from 0"
-                                                                           : "a whole number"));
+            return fail(std::string("--") + setting.option->option + ": " + quoted(setting.value) + " is not " +
+                        kind_description(setting.option->kind));
         options.settings.emplace_back(setting.option->setting, text);
     }
     return parsed;
@@ -227,10 +286,14 @@ std::string usage_text() {
         text += std::string("  --") + option.option;
         switch (option.kind) {
             case ValueKind::signed_int: text += " INTEGER\n"; break;
-            case ValueKind::unsigned_int: text += " COUNT\n"; break;
+            case ValueKind::count: text += " COUNT\n"; break;
             case ValueKind::colour: text += " #RRGGBB|COLORREF\n"; break;
             case ValueKind::real: text += " NUMBER\n"; break;
         }
     }
     return text;
 }
+
+std::string error_line(const std::string& error) { return "pellidrift: " + error + " (see pellidrift --help)\n"; }
+
+std::string warning_line(const std::string& warning) { return "pellidrift: warning: " + warning + "\n"; }

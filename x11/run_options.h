@@ -26,6 +26,9 @@ struct ParsedOptions {
     bool help = false;
     // Not empty: the arguments cannot be used; one line for the user.
     std::string error;
+    // Arguments passed over on an existing window (unknown options), one
+    // line each.
+    std::vector<std::string> warnings;
 };
 
 // Reads the arguments (without the program name). Every option takes one or
@@ -39,9 +42,20 @@ struct ParsedOptions {
 // frame rate to one frame per that time (1000000 / MICROSECONDS, at least
 // 1). A colour is a COLORREF number (red in the low byte) or #RRGGBB. With
 // a window of its own a value that is not a whole number of its kind in
-// range is an error; on an existing window (under the daemon) any text
-// goes to the setting as a stored text would, which reads what it can.
+// the range of the setting's type is an error (so is a real that is not
+// finite); on an existing window (under the daemon) any text goes to the
+// setting as a stored text would, which reads what it can.
+//
+// An unknown option is an error in a window of its own; on an existing
+// window it is a warning, and the next argument, unless it looks like an
+// option, is taken as its value and passed over with it.
 ParsedOptions parse_run_options(const std::vector<std::string>& arguments, const char* xscreensaver_window);
 
 // The usage text of --help, listing every option.
 std::string usage_text();
+
+// What the program prints on stderr for an error of the arguments: one
+// line, with a hint of --help.
+std::string error_line(const std::string& error);
+// ... and for a warning: one line.
+std::string warning_line(const std::string& warning);

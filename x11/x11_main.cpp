@@ -234,9 +234,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "pellidrift: %s\n%s", parsed.error.c_str(), usage_text().c_str());
+        std::fputs(error_line(parsed.error).c_str(), stderr);
         return 2;
     }
+    for (const std::string& warning : parsed.warnings) std::fputs(warning_line(warning).c_str(), stderr);
     const RunOptions& options = parsed.options;
 
     if (pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) return 1;

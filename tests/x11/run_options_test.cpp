@@ -72,7 +72,6 @@ TEST(RunOptions, OptionTextsBecomeSettingTexts) {
          {{"radius1", "72.5"}, {"radius2", "1e2"}, {"sott", "-3"}}},
         {{"--spri", "0", "--minstartspd", ".5", "--maxstartspd", "4"},
          {{"spri", "0"}, {"minstartspd", ".5"}, {"maxstartspd", "4"}}},
-        {{"--dot-num", "4294967295"}, {{"dot_num", "4294967295"}}},
     };
     for (const SettingCase& c : cases) {
         const ParsedOptions parsed = parse_run_options(c.arguments, nullptr);
@@ -92,6 +91,7 @@ TEST(RunOptions, BadValuesAreErrorsInAWindowAndStoredTextsUnderTheDaemon) {
         {{"--dot-num", "many"}, "--dot-num: 'many' is not a whole number from 0", {{"dot_num", "many"}}},
         {{"--dot-num", "-1"}, "--dot-num", {{"dot_num", "-1"}}},
         {{"--dot-num", "4294967296"}, "--dot-num", {{"dot_num", "4294967296"}}},
+        {{"--dot-num", "4294967295"}, "--dot-num", {{"dot_num", "4294967295"}}},
         {{"--dot-size", "12px"}, "--dot-size", {{"dot_size", "12px"}}},
         {{"--targetfps", "2147483648"},
          "--targetfps: '2147483648' is not a whole number",
@@ -111,25 +111,192 @@ TEST(RunOptions, BadValuesAreErrorsInAWindowAndStoredTextsUnderTheDaemon) {
     for (const BadValueCase& c : cases) {
         const ParsedOptions in_window = parse_run_options(c.arguments, nullptr);
         EXPECT_NE(in_window.error.find(c.message), std::string::npos) << c.arguments[0] << ": " << in_window.error;
+        EXPECT_TRUE(in_window.warnings.empty()) << c.arguments[0];
         std::vector<std::string> on_root = c.arguments;
         on_root.push_back("--root");
         const ParsedOptions under_daemon = parse_run_options(on_root, "0x400007");
         EXPECT_EQ(under_daemon.error, "") << c.arguments[0];
+        EXPECT_TRUE(under_daemon.warnings.empty()) << c.arguments[0];
         EXPECT_EQ(under_daemon.options.settings, c.under_daemon) << c.arguments[0];
     }
 }
 
 TEST(RunOptions, MalformedArgumentsAreErrorsInEveryMode) {
     const std::vector<std::string> cases[] = {
-        {"--dot-num"},        {"--bogus"},        {"stray"},          {"--window-id"},
-        {"--window-id", "0"}, {"--window-id", "0x"}, {"--window-id", "-3"}, {"--root=1"},
-        {"--fps=1"},          {"--display"},       {"-"},
+        {"--dot-num"},        {"stray"},          {"--window-id"},      {"--window-id", "0"},
+        {"--window-id", "0x"}, {"--window-id", "-3"}, {"--root=1"},       {"--fps=1"},
+        {"--display"},        {"-"},              {"--delay"},
     };
     for (const std::vector<std::string>& arguments : cases) {
         EXPECT_NE(parse_run_options(arguments, nullptr).error, "") << arguments[0];
         std::vector<std::string> on_root = arguments;
         on_root.insert(on_root.begin(), "--root");
         EXPECT_NE(parse_run_options(on_root, nullptr).error, "") << arguments[0];
+    }
+}
+
+struct RangeCase {
+    const char* option;
+    const char* value;
+    bool valid;  // in a window of its own
+};
+
+// Each setting's values at the ends of its type's range and just past them:
+// 32-bit signed display settings, 32-bit signed counts from 0, 24-bit
+// colours, finite doubles. Under the daemon every value is taken as text.
+TEST(RunOptions, EachSettingTakesExactlyTheRangeOfItsType) {
+    const RangeCase cases[] = {
+        {"targetfps", "-2147483648", true},
+        {"targetfps", "2147483647", true},
+        {"targetfps", "-2147483649", false},
+        {"targetfps", "2147483648", false},
+        {"targetfps", "00000000000000000060", true},
+        {"targetfps", "99999999999999999999999", false},
+        {"showfps", "2147483647", true},
+        {"showfps", "2147483648", false},
+        {"showcpu", "-2147483648", true},
+        {"showcpu", "-2147483649", false},
+        {"dot-num", "0", true},
+        {"dot-num", "+7", true},
+        {"dot-num", "2147483647", true},
+        {"dot-num", "2147483648", false},
+        {"dot-num", "4294967295", false},
+        {"dot-num", "18446744073709551616", false},
+        {"dot-num", "-1", false},
+        {"dot-num", "-2147483648", false},
+        {"dot-num", "+", false},
+        {"dot-size", "0", true},
+        {"dot-size", "2147483647", true},
+        {"dot-size", "2147483648", false},
+        {"dot-size", "4294967295", false},
+        {"dot-size", "-1", false},
+        {"color1", "0", true},
+        {"color1", "16777215", true},
+        {"color1", "16777216", false},
+        {"color2", "4294967295", false},
+        {"color2", "-1", false},
+        {"radius1", "1.7976931348623157e308", true},
+        {"radius1", "-1.7976931348623157e308", true},
+        {"radius1", "1.8e308", false},
+        {"radius1", "-1e400", false},
+        {"radius1", "1e99999999999", false},
+        {"radius2", "4.9e-324", true},
+        {"radius2", "1e-400", true},  // too small for a double: read as 0, as a stored text would be
+        {"radius2", "inf", false},
+        {"sott", "-inf", false},
+        {"sott", "infinity", false},
+        {"spri", "nan", false},
+        {"spri", "-NaN", false},
+        {"minstartspd", "nan(1)", false},
+        {"minstartspd", "0x1p3", false},
+        {"maxstartspd", "1e309", false},
+        {"maxstartspd", "-0", true},
+    };
+    for (const RangeCase& c : cases) {
+        std::string setting = c.option;
+        for (char& ch : setting)
+            if (ch == '-') ch = '_';
+        const std::vector<std::string> arguments = {std::string("--") + c.option, c.value};
+        const std::string shown = arguments[0] + " " + c.value;
+        const ParsedOptions in_window = parse_run_options(arguments, nullptr);
+        if (c.valid) {
+            EXPECT_EQ(in_window.error, "") << shown;
+            EXPECT_EQ(in_window.options.settings, (Settings{{setting, c.value}})) << shown;
+        } else {
+            EXPECT_EQ(in_window.error.rfind(arguments[0] + ": '" + c.value + "' is not ", 0), 0u)
+                << shown << ": " << in_window.error;
+        }
+        for (const std::vector<std::string>& target :
+             {std::vector<std::string>{"--root"}, std::vector<std::string>{"--window-id", "0x20"}}) {
+            std::vector<std::string> on_existing = target;
+            on_existing.insert(on_existing.end(), arguments.begin(), arguments.end());
+            const ParsedOptions under_daemon = parse_run_options(on_existing, "0x400007");
+            EXPECT_EQ(under_daemon.error, "") << target[0] << " " << shown;
+            EXPECT_EQ(under_daemon.options.settings, (Settings{{setting, c.value}})) << target[0] << " " << shown;
+        }
+    }
+}
+
+struct UnknownOptionCase {
+    std::vector<std::string> arguments;
+    const char* error;                  // in a window of its own
+    std::vector<std::string> warnings;  // on an existing window
+    Settings settings;                  // on an existing window
+};
+
+// An option this version lacks (with the value that follows it, if any)
+// stops a window of its own but only warns on the daemon's window, where a
+// list entry written for another version must not stop the hack.
+TEST(RunOptions, UnknownOptionsAreErrorsInAWindowAndWarningsOnAnExistingWindow) {
+    const UnknownOptionCase cases[] = {
+        {{"--bogus"}, "unknown option '--bogus'", {"unknown option '--bogus' ignored"}, {}},
+        {{"-shadows", "3", "--dot-num", "5"},
+         "unknown option '-shadows'",
+         {"unknown option '-shadows' and its value '3' ignored"},
+         {{"dot_num", "5"}}},
+        {{"--bogus", "--dot-num", "5"}, "unknown option '--bogus'", {"unknown option '--bogus' ignored"},
+         {{"dot_num", "5"}}},
+        {{"--bogus=x", "7"}, "unexpected argument '7'", {}, {}},  // its value is given: 7 is a stray
+        {{"--tilt", "-5", "--fps"},
+         "unknown option '--tilt'",
+         {"unknown option '--tilt' and its value '-5' ignored"},
+         {{"showfps", "1"}}},
+        {{"--a", "x", "--b", "--c", ".5"},
+         "unknown option '--a'",
+         {"unknown option '--a' and its value 'x' ignored", "unknown option '--b' ignored",
+          "unknown option '--c' and its value '.5' ignored"},
+         {}},
+        {{"--bell\a", "v\n"}, "unknown option '--bell\\x07'",
+         {"unknown option '--bell\\x07' and its value 'v\\x0a' ignored"}, {}},
+    };
+    for (const UnknownOptionCase& c : cases) {
+        const std::string shown = c.arguments[0];
+        const ParsedOptions in_window = parse_run_options(c.arguments, nullptr);
+        EXPECT_EQ(in_window.error, c.error) << shown;
+        EXPECT_TRUE(in_window.warnings.empty()) << shown;
+
+        // --root after the options, --window-id before them: the target
+        // decides, wherever it is named.
+        std::vector<std::string> on_root = c.arguments;
+        on_root.push_back("--root");
+        std::vector<std::string> on_window_id = {"--window-id", "0x20"};
+        on_window_id.insert(on_window_id.end(), c.arguments.begin(), c.arguments.end());
+        for (const std::vector<std::string>& arguments : {on_root, on_window_id}) {
+            const ParsedOptions under_daemon = parse_run_options(arguments, "0x400007");
+            if (c.warnings.empty()) {
+                EXPECT_NE(under_daemon.error, "") << shown;
+                continue;
+            }
+            EXPECT_EQ(under_daemon.error, "") << shown;
+            EXPECT_EQ(under_daemon.options.target, TargetKind::existing_window) << shown;
+            EXPECT_EQ(under_daemon.warnings, c.warnings) << shown;
+            EXPECT_EQ(under_daemon.options.settings, c.settings) << shown;
+        }
+    }
+}
+
+// What the program prints: one line each, the error with a hint of --help.
+TEST(RunOptions, AnErrorIsOneLineWithAHintOfHelp) {
+    EXPECT_EQ(error_line(parse_run_options({"--window", "--dot-num", "2147483648"}, nullptr).error),
+              "pellidrift: --dot-num: '2147483648' is not a whole number from 0 to 2147483647 "
+              "(see pellidrift --help)\n");
+    EXPECT_EQ(error_line(parse_run_options({"--dot-size=-1"}, nullptr).error),
+              "pellidrift: --dot-size: '-1' is not a whole number from 0 to 2147483647 (see pellidrift --help)\n");
+    EXPECT_EQ(error_line(parse_run_options({"--bogus"}, nullptr).error),
+              "pellidrift: unknown option '--bogus' (see pellidrift --help)\n");
+    EXPECT_EQ(warning_line(parse_run_options({"--root", "--bogus", "1"}, nullptr).warnings.at(0)),
+              "pellidrift: warning: unknown option '--bogus' and its value '1' ignored\n");
+    // A value that holds line breaks or other control characters still
+    // makes one line.
+    const std::vector<std::string> cases[] = {
+        {"--radius1", "1\n2"}, {"--color1", "\r#ffffff"}, {"stray\nline"}, {"--window-id", "0x1\n"},
+        {"--delay", "\x1b[2J"}, {"--sott", std::string(5000, '9') + "\n"},
+    };
+    for (const std::vector<std::string>& arguments : cases) {
+        const ParsedOptions parsed = parse_run_options(arguments, nullptr);
+        ASSERT_NE(parsed.error, "") << arguments[0];
+        const std::string line = error_line(parsed.error);
+        EXPECT_EQ(line.find_first_of("\n\r\x1b"), line.size() - 1) << line;
     }
 }
 
