@@ -17,7 +17,7 @@ EventOutcome classify_event(const XEvent& event, KeySym key, const EventContext&
             }
             break;
         case DestroyNotify:
-            outcome.action = EventAction::close;
+            outcome.action = EventAction::gone;
             break;
         case ClientMessage:
             if (context.own_window && event.xclient.message_type == context.wm_protocols &&

@@ -9,7 +9,8 @@ enum class EventAction {
     paint,   // Expose (the last of a series): copy the back surface again
     resize,  // ConfigureNotify with a new size: the run starts again at that size
     input,   // a key or mouse motion over a full-screen window of its own: the input rule counts it
-    close    // Esc or a close request on a window of its own, or the window destroyed
+    close,   // Esc or a close request on a window of its own
+    gone     // the window destroyed (by whoever made it, or another client)
 };
 
 struct EventContext {

@@ -61,9 +61,16 @@ void on_run_finished() {
     _exit(128 + signal_number);
 }
 
-// A lost connection cannot be survived; after a SIGTERM it is part of ending.
+// A lost connection cannot be survived; after a SIGTERM it is part of
+// ending. Either thread may meet it; the first says so and ends the process.
 int on_connection_lost(Display*) {
+    static std::atomic_flag reported = ATOMIC_FLAG_INIT;
     if (ending_signal != 0) die_of(ending_signal);
+    if (reported.test_and_set()) {
+        for (;;) pause();
+    }
+    static const char message[] = "pellidrift: lost the connection to the X server\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
     _exit(1);
 }
 
@@ -144,6 +151,14 @@ bool point_at(Display* drawing, X11Platform& platform, const RunWindow& run) {
 
 ScreenRect placement_of(const RunWindow& run) { return ScreenRect{0, 0, run.width, run.height}; }
 
+bool window_exists(Display* display, Window window) {
+    XErrorTrap trap;
+    XWindowAttributes attributes{};
+    const bool found = XGetWindowAttributes(display, window, &attributes) != 0;
+    XSync(display, False);
+    return found && !trap.caught();
+}
+
 void drain_wake_pipe() {
     char bytes[64];
     while (read(wake_pipe[0], bytes, sizeof bytes) > 0) {
@@ -160,6 +175,7 @@ struct EventLoop {
     EventContext& context;
     bool closing = false;
     bool resized = false;
+    bool window_gone = false;
     int exit_code = 0;
 
     void on_event(XEvent& event) {
@@ -171,6 +187,10 @@ struct EventLoop {
             case EventAction::resize: on_resize(outcome.width, outcome.height); break;
             case EventAction::input: engine.on_input(); break;
             case EventAction::close: closing = true; break;
+            case EventAction::gone:
+                window_gone = true;
+                closing = true;
+                break;
         }
     }
 
@@ -194,12 +214,18 @@ struct EventLoop {
         engine.start(0, placement_of(run));
     }
 
-    // Why the run ends, if it does: a close, a signal, the input rule, an X error.
+    // Why the run ends, if it does: a close, a signal, the input rule, an X
+    // error (most often a window destroyed under the render thread, before
+    // its DestroyNotify is read).
     void check_ending() {
         if (ending_signal != 0 || run_finished) closing = true;
-        if (x_errors_seen() != 0 && ending_signal == 0) {
-            std::fprintf(stderr, "pellidrift: X error, ending\n");
-            exit_code = 1;
+        if (x_errors_seen() != 0 && !window_gone) {
+            if (!window_exists(events, run.window))
+                window_gone = true;
+            else if (ending_signal == 0) {
+                std::fprintf(stderr, "pellidrift: X error, ending\n");
+                exit_code = 1;
+            }
             closing = true;
         }
     }
@@ -219,6 +245,12 @@ struct EventLoop {
             pollfd waiting[2] = {{ConnectionNumber(events), POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
             poll(waiting, 2, -1);
             drain_wake_pipe();
+        }
+        // After a signal a destroyed window is part of ending (the daemon
+        // destroys its window as it sends SIGTERM).
+        if (window_gone && ending_signal == 0) {
+            std::fprintf(stderr, "pellidrift: the window 0x%lx is gone\n", run.window);
+            exit_code = 1;
         }
         return exit_code;
     }

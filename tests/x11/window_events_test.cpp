@@ -69,7 +69,7 @@ TEST(WindowEvents, EachEventAsksForItsAction) {
         {"configure to a new size", configure(1024, 768), NoSymbol, A::resize, A::resize, A::resize},
         {"configure to a new width", configure(641, 480), NoSymbol, A::resize, A::resize, A::resize},
         {"configure at the same size (a move)", configure(640, 480), NoSymbol, A::none, A::none, A::none},
-        {"window destroyed", event_of(DestroyNotify), NoSymbol, A::close, A::close, A::close},
+        {"window destroyed", event_of(DestroyNotify), NoSymbol, A::gone, A::gone, A::gone},
         {"close request", client_message(kProtocols, 32, kDelete), NoSymbol, A::none, A::close, A::close},
         {"other protocol message", client_message(kProtocols, 32, 999), NoSymbol, A::none, A::none, A::none},
         {"other client message", client_message(77, 32, kDelete), NoSymbol, A::none, A::none, A::none},
