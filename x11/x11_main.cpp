@@ -141,15 +141,18 @@ bool use_existing_window(Display* display, Window window, RunWindow& run) {
     return x_errors_seen() == 0;
 }
 
+// The area a run draws in, from the window's corner: a window far larger
+// than any screen is drawn in part, so that its back surface stays bounded.
+ScreenRect placement_of(const RunWindow& run) { return bounded_drawing_area(run.width, run.height); }
+
 bool point_at(Display* drawing, X11Platform& platform, const RunWindow& run) {
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(drawing, run.window, &attributes)) return false;
     platform.surfaces.set_window(run.window, attributes.visual, attributes.depth);
-    platform.windows.set_target(run.window, run.width, run.height);
+    const ScreenRect drawn = placement_of(run);
+    platform.windows.set_target(run.window, drawn.right, drawn.bottom);
     return true;
 }
-
-ScreenRect placement_of(const RunWindow& run) { return ScreenRect{0, 0, run.width, run.height}; }
 
 bool window_exists(Display* display, Window window) {
     XErrorTrap trap;
@@ -209,7 +212,8 @@ struct EventLoop {
         engine.stop();
         run.width = context.width;
         run.height = context.height;
-        windows.set_target(run.window, run.width, run.height);
+        const ScreenRect drawn = placement_of(run);
+        windows.set_target(run.window, drawn.right, drawn.bottom);
         engine.on_finished = on_run_finished;
         engine.start(0, placement_of(run));
     }

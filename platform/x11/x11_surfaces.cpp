@@ -4,6 +4,7 @@
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,7 +23,31 @@ bool visual_takes_xrgb(const Visual* visual, int depth) {
            visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
 }
 
+uint64_t back_surface_pixels(int32_t width, int32_t height) {
+    return uint64_t{rounded_up_to_4(width)} * rounded_up_to_4(height);
+}
+
 }  // namespace
+
+ScreenRect bounded_drawing_area(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0 ||
+        (width <= kMaxBackSurfaceSide && height <= kMaxBackSurfaceSide &&
+         back_surface_pixels(width, height) <= kMaxBackSurfacePixels))
+        return ScreenRect{0, 0, width, height};
+    double scale = std::sqrt(static_cast<double>(kMaxBackSurfacePixels) /
+                             (static_cast<double>(width) * static_cast<double>(height)));
+    scale = std::min({scale, static_cast<double>(kMaxBackSurfaceSide) / width,
+                      static_cast<double>(kMaxBackSurfaceSide) / height, 1.0});
+    int32_t bounded_width = std::max(4, static_cast<int32_t>(width * scale) & ~3);
+    int32_t bounded_height = std::max(4, static_cast<int32_t>(height * scale) & ~3);
+    while (back_surface_pixels(bounded_width, bounded_height) > kMaxBackSurfacePixels) {
+        if (bounded_width >= bounded_height)
+            bounded_width -= 4;
+        else
+            bounded_height -= 4;
+    }
+    return ScreenRect{0, 0, std::min(width, bounded_width), std::min(height, bounded_height)};
+}
 
 struct X11Surfaces::Surface {
     bool primary = false;
@@ -131,7 +156,8 @@ bool X11Surfaces::make_plain_image(Surface& surface, uint32_t width, uint32_t he
 DisplayResult X11Surfaces::create_offscreen_surface(DirectDrawHandle, uint32_t width, uint32_t height,
                                                     uint32_t caps, SurfaceHandle& out) {
     out = 0;
-    if (!visual_takes_xrgb(visual_, depth_) || width == 0 || height == 0 || width > 32768 || height > 32768)
+    if (!visual_takes_xrgb(visual_, depth_) || width == 0 || height == 0 || width > kMaxBackSurfaceSide ||
+        height > kMaxBackSurfaceSide || uint64_t{width} * height > kMaxBackSurfacePixels)
         return kDisplayFailed;
     Surface* surface = new Surface;
     const bool made = caps == kCapsVideoMemory ? make_shared_image(*surface, width, height)

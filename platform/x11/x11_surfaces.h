@@ -6,7 +6,22 @@
 #include <cstdint>
 
 #include "platform/engine_services.h"
+#include "platform/screen_rect.h"
 #include "platform/software/software_canvas.h"
+
+// The largest back surface: 2^26 pixels (8192 x 8192, 256 MB), twice the
+// area of an 8K screen, so that no screen or monitor is ever drawn smaller,
+// while a window resized far beyond any screen (X allows 65535 a side:
+// 17 GB of pixels) takes a bounded share of memory. No side is longer than
+// 32768, the reach of the protocol's coordinates.
+constexpr uint64_t kMaxBackSurfacePixels = uint64_t{1} << 26;
+constexpr int32_t kMaxBackSurfaceSide = 32768;
+
+// The area a run draws in a window of that size, from its top left corner:
+// the whole window, or where the back surface (each side rounded up to 4)
+// would pass the bounds, the largest area of nearly the window's shape, in
+// multiples of 4, within them.
+ScreenRect bounded_drawing_area(int32_t width, int32_t height);
 
 // The display operations of the engine over Xlib: the primary surface is
 // the run's window, the back surface a client-side XImage of 32-bit pixels

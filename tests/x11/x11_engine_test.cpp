@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "engine/saver_engine.h"
@@ -210,6 +211,73 @@ TEST_P(X11EngineTest, DotsShowAsTheCommandLineToolRasterisesThem) {
     surfaces.release_surface(primary);
     EXPECT_EQ(surfaces.live_back_surfaces(), 0);
     EXPECT_EQ(x_errors_seen(), errors_before_);
+}
+
+// A back surface past the bounds is refused in either memory, so that a
+// run can never ask for gigabytes; the largest within them is made.
+TEST_P(X11EngineTest, NoBackSurfaceIsMadeBeyondTheBounds) {
+    X11Surfaces& surfaces = platform_->surfaces;
+    DirectDrawHandle direct_draw = 0;
+    ASSERT_EQ(surfaces.create_direct_draw(direct_draw), kDisplayOk);
+    const uint32_t beyond[][2] = {{8196, 8192}, {8192, 8196}, {32772, 4}, {4, 32772}, {32768, 32768},
+                                  {65536, 65536}, {4294967292u, 4294967292u}};
+    for (const uint32_t caps : {kCapsVideoMemory, kCapsSystemMemory}) {
+        for (const auto& size : beyond) {
+            SurfaceHandle back = 0;
+            EXPECT_NE(surfaces.create_offscreen_surface(direct_draw, size[0], size[1], caps, back), kDisplayOk)
+                << size[0] << " x " << size[1];
+            EXPECT_EQ(back, 0u);
+        }
+        if (caps == kCapsVideoMemory && !GetParam()) continue;  // this platform never shares memory
+        SurfaceHandle widest = 0;
+        ASSERT_EQ(surfaces.create_offscreen_surface(direct_draw, 32768, 4, caps, widest), kDisplayOk);
+        surfaces.release_surface(widest);
+    }
+    EXPECT_EQ(surfaces.live_back_surfaces(), 0);
+    EXPECT_EQ(x_errors_seen(), errors_before_);
+}
+
+struct DrawingAreaCase {
+    int32_t width, height;     // the window
+    int32_t drawn_width = -1;  // -1: not given exactly
+    int32_t drawn_height = -1;
+};
+
+// A window of any size X allows is drawn from its corner in an area whose
+// back surface keeps within the bounds: the whole window while it fits,
+// else nearly its shape at nearly the bound.
+TEST(X11DrawingArea, AWindowBeyondTheBoundsIsDrawnInPartAtTheBound) {
+    const DrawingAreaCase cases[] = {
+        {800, 600, 800, 600},     {322, 241, 322, 241},    {8192, 8192, 8192, 8192}, {7680, 4320, 7680, 4320},
+        {16384, 4096, 16384, 4096}, {32768, 7, 32768, 7},  {32767, 1, 32767, 1},     {0, 0, 0, 0},
+        {65535, 1, 32768, 1},     {1, 65535, 1, 32768},    {8190, 8194},             {8193, 8192},
+        {32767, 32767},           {65535, 65535},          {65535, 2000},            {40000, 30000},
+    };
+    for (const DrawingAreaCase& c : cases) {
+        const std::string shown = std::to_string(c.width) + " x " + std::to_string(c.height);
+        const ScreenRect area = bounded_drawing_area(c.width, c.height);
+        EXPECT_EQ(area.left, 0) << shown;
+        EXPECT_EQ(area.top, 0) << shown;
+        if (c.drawn_width >= 0) {
+            EXPECT_EQ(area.right, c.drawn_width) << shown;
+            EXPECT_EQ(area.bottom, c.drawn_height) << shown;
+            continue;
+        }
+        const uint64_t back_width = rounded_up_to_4(area.right), back_height = rounded_up_to_4(area.bottom);
+        EXPECT_LE(back_width * back_height, kMaxBackSurfacePixels) << shown;
+        EXPECT_LE(back_width, static_cast<uint64_t>(kMaxBackSurfaceSide)) << shown;
+        EXPECT_LE(back_height, static_cast<uint64_t>(kMaxBackSurfaceSide)) << shown;
+        EXPECT_TRUE(area.right <= c.width && area.bottom <= c.height) << shown;
+        // At the bound: nearly all of its area, or its longest side.
+        EXPECT_TRUE(back_width * back_height >= kMaxBackSurfacePixels / 100 * 99 ||
+                    back_width >= static_cast<uint64_t>(kMaxBackSurfaceSide) - 4 ||
+                    back_height >= static_cast<uint64_t>(kMaxBackSurfaceSide) - 4)
+            << shown << ": " << area.right << " x " << area.bottom;
+        // Of nearly the window's shape.
+        const double shape = static_cast<double>(c.width) / c.height;
+        const double drawn_shape = static_cast<double>(area.right) / area.bottom;
+        EXPECT_NEAR(drawn_shape / shape, 1.0, 0.01) << shown << ": " << area.right << " x " << area.bottom;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedMemoryAndPlain, X11EngineTest, ::testing::Values(true, false),
