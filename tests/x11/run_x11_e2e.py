@@ -16,9 +16,21 @@ root        --root and --window-id without the daemon: the root window is drawn
 daemon      the XScreenSaver daemon as an unprivileged user runs
             `pellidrift --root`: XSCREENSAVER_WINDOW set, dots on the screen,
             a resize keeps it drawing at the new size, -deactivate ends it
+options     in a window of its own a value out of its setting's range or an
+            unknown option is one line on stderr and exit 2; on --root and
+            --window-id an unknown option and its value are one line of
+            warning, and it draws
+endings     the X server killed under a window of its own, and the window of
+            --window-id destroyed by its owner: one line that says so, exit 1
+huge-window a window of its own resized to 32767 x 32767 under a limit of
+            address space well below its unbounded back surface (4 GiB): it
+            goes on drawing at the new size, and its resident memory grows by
+            far less than that (under ASan, which reserves terabytes of
+            address space, only the resident size is held)
 """
 
 import os
+import resource
 import shutil
 import signal
 import subprocess
@@ -34,6 +46,8 @@ GRACE = 1.5      # input in a run's first second is never counted (the input rul
 GAP = 2.5        # an input more than a second after the last starts a new count
 NOBODY = 65534
 SKIPPED = 77  # ctest's SKIP_RETURN_CODE
+LOST_CONNECTION = "pellidrift: lost the connection to the X server\n"
+GIB = 1 << 30
 
 # The default colours' ramp runs from (125, 125, 100) toward (255, 255, 30).
 RAMP_BOX = ((125, 255), (125, 255), (30, 100))
@@ -275,8 +289,9 @@ def case_root(program, sim, scratch):
     finally:
         x.close()
     code = run.wait("the server gone")
-    check(code == 1, "a lost connection ends it with 1, not %s" % code)
-    log("root: when the X server goes away it ends with 1")
+    error = run.process.stderr.read()
+    check(code == 1 and error == LOST_CONNECTION, "a lost connection: exit %s, %r" % (code, error))
+    log("root: when the X server goes away it ends with 1 and says so")
 
 
 def pellidrift_pids(program):
@@ -391,7 +406,120 @@ def case_daemon(program, sim, scratch):
         check(not pellidrift_pids(installed), "a pellidrift is left running")
 
 
-CASES = {"window": case_window, "fullscreen": case_fullscreen, "root": case_root, "daemon": case_daemon}
+def case_options(program, sim, scratch):
+    config = os.path.join(scratch, "config")
+    with Xvfb("640x480x24") as x:
+        hint = " (see pellidrift --help)\n"
+        for arguments, line in (
+                (["--window", "--dot-num", "2147483648"],
+                 "--dot-num: '2147483648' is not a whole number from 0 to 2147483647"),
+                (["--dot-size", "4294967295"], "--dot-size: '4294967295' is not a whole number from 0 to 2147483647"),
+                (["--targetfps", "-2147483649"],
+                 "--targetfps: '-2147483649' is not a whole number from -2147483648 to 2147483647"),
+                (["--radius1", "nan"], "--radius1: 'nan' is not a finite number (decimal, within the range of a double)"),
+                (["--spri", "1e309"], "--spri: '1e309' is not a finite number (decimal, within the range of a double)"),
+                (["--window", "--shadows", "3"], "unknown option '--shadows'")):
+            run = Run(program, x.display, arguments, config)
+            code = run.wait("a bad option")
+            error = run.process.stderr.read()
+            check(code == 2 and error == "pellidrift: " + line + hint,
+                  "%s: exit %s, stderr %r" % (" ".join(arguments), code, error))
+        log("options: values out of range and an unknown option in a window: one line each, exit 2")
+
+        info = subprocess.run(["xwininfo", "-root"], env=dict(os.environ, DISPLAY=x.display), stdout=subprocess.PIPE,
+                              text=True, check=True).stdout
+        root_id = info.split("Window id: ")[1].split()[0]
+        for target in (["--root"], ["--window-id", root_id]):
+            arguments = target + ["--shadows", "3", "-tilt", "--dot-num", "150"]
+            run = Run(program, x.display, arguments, config)
+            wait_until(lambda: ramp_dots(x.display), "dots on %s with unknown options" % target[0])
+            run.process.send_signal(signal.SIGTERM)
+            code = run.wait("SIGTERM")
+            error = run.process.stderr.read()
+            check(code == -signal.SIGTERM, "%s ends as SIGTERM, not with %s" % (target[0], code))
+            check(error == "pellidrift: warning: unknown option '--shadows' and its value '3' ignored\n"
+                           "pellidrift: warning: unknown option '-tilt' ignored\n",
+                  "%s with unknown options: stderr %r" % (target[0], error))
+        log("options: on --root and --window-id unknown options warn, one line each, and it draws")
+
+
+def case_endings(program, sim, scratch):
+    config = os.path.join(scratch, "config")
+    # The server goes away under a window of its own.
+    x = Xvfb("640x480x24")
+    run = Run(program, x.display, ["--window"], config)
+    try:
+        window = own_window(x.display)
+        wait_until(lambda: ramp_dots(x.display, window, at_least=50), "dots before the server goes")
+    finally:
+        x.close()
+    code = run.wait("the server gone")
+    error = run.process.stderr.read()
+    check(code == 1 and error == LOST_CONNECTION, "a lost connection: exit %s, %r" % (code, error))
+    log("endings: the X server killed under a window of its own: one line, exit 1")
+
+    # The window of --window-id is another program's: here a pellidrift
+    # without spots, whose window goes with it.
+    with Xvfb("640x480x24") as x:
+        owner = Run(program, x.display, ["--window", "--dot-num", "0"], config)
+        window = own_window(x.display)
+        run = Run(program, x.display, ["--window-id", window, "--dot-num", "150"], config)
+        wait_until(lambda: ramp_dots(x.display, window, at_least=50), "dots in the window of --window-id")
+        owner.process.send_signal(signal.SIGTERM)
+        check(owner.wait("the owner's SIGTERM") == 0, "the owner of the window")
+        code = run.wait("its window destroyed")
+        error = run.process.stderr.read()
+        expected = "pellidrift: the window 0x%x is gone\n" % int(window, 0)
+        check(code == 1 and error == expected, "a destroyed window: exit %s, %r" % (code, error))
+        log("endings: the window of --window-id destroyed: %r, exit 1" % error.strip())
+
+
+def memory_of(pid):
+    """VmSize and VmHWM (the peak resident size) in bytes."""
+    fields = {}
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            name, _, value = line.partition(":")
+            fields[name] = value.split()
+    return int(fields["VmSize"][0]) * 1024, int(fields["VmHWM"][0]) * 1024
+
+
+def case_huge_window(program, sim, scratch):
+    sanitized = os.environ.get("PELLIDRIFT_E2E_ASAN") == "1"
+    with Xvfb("1024x768x24") as x:
+        # Enough spots that some fall in the screen's part of the window
+        # however large its field grows.
+        run = Run(program, x.display, ["--window", "--dot-num", "20000"], os.path.join(scratch, "config"))
+        window = own_window(x.display)
+        wait_until(lambda: ramp_dots(x.display, window), "dots in the window")
+        size, resident = memory_of(run.process.pid)
+        # An unbounded back surface for 32767 x 32767 takes 4 GiB; the
+        # bounded one 256 MiB. Under ASan the address-space limit would stop
+        # its reserved shadow, so only the resident size is held there.
+        if not sanitized:
+            resource.prlimit(run.process.pid, resource.RLIMIT_AS, (size + GIB, size + GIB))
+        xdotool(x.display, "windowsize", window, "32767", "32767")
+
+        def drawing_at_new_size():
+            picture = ramp_dots(x.display, at_least=1)
+            return picture is not None and any(px >= 800 or py >= 600 for px, py in picture.coloured())
+        wait_until(drawing_at_new_size, "dots beyond the first 800 x 600 after the window grew to 32767 x 32767")
+        time.sleep(GAP)  # some frames more at the new size
+        if not run.alive():
+            raise Failure("it ended at 32767 x 32767 with %s: %r" % (run.process.returncode, run.process.stderr.read()))
+        wait_until(drawing_at_new_size, "dots at 32767 x 32767 a while later")
+        _, peak = memory_of(run.process.pid)
+        check(peak - resident < GIB, "the resident size grew by %d MiB" % ((peak - resident) >> 20))
+        run.process.send_signal(signal.SIGTERM)
+        code = run.wait("SIGTERM")
+        check(code == 0, "SIGTERM after the resize: exit %s, %r" % (code, run.process.stderr.read()))
+        log("huge-window: at 32767 x 32767 it draws on%s; resident size grew by %d MiB" %
+            ("" if sanitized else " under an address-space limit of %d MiB" % ((size + GIB) >> 20),
+             (peak - resident) >> 20))
+
+
+CASES = {"window": case_window, "fullscreen": case_fullscreen, "root": case_root, "daemon": case_daemon,
+         "options": case_options, "endings": case_endings, "huge-window": case_huge_window}
 
 
 def main():
