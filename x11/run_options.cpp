@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
