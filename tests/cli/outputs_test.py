@@ -75,8 +75,12 @@ def signature(writer):
 
 
 def read(path):
-    with open(path, "rb") as f:
-        return f.read()
+    """The file's bytes; empty when there is no such file."""
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except OSError:
+        return b""
 
 
 def entries(folder):
@@ -161,7 +165,7 @@ def case(tool, work, writer, kind):
 
     if kind in ("a new name", "a 255-byte name"):
         check(read(name).startswith(signature(writer)), "%s: the file is not the picture" % label)
-        info = os.stat(name)
+        info = os.stat(name) if os.path.exists(name) else os.stat(folder)
         check(stat.S_IMODE(info.st_mode) == 0o644, "%s: mode %o, not 644" % (label, stat.S_IMODE(info.st_mode)))
         check(info.st_uid == tool.uid, "%s: owner %d, not %d" % (label, info.st_uid, tool.uid))
     elif kind == "a private file":
@@ -175,8 +179,8 @@ def case(tool, work, writer, kind):
         check(os.path.islink(name) and os.readlink(name) == "real/target" + ext, "%s: the link is gone" % label)
         target = os.path.join(folder, "real", "target" + ext)
         check(read(target).startswith(signature(writer)), "%s: the link's target was not replaced" % label)
-        mode = stat.S_IMODE(os.stat(target).st_mode)
-        check(mode == 0o640, "%s: the target's mode is %o, not 640" % (label, mode))
+        mode = stat.S_IMODE(os.stat(target).st_mode) if os.path.exists(target) else None
+        check(mode == 0o640, "%s: the target's mode is %s, not 640" % (label, mode and "%o" % mode))
         check(entries(os.path.join(folder, "real")) == ["target" + ext],
               "%s: the target's folder holds %s" % (label, entries(os.path.join(folder, "real"))))
     elif kind == "a dangling link":
