@@ -19,6 +19,12 @@ constexpr uint32_t kRegistryDword = 4;   // REG_DWORD
 constexpr uint32_t kRegistryRead = 0x20019;       // KEY_READ
 constexpr uint32_t kRegistryReadWrite = 0x2001F;  // KEY_READ | KEY_WRITE
 
+// The most value indices the settings load looks at in a key that cannot
+// say how many values it holds: a registry that never says "no more items"
+// (every index failing, or succeeding, without end) must not hang the
+// saver; the key holds thirteen values of its own.
+constexpr uint32_t kMaxEnumeratedValues = 65536;
+
 // An open key; null is "no key".
 struct RegistryKeyTag;
 using RegistryKey = RegistryKeyTag*;
@@ -52,6 +58,11 @@ public:
                                             uint32_t length) = 0;
 
     virtual void close_key(RegistryKey key) = 0;
+
+    // How many value indices of an open key the load looks at, at most. The
+    // registry gives no count, so the bound is kMaxEnumeratedValues; a
+    // source that knows how many values it holds states that count.
+    virtual uint32_t enumeration_limit() const { return kMaxEnumeratedValues; }
 };
 
 #if defined(_WIN32)

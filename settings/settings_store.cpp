@@ -36,7 +36,8 @@ void apply_stored_values(SettingsOwner& owner, RegistryApi& registry, RegistryKe
     const std::vector<std::string> owner_names = setting_names(owner);
     char name[kStoredTextBufferSize] = {};
     unsigned char data[kStoredTextBufferSize] = {};
-    for (uint32_t index = 0; index < kMaxEnumeratedValues; ++index) {
+    const uint32_t limit = registry.enumeration_limit();
+    for (uint32_t index = 0; index < limit; ++index) {
         uint32_t name_length = kStoredTextCapacity;
         uint32_t data_length = kStoredTextCapacity;
         uint32_t type = 0;

@@ -19,11 +19,6 @@ constexpr const char* kSettingsKeyPath = "Software\\Quelmir\\Pellidrift";
 constexpr std::size_t kStoredTextBufferSize = 1024;
 constexpr uint32_t kStoredTextCapacity = 1023;
 
-// The load looks at most at this many value indices. A registry that never
-// says "no more items" (every index failing, or succeeding, without end)
-// must not hang the saver; the key holds thirteen values of its own.
-constexpr uint32_t kMaxEnumeratedValues = 65536;
-
 // What the store needs of a settings owner (the saver engine).
 class SettingsOwner {
 public:

@@ -1,19 +1,24 @@
 #include "x11/settings_file.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "settings/settings_store.h"
+#include "x11/colour_text.h"
 
 namespace {
 
 constexpr RegistryStatus kFileNotFound = 2;  // ERROR_FILE_NOT_FOUND
 constexpr RegistryStatus kAccessDenied = 5;  // ERROR_ACCESS_DENIED
+constexpr int kMaxLinkHops = 40;             // as many as the kernel follows
 
 // Makes every missing folder on the way to the file.
 bool make_parent_folders(const std::string& path) {
@@ -24,51 +29,150 @@ bool make_parent_folders(const std::string& path) {
     return true;
 }
 
-}  // namespace
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
 
-bool SettingsFile::read_file() {
-    lines_.clear();
-    changed_ = false;
-    struct stat status {};
-    if (stat(path_.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) return false;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const std::size_t equals = line.find('=');
-        if (equals == std::string::npos || equals == 0 || line[0] == '#')
-            lines_.push_back(Line{"", line});
-        else
-            lines_.push_back(Line{line.substr(0, equals), line.substr(equals + 1)});
+// The file `path` names, its symbolic links followed: where the last link
+// points, whether or not a file is there. False for a chain that does not end.
+bool follow_links(const std::string& path, std::string& target) {
+    target = path;
+    for (int hops = 0; hops <= kMaxLinkHops; ++hops) {
+        struct stat status {};
+        if (lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return true;
+        char link[PATH_MAX];
+        const ssize_t length = readlink(target.c_str(), link, sizeof link);
+        if (length <= 0 || static_cast<std::size_t>(length) >= sizeof link) return false;
+        const std::string points_to(link, static_cast<std::size_t>(length));
+        target = points_to[0] == '/' ? points_to : folder_of(target) + points_to;
+    }
+    return false;
+}
+
+// The process's file-creation mask, which a new file's mode obeys. Reading
+// it with umask() would change it for a moment under other threads; without
+// /proc, a new file is made private.
+mode_t creation_mask() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) return 077;
+    mode_t mask = 077;
+    char line[256];
+    while (std::fgets(line, sizeof line, status) != nullptr)
+        if (std::strncmp(line, "Umask:", 6) == 0) mask = static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8));
+    std::fclose(status);
+    return mask & 0777;
+}
+
+// Every signal that can arrive from outside; the faults a thread raises
+// itself stay unblocked.
+sigset_t ending_signals() {
+    sigset_t signals;
+    sigfillset(&signals);
+    for (int own : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) sigdelset(&signals, own);
+    return signals;
+}
+
+bool write_all(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        done += static_cast<std::size_t>(written);
     }
     return true;
 }
 
-bool SettingsFile::write_file() const {
-    // A new file beside the old one, named after this process, renamed over it.
-    const std::string temporary = path_ + ".new-" + std::to_string(getpid());
-    std::FILE* out = std::fopen(temporary.c_str(), "w");
-    if (out == nullptr) return false;
-    bool written = true;
-    for (const Line& line : lines_) {
-        if (line.name.empty())
-            written = written && std::fprintf(out, "%s\n", line.text.c_str()) >= 0;
-        else
-            written = written && std::fprintf(out, "%s=%s\n", line.name.c_str(), line.text.c_str()) >= 0;
+// Whether the name bytes name `name` to the store, which sees them up to
+// their first zero and compares them as the registry does.
+bool names_match(const char* bytes, std::size_t size, const char* name) {
+    return registry_names_equal(std::string(bytes, strnlen(bytes, size)).c_str(), name);
+}
+
+}  // namespace
+
+void SettingsFile::read_once() {
+    if (state_ != State::unread) return;
+    forget_contents();
+    state_ = State::unusable;
+    if (path_.empty() || !follow_links(path_, target_)) return;
+    const int fd = open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT) state_ = State::missing;
+        return;
     }
-    written = (std::fclose(out) == 0) && written;
-    if (!written || std::rename(temporary.c_str(), path_.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
+    struct stat status {};
+    bool usable = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    bool too_large = usable && static_cast<std::size_t>(status.st_size) > kMaxSettingsFileBytes;
+    if (usable && !too_large) {
+        // The file may grow while it is read: one byte past the bound tells.
+        file_.resize(kMaxSettingsFileBytes + 1);
+        std::size_t done = 0;
+        while (usable && done < file_.size()) {
+            const ssize_t got = read(fd, &file_[done], file_.size() - done);
+            if (got < 0 && errno == EINTR) continue;
+            usable = got >= 0;
+            if (got <= 0) break;
+            done += static_cast<std::size_t>(got);
+        }
+        file_.resize(done);
+        too_large = done > kMaxSettingsFileBytes;
     }
-    return true;
+    close(fd);
+    if (too_large) {
+        std::fprintf(stderr, "pellidrift: %s is larger than %zu bytes, so it is neither read nor rewritten\n",
+                     target_.c_str(), kMaxSettingsFileBytes);
+        usable = false;
+    }
+    if (!usable) {
+        file_.clear();
+        return;
+    }
+    state_ = State::read;
+    mode_ = status.st_mode & 07777;
+    owner_ = status.st_uid;
+    group_ = status.st_gid;
+    // A file its owner made read-only stays so, whoever runs the program.
+    writable_ = (mode_ & S_IWUSR) != 0 && faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) == 0;
+    find_values();
+}
+
+void SettingsFile::find_values() {
+    values_.clear();
+    std::size_t at = 0;
+    while (at < file_.size()) {
+        const char* line = file_.data() + at;
+        const void* newline = std::memchr(line, '\n', file_.size() - at);
+        const std::size_t end = newline != nullptr ? static_cast<const char*>(newline) - file_.data() : file_.size();
+        // A "\r\n" line end is the line's end, not part of its text.
+        const std::size_t text_end = end > at && file_[end - 1] == '\r' ? end - 1 : end;
+        const void* equals = std::memchr(line, '=', text_end - at);
+        if (equals != nullptr && equals != line && line[0] != '#')
+            values_.push_back(Value{static_cast<uint32_t>(at),
+                                    static_cast<uint32_t>(static_cast<const char*>(equals) - file_.data()),
+                                    static_cast<uint32_t>(text_end)});
+        at = end + 1;
+    }
+}
+
+void SettingsFile::forget_contents() {
+    file_.clear();
+    values_.clear();
+    rewritten_.clear();
+    added_.clear();
+    changed_ = false;
+}
+
+bool SettingsFile::is_open(RegistryKey key) const {
+    return open_ && key == reinterpret_cast<RegistryKey>(const_cast<SettingsFile*>(this));
 }
 
 RegistryStatus SettingsFile::create_key(const char*, uint32_t, RegistryKey* key) {
     *key = nullptr;
-    if (path_.empty() || !make_parent_folders(path_)) return kAccessDenied;
-    if (!read_file() && access(path_.c_str(), F_OK) == 0) return kAccessDenied;
+    read_once();
+    if (state_ == State::unusable || (state_ == State::read && !writable_)) return kAccessDenied;
+    if (state_ == State::missing && !make_parent_folders(target_)) return kAccessDenied;
     open_ = true;
     *key = reinterpret_cast<RegistryKey>(this);
     return kRegistrySuccess;
@@ -76,61 +180,157 @@ RegistryStatus SettingsFile::create_key(const char*, uint32_t, RegistryKey* key)
 
 RegistryStatus SettingsFile::open_key(const char*, uint32_t, RegistryKey* key) {
     *key = nullptr;
-    if (path_.empty() || access(path_.c_str(), F_OK) != 0) return kFileNotFound;
-    if (!read_file()) return kAccessDenied;
+    read_once();
+    if (state_ == State::unusable) return kAccessDenied;
+    if (state_ == State::missing || values_.empty()) return kFileNotFound;
     open_ = true;
     *key = reinterpret_cast<RegistryKey>(this);
     return kRegistrySuccess;
 }
 
-const SettingsFile::Line* SettingsFile::value_at(uint32_t index) const {
-    for (const Line& line : lines_) {
-        if (line.name.empty()) continue;
-        if (index == 0) return &line;
-        --index;
-    }
-    return nullptr;
+uint32_t SettingsFile::enumeration_limit() const { return static_cast<uint32_t>(values_.size()); }
+
+std::string SettingsFile::text_of(std::size_t index) const {
+    const auto rewritten = rewritten_.find(index);
+    if (rewritten != rewritten_.end()) return rewritten->second;
+    const Value& value = values_[index];
+    return file_.substr(value.equals + 1, value.text_end - value.equals - 1);
 }
 
 RegistryStatus SettingsFile::enum_value(RegistryKey key, uint32_t index, char* name, uint32_t* name_length,
                                         uint32_t* type, unsigned char* data, uint32_t* data_length) {
-    if (key != reinterpret_cast<RegistryKey>(this) || !open_) return kAccessDenied;
-    const Line* line = value_at(index);
-    if (line == nullptr) return kRegistryNoMoreItems;
-    if (line->name.size() + 1 > *name_length || line->text.size() + 1 > *data_length) return kRegistryMoreData;
-    std::memcpy(name, line->name.c_str(), line->name.size() + 1);
-    *name_length = static_cast<uint32_t>(line->name.size());
-    std::memcpy(data, line->text.c_str(), line->text.size() + 1);
-    *data_length = static_cast<uint32_t>(line->text.size() + 1);
+    if (!is_open(key)) return kAccessDenied;
+    if (index >= values_.size()) return kRegistryNoMoreItems;
+    Value& value = values_[index];
+    const std::size_t name_size = value.equals - value.name_begin;
+    std::string text = text_of(index);
+    const std::string own_name(file_.data() + value.name_begin, strnlen(file_.data() + value.name_begin, name_size));
+    uint32_t colourref = 0;
+    if ((registry_names_equal(own_name.c_str(), "color1") || registry_names_equal(own_name.c_str(), "color2")) &&
+        parse_hash_colour(text, colourref))
+        text = std::to_string(colourref);
+    if (name_size + 1 > *name_length || text.size() + 1 > *data_length) {
+        value.refused = true;
+        return kRegistryMoreData;
+    }
+    std::memcpy(name, file_.data() + value.name_begin, name_size);
+    name[name_size] = '\0';
+    *name_length = static_cast<uint32_t>(name_size);
+    std::memcpy(data, text.c_str(), text.size() + 1);
+    *data_length = static_cast<uint32_t>(text.size() + 1);
     *type = kRegistryString;
     return kRegistrySuccess;
 }
 
 RegistryStatus SettingsFile::set_string_value(RegistryKey key, const char* name, const char* bytes,
                                               uint32_t length) {
-    if (key != reinterpret_cast<RegistryKey>(this) || !open_) return kAccessDenied;
+    if (!is_open(key)) return kAccessDenied;
     // The text is the bytes up to the first zero (the stored zero included in length).
     const std::string text(bytes, strnlen(bytes, length));
-    if (text.find('\n') != std::string::npos || std::strchr(name, '=') != nullptr || *name == '\0')
+    // Only what reads back as this one value can be written.
+    if (*name == '\0' || *name == '#' || std::strpbrk(name, "=\r\n") != nullptr ||
+        text.find_first_of("\r\n") != std::string::npos)
         return kAccessDenied;
-    for (Line& line : lines_) {
-        if (line.name.empty() || !registry_names_equal(line.name.c_str(), name)) continue;
-        if (line.text != text) {
-            line.text = text;
+    bool refused = false;
+    for (std::size_t index = 0; index < values_.size(); ++index) {
+        const Value& value = values_[index];
+        if (!names_match(file_.data() + value.name_begin, value.equals - value.name_begin, name)) continue;
+        // A value the store could not read stays as it is: its text was never seen.
+        if (value.refused) {
+            refused = true;
+            continue;
+        }
+        if (text_of(index) != text) {
+            rewritten_[index] = text;
             changed_ = true;
         }
         return kRegistrySuccess;
     }
-    lines_.push_back(Line{name, text});
+    if (refused) return kAccessDenied;
+    for (auto& [added_name, added_text] : added_) {
+        if (!registry_names_equal(added_name.c_str(), name)) continue;
+        changed_ = changed_ || added_text != text;
+        added_text = text;
+        return kRegistrySuccess;
+    }
+    added_.emplace_back(name, text);
     changed_ = true;
     return kRegistrySuccess;
 }
 
+std::string SettingsFile::new_contents() const {
+    std::string contents;
+    contents.reserve(file_.size() + 1024);
+    std::size_t at = 0;
+    for (const auto& [index, text] : rewritten_) {
+        const Value& value = values_[index];
+        contents.append(file_, at, value.equals + 1 - at);
+        contents += text;
+        at = value.text_end;
+    }
+    contents.append(file_, at, std::string::npos);
+    // A last line without a line end gets one before the settings added after it.
+    if (!added_.empty() && !contents.empty() && contents.back() != '\n') contents += '\n';
+    for (const auto& [name, text] : added_) contents += name + "=" + text + "\n";
+    return contents;
+}
+
+bool SettingsFile::write_file(const std::string& contents) {
+    // A short name of its own in the target's folder: whatever the target's
+    // name, the new file's can be made, and renamed within the file system.
+    std::string temporary = folder_of(target_) + ".pellidrift-XXXXXX";
+    // A signal that would end the process waits until the new file has
+    // taken the old one's place, or is gone.
+    const sigset_t ending = ending_signals();
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &ending, &previous);
+    const int fd = mkostemp(&temporary[0], O_CLOEXEC);
+    bool written = fd >= 0;
+    if (written) {
+        if (state_ == State::read) {
+            // As root the owner and group can be kept; a user can keep a group of theirs.
+            [[maybe_unused]] const bool kept =
+                fchown(fd, owner_, group_) == 0 || fchown(fd, static_cast<uid_t>(-1), group_) == 0;
+        }
+        struct stat status {};
+        written = fchmod(fd, state_ == State::read ? mode_ : 0666 & ~creation_mask()) == 0 &&
+                  write_all(fd, contents) && fsync(fd) == 0 && fstat(fd, &status) == 0;
+        written = close(fd) == 0 && written;
+        written = written && std::rename(temporary.c_str(), target_.c_str()) == 0;
+        if (written) {
+            mode_ = status.st_mode & 07777;
+            owner_ = status.st_uid;
+            group_ = status.st_gid;
+        } else {
+            unlink(temporary.c_str());
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return written;
+}
+
 void SettingsFile::close_key(RegistryKey key) {
-    if (key != reinterpret_cast<RegistryKey>(this) || !open_) return;
+    if (!is_open(key)) return;
     open_ = false;
-    if (changed_) write_file();
-    changed_ = false;
+    if (!changed_) return;
+    const std::string contents = new_contents();
+    if (!write_file(contents)) {
+        // What was not written is forgotten: the next key reads the file again.
+        forget_contents();
+        state_ = State::unread;
+        return;
+    }
+    // From now on the file is what was written; the values stand in the same
+    // order, so what the store could not take is known still.
+    std::vector<bool> refused;
+    for (const Value& value : values_) refused.push_back(value.refused);
+    forget_contents();
+    file_ = contents;
+    find_values();
+    for (std::size_t index = 0; index < refused.size() && index < values_.size(); ++index)
+        values_[index].refused = refused[index];
+    state_ = State::read;
+    writable_ = true;
 }
 
 std::string settings_file_path(const char* xdg_config_home, const char* home) {

@@ -1,5 +1,10 @@
 #pragma once
+#include <sys/types.h>
+
+#include <cstddef>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "settings/registry.h"
@@ -9,40 +14,82 @@
 // settings store works over, so that the store's load, canonical rewrite
 // and handling of bad values are the same as on Windows. Each line is one
 // string value; names match without regard to letter case, as registry
-// names do. Lines that are not "name=text" (blank lines, comments) are kept
-// as they are but not offered as values. Opening reads the file; closing a
-// key that was written rewrites the file whole, through a new file renamed
-// over it, so that a reader never sees half a file.
+// names do, and color1/color2 also read "#RRGGBB" as the colour options do.
+//
+// The file is the user's: what the program did not read stays byte for
+// byte as it was. Lines that are not "name=text" (blank lines, comments)
+// are kept as they are, with their own line ends (a value rewritten keeps
+// its line's end too; settings added go at the end, each ending in "\n"). A
+// value the store could not take (longer than its buffers) is never
+// rewritten. A file reached through symbolic links is rewritten in place of
+// the last link's target, so the links stay links. The rewrite goes through
+// a new file in the same folder, with the old file's mode (and owner and
+// group where the process may), renamed over it: a reader never sees half a
+// file, and a failed rewrite leaves the old one as it was. A file without
+// its owner's write permission, or one the process may not write, is read
+// and never rewritten; a file over kMaxSettingsFileBytes is neither read
+// nor rewritten (one line on stderr says so).
+//
+// The object reads the file once, when a key is first opened or created,
+// and works on what it read from then on (after a rewrite, on what it
+// wrote).
 class SettingsFile final : public RegistryApi {
 public:
     explicit SettingsFile(std::string path) : path_(std::move(path)) {}
 
     // Creates the file's folder (and its parents) as needed; the subkey is
-    // ignored: the file is the one key.
+    // ignored: the file is the one key. Refused (5) for a file that is not
+    // rewritten.
     RegistryStatus create_key(const char* subkey, uint32_t access, RegistryKey* key) override;
-    // Fails with 2 (file not found) when there is no file.
+    // Fails with 2 (file not found) when there is no file, or when it holds
+    // no "name=text" line: an empty file is a first run like a missing one.
+    // Refused (5) for a file that cannot be read.
     RegistryStatus open_key(const char* subkey, uint32_t access, RegistryKey* key) override;
     RegistryStatus enum_value(RegistryKey key, uint32_t index, char* name, uint32_t* name_length, uint32_t* type,
                               unsigned char* data, uint32_t* data_length) override;
     RegistryStatus set_string_value(RegistryKey key, const char* name, const char* bytes, uint32_t length) override;
     void close_key(RegistryKey key) override;
+    // Every "name=text" line of the file, however many precede the settings.
+    uint32_t enumeration_limit() const override;
 
     const std::string& path() const { return path_; }
 
 private:
-    struct Line {
-        std::string name;  // empty: a line kept as it is
-        std::string text;  // the value's text, or the whole kept line
+    enum class State { unread, missing, read, unusable };
+    // A "name=text" line: the name is file_[name_begin, equals), the text
+    // file_(equals, text_end), before the line's end.
+    struct Value {
+        uint32_t name_begin;
+        uint32_t equals;
+        uint32_t text_end;
+        bool refused = false;  // offered to the store, which could not take it
     };
-    bool read_file();
-    bool write_file() const;
-    const Line* value_at(uint32_t index) const;
+    void read_once();
+    void find_values();
+    bool is_open(RegistryKey key) const;
+    std::string text_of(std::size_t index) const;
+    std::string new_contents() const;
+    bool write_file(const std::string& contents);
+    void forget_contents();
 
     std::string path_;
-    std::vector<Line> lines_;
+    std::string target_;  // the file itself: path_ with its symbolic links followed
+    State state_ = State::unread;
+    bool writable_ = false;
+    mode_t mode_ = 0;
+    uid_t owner_ = 0;
+    gid_t group_ = 0;
+    std::string file_;  // the bytes read
+    std::vector<Value> values_;
+    std::map<std::size_t, std::string> rewritten_;              // value index -> its new text
+    std::vector<std::pair<std::string, std::string>> added_;  // settings the file lacked
     bool open_ = false;
     bool changed_ = false;
 };
+
+// A file larger than this is no settings file (the program's own is a few
+// hundred bytes); the bound keeps a hostile one from taking memory and time.
+constexpr std::size_t kMaxSettingsFileBytes = std::size_t{4} << 20;
 
 // $XDG_CONFIG_HOME/pellidrift/settings, or $HOME/.config/pellidrift/settings;
 // empty when neither is set.

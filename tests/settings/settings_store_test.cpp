@@ -416,6 +416,35 @@ TEST_F(SettingsStore, EnumerationThatNeverEndsIsCutOff) {
     }
 }
 
+// A source that states how many values it holds is enumerated that far,
+// past the registry's bound, and no further.
+TEST_F(SettingsStore, ASourceThatStatesItsCountIsEnumeratedToTheEnd) {
+    class CountedRegistry : public FakeRegistry {
+    public:
+        uint32_t enumeration_limit() const override { return 100000; }
+    };
+    CountedRegistry counted;
+    counted.key(kKeyPath);
+    // Every index a foreign value, the last one a setting.
+    counted.enum_hook = [](uint32_t index, char* name, uint32_t* name_length, uint32_t* type, unsigned char* data,
+                           uint32_t* data_length) {
+        const char* text = index == 99999 ? "dot_num" : "foreign";
+        std::memcpy(name, text, 8);
+        *name_length = 7;
+        std::memcpy(data, "77", 3);
+        *data_length = 3;
+        *type = kRegistryString;
+        return kRegistrySuccess;
+    };
+    load_settings(owner, counted, kPrimaryScreen);
+    const auto enums = counted.calls_of(Op::enumerate);
+    ASSERT_EQ(enums.size(), 100000u);
+    EXPECT_EQ(enums.back().number, 99999u);
+    EXPECT_EQ(owner.texts(), with_texts(kNewEngineTexts, {{"dot_num", "77"}}));
+    EXPECT_TRUE(counted.open_handles.empty());
+    EXPECT_EQ(FakeRegistry().enumeration_limit(), 65536u);
+}
+
 // An enumeration that writes no zeros, or claims more than it was offered:
 // name and text end at the returned lengths, cut at the offered capacity,
 // with the zero inside the buffers.

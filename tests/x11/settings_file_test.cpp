@@ -135,7 +135,8 @@ TEST_F(SettingsFileTest, LinesEndingInCarriageReturnsReadAsTheirText) {
     load();
     write_text(path_, "dot_num=321\r\n");
     EXPECT_NE(load().find("dot_num=321\n"), std::string::npos);
-    EXPECT_EQ(read_text(path_).substr(0, 12), "dot_num=321\n");
+    // The line keeps its own end.
+    EXPECT_EQ(read_text(path_).substr(0, 13), "dot_num=321\r\n");
 }
 
 TEST_F(SettingsFileTest, AFileThatCannotBeWrittenStillLoads) {
