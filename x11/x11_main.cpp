@@ -313,6 +313,9 @@ int main(int argc, char** argv) {
 
     // The settings file, then the options, which win over it.
     SettingsFile settings_file(settings_file_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")));
+    // Settings the file lacks take the screen's defaults, as on a first run,
+    // not those of the window the engine was made for.
+    engine->apply_area_defaults(run.screen);
     load_engine_settings(*engine, settings_file, run.screen);
     for (const auto& [name, text] : options.settings) engine->set_setting(name.c_str(), text.c_str());
 
