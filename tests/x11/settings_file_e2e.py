@@ -70,7 +70,7 @@ def cases(defaults):
     rewritten = b"# mine\n" + with_texts(defaults, {b"dot_num": b"12"})
     hash_red = with_texts(defaults, {b"color1": b"#ff0000", b"color2": b"#FF0000"})
     number_red = with_texts(defaults, {b"color1": b"255", b"color2": b"255"})
-    nul = b"# a\0b\n" + defaults + b"x\0y=1\n\0\n"
+    nul = b"# a\0b\n%sx\0y=1\n\0\n"
     return [
         ("symlink", {"config/pellidrift/settings": ("link", "../../dotfiles/pellidrift"),
                      "dotfiles/pellidrift": mine}, "dotfiles/pellidrift", rewritten, 0o644, ramp_dots),
@@ -87,7 +87,8 @@ def cases(defaults):
          b"# mine\n\n" + defaults, 0o644, ramp_dots),
         ("one-setting", {"config/pellidrift/settings": b"dot_num=120\n"}, "config/pellidrift/settings",
          b"dot_num=120\n" + without(defaults, b"dot_num"), 0o644, ramp_dots),
-        ("nul-bytes", {"config/pellidrift/settings": nul}, "config/pellidrift/settings", nul, 0o644, ramp_dots),
+        ("nul-bytes", {"config/pellidrift/settings": nul % with_texts(defaults, {b"radius1": b"10"})},
+         "config/pellidrift/settings", nul % with_texts(defaults, {b"radius1": b"10.000000"}), 0o644, ramp_dots),
         ("crlf", {"config/pellidrift/settings": crlf(b"# mine\n" + with_texts(defaults, {b"radius1": b"10"}))},
          "config/pellidrift/settings", crlf(b"# mine\n" + with_texts(defaults, {b"radius1": b"10.000000"})),
          0o644, ramp_dots),
