@@ -79,13 +79,15 @@ protected:
     }
     void TearDown() override { ASSERT_EQ(system(("rm -rf '" + folder_ + "'").c_str()), 0); }
 
-    // The names in the file's folder (or another).
+    // The names in the file's folder (or another), hidden ones too.
     std::set<std::string> folder_entries(const std::string& sub = "/config/pellidrift") const {
         std::set<std::string> names;
         DIR* dir = opendir((folder_ + sub).c_str());
         if (dir == nullptr) return names;
-        while (dirent* entry = readdir(dir))
-            if (entry->d_name[0] != '.') names.insert(entry->d_name);
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.insert(name);
+        }
         closedir(dir);
         return names;
     }
