@@ -105,19 +105,16 @@ void SettingsFile::read_once() {
     struct stat status {};
     bool usable = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     bool too_large = usable && static_cast<std::size_t>(status.st_size) > kMaxSettingsFileBytes;
-    if (usable && !too_large) {
-        // The file may grow while it is read: one byte past the bound tells.
-        file_.resize(kMaxSettingsFileBytes + 1);
-        std::size_t done = 0;
-        while (usable && done < file_.size()) {
-            const ssize_t got = read(fd, &file_[done], file_.size() - done);
-            if (got < 0 && errno == EINTR) continue;
-            usable = got >= 0;
-            if (got <= 0) break;
-            done += static_cast<std::size_t>(got);
-        }
-        file_.resize(done);
-        too_large = done > kMaxSettingsFileBytes;
+    // The file may grow while it is read: the bound holds for what is read.
+    if (usable && !too_large) file_.reserve(static_cast<std::size_t>(status.st_size));
+    char chunk[65536];
+    while (usable && !too_large) {
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        usable = got >= 0;
+        if (got <= 0) break;
+        file_.append(chunk, static_cast<std::size_t>(got));
+        too_large = file_.size() > kMaxSettingsFileBytes;
     }
     close(fd);
     if (too_large) {
