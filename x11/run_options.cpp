@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "x11/colour_text.h"
+
 namespace {
 
 // Each kind holds the values of the setting's type in the engine: the
@@ -59,26 +61,6 @@ bool whole_number_in(const std::string& text, long long low, long long high, lon
     return value >= low && value <= high;
 }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// #RRGGBB as the COLORREF number (red in the low byte); false for other texts.
-bool hash_colour(const std::string& text, unsigned long& colourref) {
-    if (text.size() != 7 || text[0] != '#') return false;
-    unsigned long rgb = 0;
-    for (std::size_t i = 1; i < 7; ++i) {
-        const int digit = hex_digit(text[i]);
-        if (digit < 0) return false;
-        rgb = rgb * 16 + static_cast<unsigned long>(digit);
-    }
-    colourref = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
-    return true;
-}
-
 // A decimal number that a double holds: strtod's reading of the whole text
 // is finite (a number beyond the double range overflows to infinity; one
 // too small for it rounds toward 0, as it is read anyway), and the text is
@@ -100,8 +82,8 @@ bool setting_text(ValueKind kind, const std::string& value, std::string& text) {
         case ValueKind::signed_int: return whole_number_in(value, INT32_MIN, INT32_MAX, number);
         case ValueKind::count: return whole_number_in(value, 0, INT32_MAX, number);
         case ValueKind::colour: {
-            unsigned long colourref = 0;
-            if (hash_colour(value, colourref)) {
+            uint32_t colourref = 0;
+            if (parse_hash_colour(value, colourref)) {
                 text = std::to_string(colourref);
                 return true;
             }
