@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/posix/file_links.h"
 #include "settings/settings_store.h"
 #include "x11/colour_text.h"
 
@@ -18,7 +18,6 @@ namespace {
 
 constexpr RegistryStatus kFileNotFound = 2;  // ERROR_FILE_NOT_FOUND
 constexpr RegistryStatus kAccessDenied = 5;  // ERROR_ACCESS_DENIED
-constexpr int kMaxLinkHops = 40;             // as many as the kernel follows
 
 // Makes every missing folder on the way to the file.
 bool make_parent_folders(const std::string& path) {
@@ -32,22 +31,6 @@ bool make_parent_folders(const std::string& path) {
 std::string folder_of(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// The file `path` names, its symbolic links followed: where the last link
-// points, whether or not a file is there. False for a chain that does not end.
-bool follow_links(const std::string& path, std::string& target) {
-    target = path;
-    for (int hops = 0; hops <= kMaxLinkHops; ++hops) {
-        struct stat status {};
-        if (lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return true;
-        char link[PATH_MAX];
-        const ssize_t length = readlink(target.c_str(), link, sizeof link);
-        if (length <= 0 || static_cast<std::size_t>(length) >= sizeof link) return false;
-        const std::string points_to(link, static_cast<std::size_t>(length));
-        target = points_to[0] == '/' ? points_to : folder_of(target) + points_to;
-    }
-    return false;
 }
 
 // The process's file-creation mask, which a new file's mode obeys. Reading

@@ -1,7 +1,6 @@
 #include "tools/sim_cli/output_file.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,11 +10,11 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/posix/file_links.h"
 #include "tools/sim_cli/ending_signals.h"
 
 namespace {
 
-constexpr int kMaxLinks = 40;  // as the kernel's own limit on a path's links
 // ".NAME.XXXXXX" must fit a file name of 255 bytes.
 constexpr std::size_t kMaxTempStem = 255 - 8;
 
@@ -36,26 +35,6 @@ std::string joined(const std::string& folder, const std::string& name) {
 
 std::string failure(const std::string& name, int code) {
     return "cannot write '" + name + "': " + std::strerror(code);
-}
-
-// Follows `path` through its symbolic links to what they name, which need
-// not exist. False with errno set when the chain is too long or unreadable.
-bool follow_links(std::string& path) {
-    for (int hops = 0; hops <= kMaxLinks; ++hops) {
-        struct stat status;
-        if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return true;
-        std::vector<char> target(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : PATH_MAX) + 1);
-        const ssize_t length = readlink(path.c_str(), target.data(), target.size());
-        if (length < 0) return false;
-        if (static_cast<std::size_t>(length) >= target.size()) {
-            errno = ENAMETOOLONG;
-            return false;
-        }
-        const std::string next(target.data(), static_cast<std::size_t>(length));
-        path = next[0] == '/' ? next : joined(folder_of(path), next);
-    }
-    errno = ELOOP;
-    return false;
 }
 
 // The temporary file's stem: the name itself, cut (at a character's start)
@@ -109,8 +88,8 @@ bool OutputFile::create(const std::string& name, std::string& error) {
         return true;
     }
 
-    std::string target = name;
-    if (!follow_links(target)) {
+    std::string target;
+    if (!follow_links(name, target)) {
         error = failure(name, errno);
         return false;
     }
