@@ -31,6 +31,16 @@ TEST(CliOptions, RejectsBadInputNamingIt) {
         {{"run", "--dt", "fast"}, "fast"},
         {{"run", "--dt", ""}, "--dt"},
         {{"run", "--dt", "1.0x"}, "1.0x"},
+        {{"run", "--dt", "nan"}, "nan"},
+        {{"run", "--dt", "inf"}, "inf"},
+        {{"run", "--dt", "-inf"}, "-inf"},
+        {{"run", "--dt", "-1e308"}, "-1e308"},
+        {{"run", "--dt", "-0.5"}, "0 to 1000"},
+        {{"run", "--dt", "1000.5"}, "0 to 1000"},
+        {{"run", "--dt", "1e400"}, "1e400"},
+        {{"run", "--png", "o.gif", "--video", "o.gif"}, "both name 'o.gif'"},
+        {{"run", "--png", "-", "--dump"}, "standard output"},
+        {{"run", "--png", "/dev/stdout", "--dump"}, "standard output"},
         {{"run", "--set", "dot_num"}, "dot_num"},
         {{"run", "--set", "=5"}, "=5"},
         {{"run", "--png", ""}, "--png"},
@@ -76,6 +86,16 @@ TEST(CliOptions, RejectsBadInputNamingIt) {
         EXPECT_NE(r.error.find(c.names), std::string::npos) << r.error;
         EXPECT_EQ(r.error.find('\n'), std::string::npos);
     }
+}
+
+TEST(CliOptions, TakesTheTimeStepsAtTheEdgesAndAPictureOnStandardOutputAlone) {
+    for (const char* dt : {"0", "-0", "1000", "1e3", "0.000001"}) {
+        const CliParseResult r = parse_cli({"run", "--dt", dt});
+        EXPECT_TRUE(r.ok) << dt << ": " << r.error;
+    }
+    const CliParseResult piped = parse_cli({"run", "--png", "-", "--video", "out.gif"});
+    ASSERT_TRUE(piped.ok) << piped.error;
+    EXPECT_EQ(piped.options.png_path, "-");
 }
 
 TEST(CliOptions, ReadsEveryOptionOfRun) {
