@@ -238,11 +238,10 @@ def main():
             text_cases(tool, work)
             if tool.as_root:
                 # Root, who may replace anything, writes through the device itself.
-                for writer in ("png",):
-                    status, _, err = tool.run(writer_arguments(writer, FULL), as_user=False)
-                    check(status == 1 and "No space left on device" in err and stat.S_ISCHR(os.stat(FULL).st_mode),
-                          "root writing %s to %s: exit %d, %r, and it is a device: %s" %
-                          (writer, FULL, status, err, stat.S_ISCHR(os.stat(FULL).st_mode)))
+                status, _, err = tool.run(writer_arguments("png", FULL), as_user=False)
+                check(status == 1 and "No space left on device" in err and stat.S_ISCHR(os.stat(FULL).st_mode),
+                      "root writing a PNG to %s: exit %d, %r, still a device: %s" %
+                      (FULL, status, err, stat.S_ISCHR(os.stat(FULL).st_mode)))
                 # Root replaces a user's file as that user's, with its mode.
                 name = os.path.join(work, "theirs.png")
                 with open(name, "wb") as f:
