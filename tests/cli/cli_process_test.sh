@@ -111,6 +111,7 @@ check "zero frames" refused --frames 0 --video "$work/out/a.gif"
 check "no frame from the first on" refused --steps 2 --first 3 --video "$work/out/a.webp"
 check "a size H.264 refuses" refused --size 65x48 --frames 2 --video "$work/out/a.mp4" --png "$work/out/a.png"
 check "a size WebP refuses" refused --size 16384x4 --frames 2 --video "$work/out/a.webp"
+check "one file named two ways for --png and --video" refused --frames 2 --png "$work/out/a.gif" --video "$work/out/./a.gif"
 
 # On a pipe the only line is the report: no progress line.
 rm -rf "$work/out" && mkdir "$work/out"
