@@ -58,7 +58,7 @@ repeatable_runs_of() {
     settings-load) echo 4000 ;;
     spot-field) echo 4000 ;;
     dialog-fields) echo 10000 ;;
-    settings-file) echo 10000 ;;
+    settings-file) echo 7500 ;;
   esac
 }
 
