@@ -220,6 +220,34 @@ def text_cases(tool, work):
         print("  %s: exit 1 on %s, 0 on a file" % (label, FULL), flush=True)
 
 
+def full_disk(tool, work):
+    """A file system that fills up during the write: exit 1, the old file as it was, no temporary file."""
+    disk = os.path.join(work, "small-disk")
+    os.mkdir(disk)
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", disk],
+                      stderr=subprocess.DEVNULL).returncode != 0:
+        print("  a full disk: not tried, no tmpfs can be mounted here", flush=True)
+        return
+    try:
+        name = os.path.join(disk, "big.png")
+        with open(name, "wb") as f:
+            f.write(b"old")
+        big = ["run", "--seed", "1", "--size", "2000x2000", "--set", "dot_num=20000", "--set", "dot_size=3",
+               "--png", name]
+        status, _, err = tool.run(big, as_user=False)
+        check(status == 1 and err.count("\n") == 1 and "No space left on device" in err,
+              "a PNG on a full disk: exit %d and %r, not 1 and one line" % (status, err))
+        check(entries(disk) == ["big.png"] and read(name) == b"old",
+              "a PNG on a full disk: the disk holds %s, the old file %r" % (entries(disk), read(name)[:8]))
+        with open(os.path.join(disk, "dump"), "wb") as f:
+            status, _, err = tool.run(["run", "--seed", "1", "--steps", "0", "--size", "64x64", "--set",
+                                       "dot_num=20000", "--dump"], stdout=f, as_user=False)
+        check(status == 1 and "No space left on device" in err, "a dump on a full disk: exit %d, %r" % (status, err))
+        print("  a full disk: the PNG and the dump fail with 1, the old file stays", flush=True)
+    finally:
+        subprocess.run(["umount", disk])
+
+
 def main():
     program = os.path.abspath(sys.argv[1])
     scratch = tempfile.mkdtemp(prefix="pellidrift-outputs-")
@@ -242,6 +270,7 @@ def main():
                 check(status == 1 and "No space left on device" in err and stat.S_ISCHR(os.stat(FULL).st_mode),
                       "root writing a PNG to %s: exit %d, %r, still a device: %s" %
                       (FULL, status, err, stat.S_ISCHR(os.stat(FULL).st_mode)))
+                full_disk(tool, work)
                 # Root replaces a user's file as that user's, with its mode.
                 name = os.path.join(work, "theirs.png")
                 with open(name, "wb") as f:

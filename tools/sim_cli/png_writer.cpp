@@ -29,7 +29,8 @@ bool write_png(int descriptor, const IndexedFrame& frame, const FramePalette& pa
     image.format = PNG_FORMAT_RGB;
     errno = 0;
     bool written = png_image_write_to_stdio(&image, file, 0, rgb.data(), 0, nullptr) != 0;
-    if (!written) error = image.message;
+    // A write the system refused (a full disk) says why better than libpng's "Write Error".
+    if (!written) error = std::ferror(file) != 0 && errno != 0 ? std::strerror(errno) : image.message;
     png_image_free(&image);
     if (written && (std::fflush(file) != 0 || std::ferror(file) != 0)) {
         error = std::strerror(errno != 0 ? errno : EIO);
