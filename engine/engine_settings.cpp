@@ -1,41 +1,45 @@
 #include "engine/engine_settings.h"
 
-#include <cstring>
-
-#include "settings/setting_text.h"
+#include "settings/setting_table.h"
 #include "sim/spot_field.h"
 
 namespace {
 
-struct EngineSlot {
-    const char* name;
-    int32_t EngineSettings::*field;
-};
-
-constexpr EngineSlot kEngineSlots[] = {
-    {"targetfps", &EngineSettings::targetfps},
-    {"showfps", &EngineSettings::showfps},
-    {"showcpu", &EngineSettings::showcpu},
-};
+// Where the engine holds each of its own settings.
+SettingSlot slot_of(EngineSettings& settings, SettingId id) {
+    switch (id) {
+        case SettingId::targetfps: return {.integer = &settings.targetfps};
+        case SettingId::showfps: return {.integer = &settings.showfps};
+        case SettingId::showcpu: return {.integer = &settings.showcpu};
+        case SettingId::dot_num:
+        case SettingId::dot_size:
+        case SettingId::color1:
+        case SettingId::color2:
+        case SettingId::radius1:
+        case SettingId::radius2:
+        case SettingId::sott:
+        case SettingId::spri:
+        case SettingId::minstartspd:
+        case SettingId::maxstartspd: break;  // the simulation's
+    }
+    return {};
+}
 
 }  // namespace
 
 void set_engine_setting(EngineSettings& settings, SpotField& field, const char* name, const char* text) {
-    if (name == nullptr) return;
-    for (const EngineSlot& slot : kEngineSlots) {
-        if (std::strcmp(name, slot.name) == 0) {
-            settings.*slot.field = parse_setting_int(text);
-            return;
-        }
-    }
-    field.set_setting(name, text);
+    if (const SettingRow* row = find_setting(name, SettingOwner::engine))
+        read_setting_text(*row, slot_of(settings, row->id), text);
+    else
+        field.set_setting(name, text);
 }
 
 void visit_engine_settings(const EngineSettings& settings, const SpotField& field, SettingVisitor visitor,
                            void* context) {
-    for (const EngineSlot& slot : kEngineSlots) {
-        const SettingText text = format_setting_signed(settings.*slot.field);
-        visitor(slot.name, text.text, context);
+    EngineSettings copy = settings;
+    for (const SettingRow& row : kSettingTable) {
+        if (row.owner != SettingOwner::engine) continue;
+        visitor(row.name, write_setting_text(row, slot_of(copy, row.id)).text, context);
     }
     field.visit_settings(visitor, context);
 }

@@ -1,15 +1,16 @@
 #pragma once
 #include <cstdint>
 
+#include "settings/setting_table.h"
 #include "settings/setting_visitor.h"
 
 class SpotField;
 
-// The engine's own three display settings.
+// The engine's own three display settings, at their construction values.
 struct EngineSettings {
-    int32_t targetfps = 60;  // frame rate the render thread paces toward
-    int32_t showfps = 0;     // nonzero: frame rate in the overlay
-    int32_t showcpu = 0;     // nonzero: load estimate in the overlay
+    int32_t targetfps = setting_row(SettingId::targetfps).construction_value;  // the render thread paces toward it
+    int32_t showfps = setting_row(SettingId::showfps).construction_value;      // nonzero: frame rate in the overlay
+    int32_t showcpu = setting_row(SettingId::showcpu).construction_value;      // nonzero: load estimate in the overlay
 };
 
 // Sets the engine's setting of that exact name; any other name goes to the

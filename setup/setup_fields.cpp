@@ -1,32 +1,42 @@
 #include "setup/setup_fields.h"
 
+#include <array>
 #include <cstdio>
-#include <cstring>
 
 #include "engine/saver_engine.h"
-#include "settings/setting_text.h"
+#include "settings/setting_table.h"
 
 namespace {
 
-struct NamedControl {
-    const char* name;
-    int id;
-};
-
-// The edit fields of the "Interaction parameters" group.
-constexpr NamedControl kInteractionFields[] = {
-    {"dot_num", IDC_SPOT_COUNT},      {"radius1", IDC_GRAVITY_RADIUS}, {"radius2", IDC_REPULSION_RADIUS},
-    {"spri", IDC_GRAVITY_K},          {"sott", IDC_REPULSION_K},       {"minstartspd", IDC_MIN_START_SPEED},
-    {"maxstartspd", IDC_MAX_START_SPEED},
-};
-
 SetupDialogView& view_of(void* context) { return *static_cast<SetupDialogView*>(context); }
 
-void show_colour(SetupDialogView& view, uint32_t& colour, int swatch, const char* text) {
+// The colour being edited for a swatch.
+uint32_t& swatch_colour(SetupColours& colours, int swatch) {
+    return swatch == IDC_SLOWEST_COLOR ? colours.slowest : colours.fastest;
+}
+
+void show_colour(SetupDialogView& view, int swatch, const char* text) {
     // The lenient integer of every setting: atoi's value for every text
     // atoi defines, and the stored "%u" of colours past 2^31 as well.
-    colour = static_cast<uint32_t>(parse_setting_int(text));
+    swatch_colour(view.colours, swatch) = static_cast<uint32_t>(parse_setting_int(text));
     view.controls.redraw(swatch);
+}
+
+// Shows the setting in its control.
+void show_field(SetupDialogView& view, const SettingRow& row, const char* text) {
+    const int id = row.dialog.control_id;
+    switch (row.dialog.control) {
+        case DialogControl::edit: view.controls.set_text(id, text); return;
+        case DialogControl::check_box: view.controls.set_checked(id, shows_checked(text)); return;
+        case DialogControl::colour_swatch: show_colour(view, id, text); return;
+    }
+}
+
+// The rows in the order the dialog reads its controls back.
+std::array<const SettingRow*, kSettingTable.size()> rows_in_read_order() {
+    std::array<const SettingRow*, kSettingTable.size()> rows{};
+    for (const SettingRow& row : kSettingTable) rows[static_cast<std::size_t>(row.dialog.read_position - 1)] = &row;
+    return rows;
 }
 
 void read_field(SetupDialogView& view, int id, const char* name,
@@ -38,11 +48,6 @@ void read_field(SetupDialogView& view, int id, const char* name,
     set(name, buffer, target);
 }
 
-void read_check(SetupDialogView& view, int id, const char* name,
-                void (*set)(const char*, const char*, void*), void* target) {
-    set(name, view.controls.is_checked(id) ? "1" : "0", target);
-}
-
 void set_engine_setting_from_dialog(const char* name, const char* text, void* target) {
     static_cast<SaverEngine*>(target)->set_setting(name, text);
 }
@@ -52,43 +57,30 @@ void set_engine_setting_from_dialog(const char* name, const char* text, void* ta
 bool shows_checked(const char* text) { return text[0] != '0'; }
 
 void fill_dialog_field(const char* name, const char* text, void* context) {
-    SetupDialogView& view = view_of(context);
-    if (std::strcmp(name, "dot_size") == 0) {
-        view.controls.set_text(IDC_SPOT_SIZE, text);
-    } else if (std::strcmp(name, "targetfps") == 0) {
-        view.controls.set_text(IDC_TARGET_FPS, text);
-    } else if (std::strcmp(name, "showfps") == 0) {
-        view.controls.set_checked(IDC_SHOW_FPS, shows_checked(text));
-    } else if (std::strcmp(name, "showcpu") == 0) {
-        view.controls.set_checked(IDC_SHOW_CPU, shows_checked(text));
-    } else if (std::strcmp(name, "color1") == 0) {
-        show_colour(view, view.colours.slowest, IDC_SLOWEST_COLOR, text);
-    } else if (std::strcmp(name, "color2") == 0) {
-        show_colour(view, view.colours.fastest, IDC_FASTEST_COLOR, text);
-    } else {
+    const SettingRow* row = find_setting(name);
+    if (row == nullptr || row->dialog.calculated)
         fill_interaction_field(name, text, context);
-    }
+    else
+        show_field(view_of(context), *row, text);
 }
 
 void fill_interaction_field(const char* name, const char* text, void* context) {
-    SetupDialogView& view = view_of(context);
-    for (const NamedControl& field : kInteractionFields) {
-        if (std::strcmp(name, field.name) == 0) {
-            view.controls.set_text(field.id, text);
-            return;
-        }
-    }
+    const SettingRow* row = find_setting(name);
+    if (row != nullptr && row->dialog.calculated) show_field(view_of(context), *row, text);
 }
 
 void read_dialog_fields(SetupDialogView& view, void (*set)(const char* name, const char* text, void* target),
                         void* target) {
-    read_field(view, IDC_SPOT_SIZE, "dot_size", set, target);
-    read_field(view, IDC_TARGET_FPS, "targetfps", set, target);
-    read_check(view, IDC_SHOW_FPS, "showfps", set, target);
-    read_check(view, IDC_SHOW_CPU, "showcpu", set, target);
-    set("color1", format_setting_unsigned(view.colours.slowest).text, target);
-    set("color2", format_setting_unsigned(view.colours.fastest).text, target);
-    for (const NamedControl& field : kInteractionFields) read_field(view, field.id, field.name, set, target);
+    for (const SettingRow* row : rows_in_read_order()) {
+        const int id = row->dialog.control_id;
+        switch (row->dialog.control) {
+            case DialogControl::edit: read_field(view, id, row->name, set, target); break;
+            case DialogControl::check_box: set(row->name, view.controls.is_checked(id) ? "1" : "0", target); break;
+            case DialogControl::colour_swatch:
+                set(row->name, format_setting_unsigned(swatch_colour(view.colours, id)).text, target);
+                break;
+        }
+    }
 }
 
 void read_dialog_fields(SetupDialogView& view, SaverEngine& engine) {

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <new>
 
-#include "settings/setting_text.h"
+#include "settings/setting_table.h"
 #include "sim/sim_math.h"
 #include "sim/random.h"
 #include "sim/truncate.h"
@@ -21,30 +21,25 @@ double magnitude(int32_t value) {
     return static_cast<double>(value < 0 ? 0u - bits : bits);
 }
 
-enum class TextForm { unsigned_int, fixed_point };
-
-struct ParamSlot {
-    const char* name;
-    TextForm form;
-    int32_t SimParams::*integer;
-    double SimParams::*real;
-};
-
-// The ten parameters in enumeration and matching order.
-constexpr ParamSlot kSlots[] = {
-    {"dot_num", TextForm::unsigned_int, &SimParams::dot_num, nullptr},
-    {"dot_size", TextForm::unsigned_int, &SimParams::dot_size, nullptr},
-    {"color1", TextForm::unsigned_int, nullptr, nullptr},
-    {"color2", TextForm::unsigned_int, nullptr, nullptr},
-    {"radius1", TextForm::fixed_point, nullptr, &SimParams::radius1},
-    {"radius2", TextForm::fixed_point, nullptr, &SimParams::radius2},
-    {"sott", TextForm::fixed_point, nullptr, &SimParams::sott},
-    {"spri", TextForm::fixed_point, nullptr, &SimParams::spri},
-    {"minstartspd", TextForm::fixed_point, nullptr, &SimParams::minstartspd},
-    {"maxstartspd", TextForm::fixed_point, nullptr, &SimParams::maxstartspd},
-};
-
-Colour* colour_field(SimParams& p, int slot) { return slot == 2 ? &p.color1 : &p.color2; }
+// Where the parameters hold each of the simulation's settings.
+SettingSlot slot_of(SimParams& p, SettingId id) {
+    switch (id) {
+        case SettingId::dot_num: return {.integer = &p.dot_num};
+        case SettingId::dot_size: return {.integer = &p.dot_size};
+        case SettingId::color1: return {.colour = &p.color1};
+        case SettingId::color2: return {.colour = &p.color2};
+        case SettingId::radius1: return {.real = &p.radius1};
+        case SettingId::radius2: return {.real = &p.radius2};
+        case SettingId::sott: return {.real = &p.sott};
+        case SettingId::spri: return {.real = &p.spri};
+        case SettingId::minstartspd: return {.real = &p.minstartspd};
+        case SettingId::maxstartspd: return {.real = &p.maxstartspd};
+        case SettingId::targetfps:
+        case SettingId::showfps:
+        case SettingId::showcpu: break;  // the engine's
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -61,36 +56,15 @@ SpotField::~SpotField() {
 void SpotField::apply_area_defaults(const ScreenRect& area) { params = area_defaults(area); }
 
 void SpotField::set_setting(const char* name, const char* text) {
-    if (name == nullptr) return;
-    for (int i = 0; i < static_cast<int>(std::size(kSlots)); ++i) {
-        const ParamSlot& slot = kSlots[i];
-        if (std::strcmp(name, slot.name) != 0) continue;
-        if (slot.form == TextForm::unsigned_int) {
-            const int32_t value = parse_setting_int(text);
-            if (slot.integer != nullptr)
-                params.*slot.integer = value;
-            else
-                *colour_field(params, i) = static_cast<Colour>(value);
-        } else {
-            params.*slot.real = parse_setting_double(text);
-        }
-        return;
-    }
+    if (const SettingRow* row = find_setting(name, SettingOwner::simulation))
+        read_setting_text(*row, slot_of(params, row->id), text);
 }
 
 void SpotField::visit_settings(SettingVisitor visitor, void* context) const {
     SimParams copy = params;
-    for (int i = 0; i < static_cast<int>(std::size(kSlots)); ++i) {
-        const ParamSlot& slot = kSlots[i];
-        SettingText text;
-        if (slot.form == TextForm::unsigned_int) {
-            const uint32_t bits = slot.integer != nullptr ? static_cast<uint32_t>(copy.*slot.integer)
-                                                          : *colour_field(copy, i);
-            text = format_setting_unsigned(bits);
-        } else {
-            text = format_setting_double(copy.*slot.real);
-        }
-        visitor(slot.name, text.text, context);
+    for (const SettingRow& row : kSettingTable) {
+        if (row.owner != SettingOwner::simulation) continue;
+        visitor(row.name, write_setting_text(row, slot_of(copy, row.id)).text, context);
     }
 }
 

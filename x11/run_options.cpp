@@ -7,36 +7,15 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "settings/setting_table.h"
 #include "x11/colour_text.h"
 
 namespace {
 
-// Each kind holds the values of the setting's type in the engine: the
-// display settings are 32-bit signed integers, the number and size of the
-// spots 32-bit signed integers that make sense from 0, the colours 24-bit
-// COLORREF numbers, the rest doubles.
-enum class ValueKind { signed_int, count, colour, real };
-
-struct SettingOption {
-    const char* setting;
-    const char* option;
-    ValueKind kind;
-};
-
-// The thirteen settings as options, in the settings' own order.
-constexpr SettingOption kSettingOptions[] = {
-    {"targetfps", "targetfps", ValueKind::signed_int},  {"showfps", "showfps", ValueKind::signed_int},
-    {"showcpu", "showcpu", ValueKind::signed_int},      {"dot_num", "dot-num", ValueKind::count},
-    {"dot_size", "dot-size", ValueKind::count},         {"color1", "color1", ValueKind::colour},
-    {"color2", "color2", ValueKind::colour},            {"radius1", "radius1", ValueKind::real},
-    {"radius2", "radius2", ValueKind::real},            {"sott", "sott", ValueKind::real},
-    {"spri", "spri", ValueKind::real},                  {"minstartspd", "minstartspd", ValueKind::real},
-    {"maxstartspd", "maxstartspd", ValueKind::real},
-};
-
-const SettingOption* find_setting_option(const std::string& name) {
-    for (const SettingOption& option : kSettingOptions)
-        if (name == option.option) return &option;
+// The row of the setting whose option is exactly that name.
+const SettingRow* find_option_row(const std::string& name) {
+    for (const SettingRow& row : kSettingTable)
+        if (name == row.option) return &row;
     return nullptr;
 }
 
@@ -75,34 +54,24 @@ bool finite_decimal(const std::string& value) {
 }
 
 // The setting's text for an option value; false when it is not a valid value.
-bool setting_text(ValueKind kind, const std::string& value, std::string& text) {
+bool setting_text(SettingKind kind, const std::string& value, std::string& text) {
     long long number = 0;
     text = value;
+    const SettingRange range = option_range(kind);
     switch (kind) {
-        case ValueKind::signed_int: return whole_number_in(value, INT32_MIN, INT32_MAX, number);
-        case ValueKind::count: return whole_number_in(value, 0, INT32_MAX, number);
-        case ValueKind::colour: {
+        case SettingKind::signed_int:
+        case SettingKind::count: return whole_number_in(value, range.low, range.high, number);
+        case SettingKind::colour: {
             uint32_t colourref = 0;
             if (parse_hash_colour(value, colourref)) {
                 text = std::to_string(colourref);
                 return true;
             }
-            return whole_number_in(value, 0, 0xFFFFFF, number);
+            return whole_number_in(value, range.low, range.high, number);
         }
-        case ValueKind::real: return finite_decimal(value);
+        case SettingKind::real: return finite_decimal(value);
     }
     return false;
-}
-
-// What a valid value of the kind is, for the error that names an invalid one.
-const char* kind_description(ValueKind kind) {
-    switch (kind) {
-        case ValueKind::signed_int: return "a whole number from -2147483648 to 2147483647";
-        case ValueKind::count: return "a whole number from 0 to 2147483647";
-        case ValueKind::colour: return "a colour (#RRGGBB or 0 to 16777215)";
-        case ValueKind::real: return "a finite number (decimal, within the range of a double)";
-    }
-    return "";
 }
 
 // A value between quotes in a message of one line: control characters
@@ -131,7 +100,7 @@ bool looks_like_a_value(const std::string& argument) {
 }
 
 struct PendingSetting {
-    const SettingOption* option;
+    const SettingRow* row;
     std::string value;
 };
 
@@ -197,7 +166,7 @@ ParsedOptions parse_run_options(const std::vector<std::string>& arguments, const
             parsed.help = true;
         } else if (name == "fps") {
             if (has_value) return fail("--fps takes no value");
-            pending.push_back({find_setting_option("showfps"), "1"});
+            pending.push_back({&setting_row(SettingId::showfps), "1"});
         } else if (name == "window-id") {
             if (!take_value()) return fail("--window-id needs a window id");
             if (!parse_window_id(value, window_id, 0) || window_id == 0)
@@ -210,9 +179,9 @@ ParsedOptions parse_run_options(const std::vector<std::string>& arguments, const
             if (!take_value()) return fail("--delay needs a number of microseconds");
             delay = value;
             have_delay = true;
-        } else if (const SettingOption* option = find_setting_option(name)) {
+        } else if (const SettingRow* row = find_option_row(name)) {
             if (!take_value()) return fail("--" + name + " needs a value");
-            pending.push_back({option, value});
+            pending.push_back({row, value});
         } else {
             // Its value, if it has one as the next argument, goes with it.
             if (!has_value && i + 1 < arguments.size() && looks_like_a_value(arguments[i + 1]))
@@ -249,11 +218,11 @@ ParsedOptions parse_run_options(const std::vector<std::string>& arguments, const
     }
     for (const PendingSetting& setting : pending) {
         std::string text;
-        const bool valid = setting_text(setting.option->kind, setting.value, text);
+        const bool valid = setting_text(setting.row->kind, setting.value, text);
         if (!valid && options.target == TargetKind::own_window)
-            return fail(std::string("--") + setting.option->option + ": " + quoted(setting.value) + " is not " +
-                        kind_description(setting.option->kind));
-        options.settings.emplace_back(setting.option->setting, text);
+            return fail(std::string("--") + setting.row->option + ": " + quoted(setting.value) + " is not " +
+                        setting_kind_description(setting.row->kind));
+        options.settings.emplace_back(setting.row->name, text);
     }
     return parsed;
 }
@@ -263,16 +232,32 @@ std::string usage_text() {
         "usage: pellidrift [--window [--fullscreen] | --root | --window-id ID] [--display NAME]\n"
         "                  [--fps] [--delay MICROSECONDS] [--SETTING VALUE]...\n"
         "settings (see pellidrift(6)):\n";
-    for (const SettingOption& option : kSettingOptions) {
-        text += std::string("  --") + option.option;
-        switch (option.kind) {
-            case ValueKind::signed_int: text += " INTEGER\n"; break;
-            case ValueKind::count: text += " COUNT\n"; break;
-            case ValueKind::colour: text += " #RRGGBB|COLORREF\n"; break;
-            case ValueKind::real: text += " NUMBER\n"; break;
-        }
+    for (const SettingRow& row : kSettingTable) {
+        std::string line = std::string("  --") + row.option + " " + setting_value_word(row.kind);
+        line.resize(std::max<std::size_t>(line.size() + 2, 34), ' ');
+        text += line + row.help + "\n";
     }
     return text;
+}
+
+const char* setting_value_word(SettingKind kind) {
+    switch (kind) {
+        case SettingKind::signed_int: return "INTEGER";
+        case SettingKind::count: return "COUNT";
+        case SettingKind::colour: return "#RRGGBB|COLORREF";
+        case SettingKind::real: return "NUMBER";
+    }
+    return "";
+}
+
+const char* setting_kind_description(SettingKind kind) {
+    switch (kind) {
+        case SettingKind::signed_int: return "a whole number from -2147483648 to 2147483647";
+        case SettingKind::count: return "a whole number from 0 to 2147483647";
+        case SettingKind::colour: return "a colour (#RRGGBB or 0 to 16777215)";
+        case SettingKind::real: return "a finite number (decimal, within the range of a double)";
+    }
+    return "";
 }
 
 std::string error_line(const std::string& error) { return "pellidrift: " + error + " (see pellidrift --help)\n"; }
