@@ -22,7 +22,6 @@ caller's is used or needed.
 """
 
 import argparse
-import math
 import os
 import re
 import shutil
@@ -49,20 +48,6 @@ DEFAULTS_1152_864 = {
     "color1": "6585725", "color2": "2031615", "radius1": "50.000000", "radius2": "25.000000",
     "sott": "3000.000000", "spri": "300.000000", "minstartspd": "0.100000", "maxstartspd": "3.000000",
 }
-
-
-def area_defaults(width, height):
-    """The thirteen settings a first run stores for a primary screen of
-    width x height: the display settings fixed, the simulation's scaled by
-    the screen's area relative to 1152 x 864."""
-    s = width * height * 1.0046939300411523e-6
-    return {
-        "targetfps": "60", "showfps": "0", "showcpu": "0", "dot_num": "50",
-        "dot_size": str(max(1, int(math.sqrt(s * 100)))), "color1": "6585725", "color2": "2031615",
-        "radius1": "%f" % math.sqrt(s * 2500), "radius2": "%f" % math.sqrt(s * 625),
-        "sott": "%f" % (s * 3000), "spri": "%f" % (s * 300),
-        "minstartspd": "%f" % math.sqrt(s * 0.010000000000000002), "maxstartspd": "%f" % math.sqrt(s * 9),
-    }
 
 
 SCREEN = (1152, 864)
@@ -134,7 +119,6 @@ def check_ramp_rule():
     pens = ramp(6585725, 2031615)
     check(pens[0] == (125, 125, 100) and pens[5] == (137, 137, 92) and pens[49] == (252, 252, 31),
           "the test's own ramp computation is wrong: %r %r %r" % (pens[0], pens[5], pens[49]))
-    check(area_defaults(*SCREEN) == DEFAULTS_1152_864, "the test's own defaults for an area are wrong")
 
 
 # ------------------------------------------------------------------- pictures
@@ -451,6 +435,17 @@ class Session:
             process.kill()
             raise Failure("%s %s did not end within %d s" % (program, " ".join(arguments), timeout))
         return process.returncode, out.decode(errors="replace")
+
+    def area_defaults(self, width, height):
+        """The thirteen settings a first run stores for a primary screen of
+        width x height, as print_defaults.exe (the saver's own code) prints
+        them; it is first held to the worked values for 1152 x 864."""
+        def printed(width, height):
+            code, text = self.capture(self.args.defaults, "%dx%d" % (width, height))
+            check(code == 0, "print_defaults %dx%d failed (exit code %d)" % (width, height, code))
+            return dict(line.split("=", 1) for line in text.splitlines() if "=" in line)
+        check(printed(*SCREEN) == DEFAULTS_1152_864, "the defaults printed for 1152 x 864 are wrong")
+        return printed(width, height)
 
     def run_driver(self, *arguments, timeout=180):
         code, text = self.capture(self.args.driver, *arguments, timeout=timeout)
@@ -970,8 +965,8 @@ def case_setup_first_run(args):
     screen and the controls show them; control 1011 shows a live preview
     with the defaults' ramp; Cancel ends with code 0."""
     screen = (1280, 1024)
-    defaults = area_defaults(*screen)
     with Session(args, screens=("%dx%dx24" % screen,)) as s:
+        defaults = s.area_defaults(*screen)
         for arguments in (["/c"], []):
             what = "pellidrift.scr %s" % (" ".join(arguments) or "(no arguments)")
             saver = s.start_saver(*arguments)
@@ -1006,7 +1001,7 @@ def case_setup_calculate(args):
         check_shown(dialog, SHOWN, screen, "stored settings")
         check_swatches(s.screenshot(), dialog, SHOWN)
         s.click(CALCULATE)
-        defaults = area_defaults(*screen)
+        defaults = s.area_defaults(*screen)
         check(defaults["dot_num"] == "50" and defaults["radius1"] == "57.377531",
               "the test's own defaults for 1280 x 1024 are wrong: %r" % defaults)
         calculated = dict(SHOWN, **{name: defaults[name] for name in INTERACTION_SETTINGS})
@@ -1396,8 +1391,8 @@ def check_hostile_runs(args, runs, foreign, screen, exit_deadline=EXIT_DEADLINE)
     run that shows its full-screen window and no crash dialog and that a
     mouse burst ends with code 0, and afterwards the thirteen settings in
     their texts (REG_SZ) beside the foreign values as they were."""
-    defaults = area_defaults(*screen)
     with Session(args, screens=("%dx%dx24" % screen,)) as s:
+        defaults = s.area_defaults(*screen)
         for title, values in runs:
             log("run, %s: %s" % (title, ", ".join("%s=%s" % (n, short(v)) for n, v, _ in values)))
             s.store_values(dict(foreign, **{name: value for name, value, _ in values}), replace=True)
@@ -1484,13 +1479,14 @@ def main(cases=CASES, description=__doc__, more_arguments=()):
     parser = argparse.ArgumentParser(description=description, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--saver", help="pellidrift.scr")
     parser.add_argument("--driver", help="saver_driver.exe")
+    parser.add_argument("--defaults", help="print_defaults.exe")
     parser.add_argument("--template", required=True, help="folder of the template prefix")
     parser.add_argument("--pictures", help="folder for pictures of what a case showed")
     for option, text in more_arguments:
         parser.add_argument(option, help=text)
     parser.add_argument("case", choices=sorted(cases))
     args = parser.parse_args()
-    for name in ["saver", "driver", "pictures"] + [option[2:].replace("-", "_") for option, _ in more_arguments]:
+    for name in ["saver", "driver", "defaults", "pictures"] + [option[2:].replace("-", "_") for option, _ in more_arguments]:
         if getattr(args, name):
             setattr(args, name, os.path.abspath(getattr(args, name)))
     args.template = os.path.abspath(args.template)
