@@ -21,12 +21,12 @@ private:
 
 }  // namespace
 
-void load_engine_settings(SaverEngine& engine, RegistryApi& registry, const ScreenRect& primary_screen) {
+void load_engine_settings(SaverEngine& engine, KeyValueStore& store, const ScreenRect& primary_screen) {
     EngineSettingsOwner owner(engine);
-    load_settings(owner, registry, primary_screen);
+    load_settings(owner, store, primary_screen);
 }
 
-void save_engine_settings(SaverEngine& engine, RegistryApi& registry) {
+void save_engine_settings(SaverEngine& engine, KeyValueStore& store) {
     EngineSettingsOwner owner(engine);
-    save_settings(owner, registry);
+    save_settings(owner, store);
 }

@@ -19,7 +19,7 @@
 #include "settings/setting_text.h"
 #include "settings/settings_store.h"
 #include "setup/setup_fields.h"
-#include "tests/settings/fake_registry.h"
+#include "tests/settings/fake_store.h"
 
 namespace {
 
@@ -88,10 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     pd_fuzz::require(read == pd_fuzz::setting_texts(expected), "each setting gets the first 1023 characters of its control",
                      pd_fuzz::describe(read));
 
-    pd_test::FakeRegistry registry;
-    save_engine_settings(engine, registry);
+    pd_test::FakeStore store;
+    save_engine_settings(engine, store);
     SaverEngine loaded(platform.services);
-    load_engine_settings(loaded, registry, ScreenRect{0, 0, 1152, 864});
+    load_engine_settings(loaded, store, ScreenRect{0, 0, 1152, 864});
     pd_fuzz::require(pd_fuzz::setting_texts(loaded) == read, "what is saved loads as it was",
                      pd_fuzz::describe(pd_fuzz::setting_texts(loaded)) + " instead of " + pd_fuzz::describe(read));
 

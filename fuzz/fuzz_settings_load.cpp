@@ -3,7 +3,9 @@
 // writes or enumerating without end, loaded into an engine: the load ends,
 // every handle is closed, the engine holds exactly what the usable values
 // say, foreign values stay as they were, and the thirteen settings are
-// left in their canonical text, which a second load keeps as it is.
+// left in their canonical text, which a second load keeps as it is. The
+// key is an in-memory registry, loaded through the registry's translation
+// as the Windows program loads it.
 //
 // Input: a first line of flags (m: no key, o: opening refused, c: creating
 // refused, e: an enumeration that never ends, x: one that fails at every
@@ -24,13 +26,14 @@
 #include "fuzz/fuzz_support.h"
 #include "tests/engine/fake_platform.h"
 #include "settings/settings_store.h"
-#include "tests/settings/fake_registry.h"
+#include "settings/win32_registry_store.h"
+#include "tests/settings/fake_registry_calls.h"
 
 namespace {
 
 using pd_fuzz::SettingPairs;
-using pd_test::FakeRegistry;
-using pd_test::StoredValue;
+using pd_test::FakeRegistryCalls;
+using pd_test::RegistryValue;
 
 // Not the fake platform's 1152 x 864, from which a new engine takes its
 // values: a first run's defaults then differ from those.
@@ -57,7 +60,7 @@ Flags read_flags(const std::string& line) {
     return flags;
 }
 
-StoredValue read_value(const std::string& line) {
+RegistryValue read_value(const std::string& line) {
     if (line.size() > 1 && line[0] == '!') {
         const std::size_t name_start = line.find('!', 1);
         const std::size_t data_start = name_start == std::string::npos ? std::string::npos : line.find('!', name_start + 1);
@@ -67,7 +70,7 @@ StoredValue read_value(const std::string& line) {
         }
     }
     const auto [name, text] = pd_fuzz::name_and_text(line);
-    return pd_test::string_value(name, text);
+    return pd_test::registry_string(name, text);
 }
 
 const char* const kOwnNames[] = {"targetfps", "showfps", "showcpu", "dot_num", "dot_size", "color1", "color2",
@@ -85,12 +88,12 @@ bool names_a_setting(const std::string& name) { return setting_named(name) != nu
 
 // Whether the load can hand this value to the engine: a text value whose
 // name and data fit the buffers.
-bool usable(const StoredValue& v) {
+bool usable(const RegistryValue& v) {
     return v.type == kRegistryString && v.name.size() + 1 <= kStoredTextCapacity && v.bytes.size() <= kStoredTextCapacity;
 }
 
 // What the engine must hold after a load of these values.
-SettingPairs expected_texts(const std::vector<StoredValue>* stored, bool first_run_written, EnginePlatform& platform) {
+SettingPairs expected_texts(const std::vector<RegistryValue>* stored, bool first_run_written, EnginePlatform& platform) {
     SaverEngine expected(platform);
     if (stored == nullptr) {
         expected.apply_area_defaults(kPrimaryScreen);
@@ -98,7 +101,7 @@ SettingPairs expected_texts(const std::vector<StoredValue>* stored, bool first_r
             for (const auto& [name, text] : pd_fuzz::setting_texts(expected)) expected.set_setting(name.c_str(), text.c_str());
         return pd_fuzz::setting_texts(expected);
     }
-    for (const StoredValue& v : *stored)
+    for (const RegistryValue& v : *stored)
         if (usable(v) && names_a_setting(v.name)) expected.set_setting(setting_named(v.name), v.bytes.c_str());
     return pd_fuzz::setting_texts(expected);
 }
@@ -109,13 +112,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::vector<std::string> lines = pd_fuzz::input_lines(data, size);
     const Flags flags = read_flags(lines[0]);
 
-    FakeRegistry registry;
-    std::vector<StoredValue> stored;
+    FakeRegistryCalls registry;
+    std::vector<RegistryValue> stored;
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        StoredValue v = read_value(lines[i]);
+        RegistryValue v = read_value(lines[i]);
         // Value names are zero-terminated texts; only data may hold zeros.
         v.name = v.name.c_str();
-        if (FakeRegistry::find_value(stored, v.name) == nullptr) stored.push_back(std::move(v));
+        if (FakeRegistryCalls::find_value(stored, v.name) == nullptr) stored.push_back(std::move(v));
     }
     if (flags.missing)
         stored.clear();
@@ -128,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         const bool endless = flags.endless;
         registry.enum_hook = [endless](uint32_t, char* name, uint32_t* name_length, uint32_t* type,
                                        unsigned char* bytes, uint32_t* data_length) -> RegistryStatus {
-            if (!endless) return pd_test::kFakeAccessDenied;
+            if (!endless) return kRegistryAccessDenied;
             std::memcpy(name, "dot_num", 8);
             *name_length = 7;
             *type = kRegistryString;
@@ -140,7 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     pd_test::FakePlatform platform;
     SaverEngine engine(platform.services);
-    load_engine_settings(engine, registry, kPrimaryScreen);
+    Win32RegistryStore store(registry);
+    load_engine_settings(engine, store, kPrimaryScreen);
     const SettingPairs loaded = pd_fuzz::setting_texts(engine);
 
     pd_fuzz::require(registry.open_handles.empty() && registry.bad_handle_uses == 0,
@@ -157,21 +161,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                          pd_fuzz::describe(loaded) + " instead of " + pd_fuzz::describe(expected));
     }
 
-    const std::vector<StoredValue>* after = registry.find_key(kSettingsKeyPath);
+    const std::vector<RegistryValue>* after = registry.find_key(kSettingsKeyPath);
     if (flags.refuse_create) {
-        pd_fuzz::require(registry.calls_of(FakeRegistry::Op::set).empty(), "nothing is written without a key");
+        pd_fuzz::require(registry.calls_of(FakeRegistryCalls::Op::set).empty(), "nothing is written without a key");
         pd_fuzz::require(key_was_there ? *after == stored : after == nullptr, "a key that cannot be written stays");
         return 0;
     }
     pd_fuzz::require(after != nullptr, "the key exists after a load");
-    for (const StoredValue& v : stored) {
+    for (const RegistryValue& v : stored) {
         if (names_a_setting(v.name)) continue;
-        const StoredValue* kept = FakeRegistry::find_value(*after, v.name);
+        const RegistryValue* kept = FakeRegistryCalls::find_value(*after, v.name);
         pd_fuzz::require(kept != nullptr && *kept == v, "a foreign value stays as it was", v.name.substr(0, 200));
     }
     std::map<std::string, RegistryStatus> last_write;
-    for (const FakeRegistry::Call& c : registry.calls)
-        if (c.op == FakeRegistry::Op::set) last_write[c.text] = c.status;
+    for (const FakeRegistryCalls::Call& c : registry.calls)
+        if (c.op == FakeRegistryCalls::Op::set) last_write[c.text] = c.status;
     bool all_written = true;
     for (const auto& [name, text] : loaded) {
         const auto write = last_write.find(name);
@@ -180,21 +184,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             all_written = false;
             continue;
         }
-        const StoredValue* now = FakeRegistry::find_value(*after, name);
+        const RegistryValue* now = FakeRegistryCalls::find_value(*after, name);
         pd_fuzz::require(now != nullptr && now->type == kRegistryString && now->bytes == text + '\0',
                          "a setting is stored in its canonical text", name);
     }
     std::size_t foreign = 0;
-    for (const StoredValue& v : stored) foreign += names_a_setting(v.name) ? 0 : 1;
+    for (const RegistryValue& v : stored) foreign += names_a_setting(v.name) ? 0 : 1;
     pd_fuzz::require(after->size() <= foreign + 13, "the load adds only the thirteen settings");
 
     // Canonical: a second, untroubled load applies the same and changes nothing.
     if (all_written) {
-        const std::vector<StoredValue> canonical = *after;
-        FakeRegistry again;
+        const std::vector<RegistryValue> canonical = *after;
+        FakeRegistryCalls again;
         again.store(kSettingsKeyPath, canonical);
+        Win32RegistryStore again_store(again);
         SaverEngine second(platform.services);
-        load_engine_settings(second, again, kPrimaryScreen);
+        load_engine_settings(second, again_store, kPrimaryScreen);
         pd_fuzz::require(pd_fuzz::setting_texts(second) == loaded, "the stored texts load as they were");
         pd_fuzz::require(*again.find_key(kSettingsKeyPath) == canonical, "a canonical key stays as it is");
     }

@@ -3,14 +3,14 @@
 #include <cstdint>
 
 #include "platform/screen_rect.h"
-#include "settings/registry.h"
+#include "settings/key_value_store.h"
 #include "settings/setting_visitor.h"
 
-// The persisted settings: one REG_SZ value per setting, named as the
-// setting, holding its text with the terminating zero, under
-// HKEY_CURRENT_USER\Software\Quelmir\Pellidrift. The store keeps no state
-// and has no schema: it moves name/text pairs between the registry and an
-// owner's set_setting and visit_settings.
+// The persisted settings: one text value per setting, named as the
+// setting, in the key kSettingsKeyPath of a key-value store (on Windows the
+// current user's registry). The store keeps no state and has no schema: it
+// moves name/text pairs between the key and an owner's set_setting and
+// visit_settings.
 
 constexpr const char* kSettingsKeyPath = "Software\\Quelmir\\Pellidrift";
 
@@ -32,32 +32,27 @@ public:
     virtual void apply_area_defaults(const ScreenRect& area) = 0;
 };
 
-// Whether two value names name the same registry value: the registry
-// compares names without regard to letter case (ASCII folding; every name
-// the owner has is ASCII).
-bool registry_names_equal(const char* a, const char* b);
-
-// The context of write_setting_value: the open key and the registry it
+// The context of write_setting_value: the open key and the store it
 // belongs to.
 struct SettingValueTarget {
-    RegistryApi& registry;
-    RegistryKey key;
+    KeyValueStore& store;
+    StoreKey key;
 };
 
-// SettingVisitor of the save: writes (name, text) as a REG_SZ value of the
-// target's key, with the text's zero. A failed write is ignored.
+// SettingVisitor of the save: writes (name, text) as a text value of the
+// target's key. A failed write is ignored.
 void write_setting_value(const char* name, const char* text, void* context);
 
 // Writes every setting of the owner into the key, creating the key if
 // needed. If the key cannot be created nothing is written.
-void save_settings(const SettingsOwner& owner, RegistryApi& registry);
+void save_settings(const SettingsOwner& owner, KeyValueStore& store);
 
 // Applies the stored values to the owner and ends by saving all of its
 // settings. When the key cannot be opened (first run) the owner first gets
 // the defaults for `primary_screen`, which are saved before being read back.
-// A stored name matches the owner's setting of that name in any letter case,
-// as the registry's own lookup does. Values that are not REG_SZ, are too
-// long for the buffers or have unknown names are not applied and stay in
-// the key. Settings without a stored value
-// keep what the owner held.
-void load_settings(SettingsOwner& owner, RegistryApi& registry, const ScreenRect& primary_screen);
+// At most the store's enumeration_limit() values are looked at. A stored
+// name matches the owner's setting of that name in any letter case, as the
+// store's own names do. Values that are not texts, are too long for the
+// buffers, cannot be read or have unknown names are not applied and stay
+// in the key. Settings without a stored value keep what the owner held.
+void load_settings(SettingsOwner& owner, KeyValueStore& store, const ScreenRect& primary_screen);

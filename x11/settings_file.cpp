@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr RegistryStatus kFileNotFound = 2;  // ERROR_FILE_NOT_FOUND
-constexpr RegistryStatus kAccessDenied = 5;  // ERROR_ACCESS_DENIED
-
 // Makes every missing folder on the way to the file.
 bool make_parent_folders(const std::string& path) {
     for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
@@ -68,9 +65,9 @@ bool write_all(int fd, const std::string& bytes) {
 }
 
 // Whether the name bytes name `name` to the store, which sees them up to
-// their first zero and compares them as the registry does.
+// their first zero and compares them as it compares names.
 bool names_match(const char* bytes, std::size_t size, const char* name) {
-    return registry_names_equal(std::string(bytes, strnlen(bytes, size)).c_str(), name);
+    return value_names_equal(std::string(bytes, strnlen(bytes, size)).c_str(), name);
 }
 
 }  // namespace
@@ -99,7 +96,7 @@ void SettingsFile::read_once() {
         file_.append(chunk, static_cast<std::size_t>(got));
         too_large = file_.size() > kMaxSettingsFileBytes;
     }
-    close(fd);
+    ::close(fd);
     if (too_large) {
         std::fprintf(stderr, "pellidrift: %s is larger than %zu bytes, so it is neither read nor rewritten\n",
                      target_.c_str(), kMaxSettingsFileBytes);
@@ -144,28 +141,28 @@ void SettingsFile::forget_contents() {
     changed_ = false;
 }
 
-bool SettingsFile::is_open(RegistryKey key) const {
-    return open_ && key == reinterpret_cast<RegistryKey>(const_cast<SettingsFile*>(this));
+bool SettingsFile::is_open(StoreKey key) const {
+    return open_ && key == reinterpret_cast<StoreKey>(const_cast<SettingsFile*>(this));
 }
 
-RegistryStatus SettingsFile::create_key(const char*, uint32_t, RegistryKey* key) {
+StoreOutcome SettingsFile::open_for_writing(const char*, StoreKey* key) {
     *key = nullptr;
     read_once();
-    if (state_ == State::unusable || (state_ == State::read && !writable_)) return kAccessDenied;
-    if (state_ == State::missing && !make_parent_folders(target_)) return kAccessDenied;
+    if (state_ == State::unusable || (state_ == State::read && !writable_)) return StoreOutcome::denied;
+    if (state_ == State::missing && !make_parent_folders(target_)) return StoreOutcome::denied;
     open_ = true;
-    *key = reinterpret_cast<RegistryKey>(this);
-    return kRegistrySuccess;
+    *key = reinterpret_cast<StoreKey>(this);
+    return StoreOutcome::done;
 }
 
-RegistryStatus SettingsFile::open_key(const char*, uint32_t, RegistryKey* key) {
+StoreOutcome SettingsFile::open_for_reading(const char*, StoreKey* key) {
     *key = nullptr;
     read_once();
-    if (state_ == State::unusable) return kAccessDenied;
-    if (state_ == State::missing || values_.empty()) return kFileNotFound;
+    if (state_ == State::unusable) return StoreOutcome::denied;
+    if (state_ == State::missing || values_.empty()) return StoreOutcome::absent;
     open_ = true;
-    *key = reinterpret_cast<RegistryKey>(this);
-    return kRegistrySuccess;
+    *key = reinterpret_cast<StoreKey>(this);
+    return StoreOutcome::done;
 }
 
 uint32_t SettingsFile::enumeration_limit() const { return static_cast<uint32_t>(values_.size()); }
@@ -177,40 +174,36 @@ std::string SettingsFile::text_of(std::size_t index) const {
     return file_.substr(value.equals + 1, value.text_end - value.equals - 1);
 }
 
-RegistryStatus SettingsFile::enum_value(RegistryKey key, uint32_t index, char* name, uint32_t* name_length,
-                                        uint32_t* type, unsigned char* data, uint32_t* data_length) {
-    if (!is_open(key)) return kAccessDenied;
-    if (index >= values_.size()) return kRegistryNoMoreItems;
+StoreOutcome SettingsFile::read_value(StoreKey key, uint32_t index, ValueBuffer& name, ValueBuffer& text_buffer) {
+    if (!is_open(key)) return StoreOutcome::denied;
+    if (index >= values_.size()) return StoreOutcome::no_more_values;
     Value& value = values_[index];
     const std::size_t name_size = value.equals - value.name_begin;
     std::string text = text_of(index);
     const std::string own_name(file_.data() + value.name_begin, strnlen(file_.data() + value.name_begin, name_size));
     uint32_t colourref = 0;
-    if ((registry_names_equal(own_name.c_str(), "color1") || registry_names_equal(own_name.c_str(), "color2")) &&
+    if ((value_names_equal(own_name.c_str(), "color1") || value_names_equal(own_name.c_str(), "color2")) &&
         parse_hash_colour(text, colourref))
         text = std::to_string(colourref);
-    if (name_size + 1 > *name_length || text.size() + 1 > *data_length) {
+    if (name_size + 1 > name.capacity || text.size() + 1 > text_buffer.capacity) {
         value.refused = true;
-        return kRegistryMoreData;
+        return StoreOutcome::too_long;
     }
-    std::memcpy(name, file_.data() + value.name_begin, name_size);
-    name[name_size] = '\0';
-    *name_length = static_cast<uint32_t>(name_size);
-    std::memcpy(data, text.c_str(), text.size() + 1);
-    *data_length = static_cast<uint32_t>(text.size() + 1);
-    *type = kRegistryString;
-    return kRegistrySuccess;
+    std::memcpy(name.bytes, file_.data() + value.name_begin, name_size);
+    name.bytes[name_size] = '\0';
+    name.length = static_cast<uint32_t>(name_size);
+    std::memcpy(text_buffer.bytes, text.c_str(), text.size() + 1);
+    text_buffer.length = static_cast<uint32_t>(text.size() + 1);
+    return StoreOutcome::done;
 }
 
-RegistryStatus SettingsFile::set_string_value(RegistryKey key, const char* name, const char* bytes,
-                                              uint32_t length) {
-    if (!is_open(key)) return kAccessDenied;
-    // The text is the bytes up to the first zero (the stored zero included in length).
-    const std::string text(bytes, strnlen(bytes, length));
+StoreOutcome SettingsFile::write_text(StoreKey key, const char* name, const char* new_text) {
+    if (!is_open(key)) return StoreOutcome::denied;
+    const std::string text(new_text);
     // Only what reads back as this one value can be written.
     if (*name == '\0' || *name == '#' || std::strpbrk(name, "=\r\n") != nullptr ||
         text.find_first_of("\r\n") != std::string::npos)
-        return kAccessDenied;
+        return StoreOutcome::denied;
     bool refused = false;
     for (std::size_t index = 0; index < values_.size(); ++index) {
         const Value& value = values_[index];
@@ -224,18 +217,18 @@ RegistryStatus SettingsFile::set_string_value(RegistryKey key, const char* name,
             rewritten_[index] = text;
             changed_ = true;
         }
-        return kRegistrySuccess;
+        return StoreOutcome::done;
     }
-    if (refused) return kAccessDenied;
+    if (refused) return StoreOutcome::denied;
     for (auto& [added_name, added_text] : added_) {
-        if (!registry_names_equal(added_name.c_str(), name)) continue;
+        if (!value_names_equal(added_name.c_str(), name)) continue;
         changed_ = changed_ || added_text != text;
         added_text = text;
-        return kRegistrySuccess;
+        return StoreOutcome::done;
     }
     added_.emplace_back(name, text);
     changed_ = true;
-    return kRegistrySuccess;
+    return StoreOutcome::done;
 }
 
 std::string SettingsFile::new_contents() const {
@@ -275,7 +268,7 @@ bool SettingsFile::write_file(const std::string& contents) {
         struct stat status {};
         written = fchmod(fd, state_ == State::read ? mode_ : 0666 & ~creation_mask()) == 0 &&
                   write_all(fd, contents) && fsync(fd) == 0 && fstat(fd, &status) == 0;
-        written = close(fd) == 0 && written;
+        written = ::close(fd) == 0 && written;
         written = written && std::rename(temporary.c_str(), target_.c_str()) == 0;
         if (written) {
             mode_ = status.st_mode & 07777;
@@ -289,7 +282,7 @@ bool SettingsFile::write_file(const std::string& contents) {
     return written;
 }
 
-void SettingsFile::close_key(RegistryKey key) {
+void SettingsFile::close(StoreKey key) {
     if (!is_open(key)) return;
     open_ = false;
     if (!changed_) return;

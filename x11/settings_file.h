@@ -7,14 +7,14 @@
 #include <utility>
 #include <vector>
 
-#include "settings/registry.h"
+#include "settings/key_value_store.h"
 
 // The X11 program's settings: a text file of "name=text" lines (the form
-// `pellidrift-sim defaults` prints), behind the registry interface the
-// settings store works over, so that the store's load, canonical rewrite
-// and handling of bad values are the same as on Windows. Each line is one
-// string value; names match without regard to letter case, as registry
-// names do, and color1/color2 also read "#RRGGBB" as the colour options do.
+// `pellidrift-sim defaults` prints), as the key-value store the settings
+// store works over, so that the store's load, canonical rewrite and
+// handling of bad values are the same as on Windows. Each line is one text
+// value; names match without regard to letter case, as the store's names
+// do, and color1/color2 also read "#RRGGBB" as the colour options do.
 //
 // The file is the user's: what the program did not read stays byte for
 // byte as it was. Lines that are not "name=text" (blank lines, comments)
@@ -30,25 +30,28 @@
 // and never rewritten; a file over kMaxSettingsFileBytes is neither read
 // nor rewritten (one line on stderr says so).
 //
-// The object reads the file once, when a key is first opened or created,
-// and works on what it read from then on (after a rewrite, on what it
-// wrote).
-class SettingsFile final : public RegistryApi {
+// The object reads the file once, when a key is first opened (for reading
+// or writing), and works on what it read from then on (after a rewrite, on
+// what it wrote).
+class SettingsFile final : public KeyValueStore {
 public:
     explicit SettingsFile(std::string path) : path_(std::move(path)) {}
 
-    // Creates the file's folder (and its parents) as needed; the subkey is
-    // ignored: the file is the one key. Refused (5) for a file that is not
-    // rewritten.
-    RegistryStatus create_key(const char* subkey, uint32_t access, RegistryKey* key) override;
-    // Fails with 2 (file not found) when there is no file, or when it holds
-    // no "name=text" line: an empty file is a first run like a missing one.
-    // Refused (5) for a file that cannot be read.
-    RegistryStatus open_key(const char* subkey, uint32_t access, RegistryKey* key) override;
-    RegistryStatus enum_value(RegistryKey key, uint32_t index, char* name, uint32_t* name_length, uint32_t* type,
-                              unsigned char* data, uint32_t* data_length) override;
-    RegistryStatus set_string_value(RegistryKey key, const char* name, const char* bytes, uint32_t length) override;
-    void close_key(RegistryKey key) override;
+    // The key path is ignored: the file is the one key. Absent when there
+    // is no file, or when it holds no "name=text" line: an empty file is a
+    // first run like a missing one. Denied for a file that cannot be read.
+    StoreOutcome open_for_reading(const char* key_path, StoreKey* key) override;
+    // Creates the file's folder (and its parents) as needed. Denied for a
+    // file that is not rewritten.
+    StoreOutcome open_for_writing(const char* key_path, StoreKey* key) override;
+    // Too long, and never rewritten, when the name does not fit with a zero
+    // after it, or the text with its zero.
+    StoreOutcome read_value(StoreKey key, uint32_t index, ValueBuffer& name, ValueBuffer& text) override;
+    // Denied for a name or text that would not read back as this one value,
+    // and for a value that was too long to read.
+    StoreOutcome write_text(StoreKey key, const char* name, const char* text) override;
+    // Rewrites the file if a write changed it.
+    void close(StoreKey key) override;
     // Every "name=text" line of the file, however many precede the settings.
     uint32_t enumeration_limit() const override;
 
@@ -66,7 +69,7 @@ private:
     };
     void read_once();
     void find_values();
-    bool is_open(RegistryKey key) const;
+    bool is_open(StoreKey key) const;
     std::string text_of(std::size_t index) const;
     std::string new_contents() const;
     bool write_file(const std::string& contents);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "settings/settings_store.h"
+#include "settings/win32_registry_store.h"
 #include "tests/settings/engine_owner.h"
 
 namespace {
@@ -102,7 +103,8 @@ protected:
         }
     }
 
-    Win32Registry registry;
+    Advapi32Registry advapi32;
+    Win32RegistryStore registry{advapi32};
     EngineOwner owner;
 };
 

@@ -1,7 +1,7 @@
-// advapi32 behind RegistryApi. Windows only.
+// advapi32 behind RegistryCalls. Windows only.
 #include <windows.h>
 
-#include "settings/registry.h"
+#include "settings/win32_registry_store.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ RegistryKey from_hkey(HKEY key) { return reinterpret_cast<RegistryKey>(key); }
 
 }  // namespace
 
-RegistryStatus Win32Registry::create_key(const char* subkey, uint32_t access, RegistryKey* key) {
+RegistryStatus Advapi32Registry::create_key(const char* subkey, uint32_t access, RegistryKey* key) {
     HKEY opened = nullptr;
     const LONG status = RegCreateKeyExA(HKEY_CURRENT_USER, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE,
                                         static_cast<REGSAM>(access), nullptr, &opened, nullptr);
@@ -19,14 +19,14 @@ RegistryStatus Win32Registry::create_key(const char* subkey, uint32_t access, Re
     return static_cast<RegistryStatus>(status);
 }
 
-RegistryStatus Win32Registry::open_key(const char* subkey, uint32_t access, RegistryKey* key) {
+RegistryStatus Advapi32Registry::open_key(const char* subkey, uint32_t access, RegistryKey* key) {
     HKEY opened = nullptr;
     const LONG status = RegOpenKeyExA(HKEY_CURRENT_USER, subkey, 0, static_cast<REGSAM>(access), &opened);
     *key = status == ERROR_SUCCESS ? from_hkey(opened) : nullptr;
     return static_cast<RegistryStatus>(status);
 }
 
-RegistryStatus Win32Registry::enum_value(RegistryKey key, uint32_t index, char* name, uint32_t* name_length,
+RegistryStatus Advapi32Registry::enum_value(RegistryKey key, uint32_t index, char* name, uint32_t* name_length,
                                          uint32_t* type, unsigned char* data, uint32_t* data_length) {
     DWORD name_chars = *name_length;
     DWORD data_bytes = *data_length;
@@ -39,10 +39,10 @@ RegistryStatus Win32Registry::enum_value(RegistryKey key, uint32_t index, char* 
     return static_cast<RegistryStatus>(status);
 }
 
-RegistryStatus Win32Registry::set_string_value(RegistryKey key, const char* name, const char* bytes,
+RegistryStatus Advapi32Registry::set_string_value(RegistryKey key, const char* name, const char* bytes,
                                                uint32_t length) {
     return static_cast<RegistryStatus>(
         RegSetValueExA(to_hkey(key), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(bytes), length));
 }
 
-void Win32Registry::close_key(RegistryKey key) { RegCloseKey(to_hkey(key)); }
+void Advapi32Registry::close_key(RegistryKey key) { RegCloseKey(to_hkey(key)); }

@@ -1,6 +1,7 @@
 #pragma once
-// An in-memory registry behind RegistryApi that records every call and can
-// refuse keys, fail chosen writes and stand in for a hostile enumeration.
+// An in-memory registry behind RegistryCalls, in advapi32's terms, that
+// records every call and can refuse keys, fail chosen writes and stand in
+// for a hostile enumeration.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,24 +13,23 @@
 #include <string>
 #include <vector>
 
-#include "settings/registry.h"
+#include "settings/win32_registry_store.h"
 
 namespace pd_test {
 
-struct StoredValue {
+struct RegistryValue {
     std::string name;
     uint32_t type;
     std::string bytes;  // raw data, any zero bytes included
-    bool operator==(const StoredValue&) const = default;
+    bool operator==(const RegistryValue&) const = default;
 };
 
-inline StoredValue string_value(const std::string& name, const std::string& text) {
+// A REG_SZ value as RegSetValueExA stores it: the text and its zero.
+inline RegistryValue registry_string(const std::string& name, const std::string& text) {
     return {name, kRegistryString, text + '\0'};
 }
 
-constexpr RegistryStatus kFakeNotFound = 2;      // ERROR_FILE_NOT_FOUND
-constexpr RegistryStatus kFakeAccessDenied = 5;  // ERROR_ACCESS_DENIED
-constexpr RegistryStatus kFakeBadHandle = 6;     // ERROR_INVALID_HANDLE
+constexpr RegistryStatus kRegistryInvalidHandle = 6;  // ERROR_INVALID_HANDLE
 
 // Names of keys and values are compared without regard to ASCII letter case,
 // as the registry does; a write to an existing value keeps its name as
@@ -40,7 +40,7 @@ inline bool same_registry_name(const std::string& a, const std::string& b) {
                                               [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-class FakeRegistry : public RegistryApi {
+class FakeRegistryCalls : public RegistryCalls {
 public:
     enum class Op { create, open, enumerate, set, close };
 
@@ -68,26 +68,26 @@ public:
     std::map<uintptr_t, std::pair<std::string, uint32_t>> open_handles;  // handle -> (subkey, access)
     int bad_handle_uses = 0;
 
-    const std::vector<StoredValue>* find_key(const std::string& subkey) const {
+    const std::vector<RegistryValue>* find_key(const std::string& subkey) const {
         for (const auto& [path, values] : keys_)
             if (same_registry_name(path, subkey)) return &values;
         return nullptr;
     }
 
     // The key's values, the key made empty if it is missing.
-    const std::vector<StoredValue>& key(const std::string& subkey) { return values_of(subkey); }
+    const std::vector<RegistryValue>& key(const std::string& subkey) { return values_of(subkey); }
 
     // Gives the key these values, as a registry can hold them: one value per
     // name in any letter case, the first spelling and data kept.
-    void store(const std::string& subkey, const std::vector<StoredValue>& values) {
-        std::vector<StoredValue>& held = values_of(subkey);
+    void store(const std::string& subkey, const std::vector<RegistryValue>& values) {
+        std::vector<RegistryValue>& held = values_of(subkey);
         held.clear();
-        for (const StoredValue& v : values)
+        for (const RegistryValue& v : values)
             if (find_value(held, v.name) == nullptr) held.push_back(v);
     }
 
-    static const StoredValue* find_value(const std::vector<StoredValue>& values, const std::string& name) {
-        for (const StoredValue& v : values)
+    static const RegistryValue* find_value(const std::vector<RegistryValue>& values, const std::string& name) {
+        for (const RegistryValue& v : values)
             if (same_registry_name(v.name, name)) return &v;
         return nullptr;
     }
@@ -107,7 +107,7 @@ public:
 
     RegistryStatus create_key(const char* subkey, uint32_t access, RegistryKey* out) override {
         *out = nullptr;
-        RegistryStatus status = kFakeAccessDenied;
+        RegistryStatus status = kRegistryAccessDenied;
         if (!refuse_create) {
             values_of(subkey);
             *out = new_handle(subkey, access);
@@ -119,7 +119,7 @@ public:
 
     RegistryStatus open_key(const char* subkey, uint32_t access, RegistryKey* out) override {
         *out = nullptr;
-        RegistryStatus status = refuse_open ? kFakeAccessDenied : kFakeNotFound;
+        RegistryStatus status = refuse_open ? kRegistryAccessDenied : kRegistryFileNotFound;
         if (!refuse_open && find_key(subkey) != nullptr) {
             *out = new_handle(subkey, access);
             status = kRegistrySuccess;
@@ -143,13 +143,13 @@ public:
         const auto it = open_handles.find(reinterpret_cast<uintptr_t>(handle));
         if (it == open_handles.end()) {
             ++bad_handle_uses;
-            call.status = kFakeBadHandle;
+            call.status = kRegistryInvalidHandle;
         } else if (it->second.second != kRegistryReadWrite || failing_sets.count(ordinal) != 0) {
-            call.status = kFakeAccessDenied;
+            call.status = kRegistryAccessDenied;
         } else {
-            std::vector<StoredValue>& values = values_of(it->second.first);
+            std::vector<RegistryValue>& values = values_of(it->second.first);
             auto found = std::find_if(values.begin(), values.end(),
-                                      [&](const StoredValue& v) { return same_registry_name(v.name, name); });
+                                      [&](const RegistryValue& v) { return same_registry_name(v.name, name); });
             if (found == values.end())
                 values.push_back({name, kRegistryString, call.bytes});
             else
@@ -165,10 +165,10 @@ public:
     }
 
 private:
-    std::vector<StoredValue>& values_of(const std::string& subkey) {
+    std::vector<RegistryValue>& values_of(const std::string& subkey) {
         for (auto& [path, values] : keys_)
             if (same_registry_name(path, subkey)) return values;
-        keys_.emplace_back(subkey, std::vector<StoredValue>{});
+        keys_.emplace_back(subkey, std::vector<RegistryValue>{});
         return keys_.back().second;
     }
 
@@ -183,12 +183,12 @@ private:
         const auto it = open_handles.find(reinterpret_cast<uintptr_t>(handle));
         if (it == open_handles.end()) {
             ++bad_handle_uses;
-            return kFakeBadHandle;
+            return kRegistryInvalidHandle;
         }
         if (enum_hook) return enum_hook(index, name, name_length, type, data, data_length);
-        const std::vector<StoredValue>& values = values_of(it->second.first);
+        const std::vector<RegistryValue>& values = values_of(it->second.first);
         if (index >= values.size()) return kRegistryNoMoreItems;
-        const StoredValue& v = values[index];
+        const RegistryValue& v = values[index];
         if (v.name.size() + 1 > *name_length || v.bytes.size() > *data_length) {
             // The buffers' contents are undefined after a failure: leave
             // something in them that must not be taken for a value.
@@ -206,7 +206,7 @@ private:
     }
 
     // Subkey path -> its values in enumeration order.
-    std::vector<std::pair<std::string, std::vector<StoredValue>>> keys_;
+    std::vector<std::pair<std::string, std::vector<RegistryValue>>> keys_;
     uintptr_t next_handle_ = 0x1000;
 };
 
