@@ -420,6 +420,85 @@ TEST_F(SettingsFileTest, AnInterruptedRewriteLeavesTheOldFileAndNoOther) {
     EXPECT_EQ(folder_entries(), std::set<std::string>{"settings"});
 }
 
+// The file in the store's words: which files a key opens from, for reading
+// and for writing.
+TEST_F(SettingsFileTest, KeysOpenAsTheFileAllows) {
+    struct Case {
+        const char* what;
+        const char* contents;  // null: no file; "/": a folder in its place
+        mode_t mode;
+        StoreOutcome reading;
+        StoreOutcome writing;
+    };
+    const Case cases[] = {
+        {"no file", nullptr, 0, StoreOutcome::absent, StoreOutcome::done},
+        {"empty", "", 0644, StoreOutcome::absent, StoreOutcome::done},
+        {"only comments", "# mine\n\n#dot_num=5\n", 0644, StoreOutcome::absent, StoreOutcome::done},
+        {"a setting", "dot_num=5\n", 0644, StoreOutcome::done, StoreOutcome::done},
+        {"read-only", "dot_num=5\n", 0444, StoreOutcome::done, StoreOutcome::denied},
+        {"a folder", "/", 0, StoreOutcome::denied, StoreOutcome::denied},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(system(("rm -rf '" + folder_ + "/config'").c_str()), 0);
+        if (c.contents != nullptr) {
+            make_folder(std::string("/config/pellidrift") + (c.contents[0] == '/' ? "/settings" : ""));
+            if (c.contents[0] != '/') {
+                write_text(path_, c.contents);
+                ASSERT_EQ(chmod(path_.c_str(), c.mode), 0);
+            }
+        }
+        for (const bool writing : {false, true}) {
+            SettingsFile file(path_);
+            StoreKey key = reinterpret_cast<StoreKey>(&file);
+            const StoreOutcome outcome = writing ? file.open_for_writing("any", &key) : file.open_for_reading("any", &key);
+            EXPECT_EQ(outcome, writing ? c.writing : c.reading) << (writing ? "writing" : "reading");
+            EXPECT_EQ(key == nullptr, outcome != StoreOutcome::done);
+        }
+    }
+}
+
+// Values read as texts of the store's buffers; one too long for them is
+// never written; past the last line there are no more values.
+TEST_F(SettingsFileTest, ValuesReadAndWriteInTheStoresWords) {
+    make_folder("/config/pellidrift");
+    const std::string notes = "notes=" + std::string(1100, 'x') + "\n";
+    write_text(path_, "dot_num=5\r\n" + notes + "# a comment\ncolor1=#0000FF\n");
+    SettingsFile file(path_);
+    StoreKey key = nullptr;
+    ASSERT_EQ(file.open_for_reading("any", &key), StoreOutcome::done);
+    EXPECT_EQ(file.enumeration_limit(), 3u);
+    char name[1024];
+    char text[1024];
+    struct Read {
+        StoreOutcome outcome;
+        std::string name;
+        std::string text;  // with the zero the file puts after it
+    };
+    const Read reads[] = {{StoreOutcome::done, "dot_num", std::string("5\0", 2)},
+                          {StoreOutcome::too_long, "", ""},
+                          {StoreOutcome::done, "color1", std::string("16711680\0", 9)},
+                          {StoreOutcome::no_more_values, "", ""}};
+    for (uint32_t index = 0; index < 4; ++index) {
+        SCOPED_TRACE(index);
+        ValueBuffer name_buffer{name, 1023};
+        ValueBuffer text_buffer{text, 1023};
+        ASSERT_EQ(file.read_value(key, index, name_buffer, text_buffer), reads[index].outcome);
+        if (reads[index].outcome != StoreOutcome::done) continue;
+        EXPECT_EQ(std::string(name, name_buffer.length), reads[index].name);
+        EXPECT_EQ(std::string(text, text_buffer.length), reads[index].text);
+    }
+    EXPECT_EQ(file.write_text(key, "NOTES", "short"), StoreOutcome::denied);
+    EXPECT_EQ(file.write_text(key, "a=b", "1"), StoreOutcome::denied);
+    EXPECT_EQ(file.write_text(key, "dot_size", "two\nlines"), StoreOutcome::denied);
+    EXPECT_EQ(file.write_text(key, "Dot_Num", "6"), StoreOutcome::done);
+    file.close(key);
+    EXPECT_EQ(read_text(path_), "dot_num=6\r\n" + notes + "# a comment\ncolor1=#0000FF\n");
+    ValueBuffer name_buffer{name, 1023};
+    ValueBuffer text_buffer{text, 1023};
+    EXPECT_EQ(file.read_value(key, 0, name_buffer, text_buffer), StoreOutcome::denied) << "a closed key reads nothing";
+}
+
 TEST(SettingsFilePath, FromTheEnvironment) {
     EXPECT_EQ(settings_file_path("/x/config", "/home/u"), "/x/config/pellidrift/settings");
     EXPECT_EQ(settings_file_path(nullptr, "/home/u"), "/home/u/.config/pellidrift/settings");
