@@ -9,10 +9,11 @@
 #include "app/saved_settings.h"
 #include "display/monitor_shim.h"
 #include "engine/saver_engine.h"
-#include "engine/win32_render_windows.h"
 #include "platform/win32/ddraw_display.h"
+#include "platform/win32/ddraw_presenter.h"
 #include "platform/win32/gdi_drawing.h"
 #include "platform/win32/performance_counter.h"
+#include "platform/win32/render_windows.h"
 #include "setup/win32_setup_dialog.h"
 
 namespace {
@@ -23,14 +24,18 @@ HINSTANCE module_instance = nullptr;
 SaverEngine* current_engine = nullptr;
 HANDLE instance_mutex = nullptr;
 
+// The end of a /s or /p run ends the process's message loop.
+void quit_on_finished() { PostQuitMessage(0); }
+
 // The Win32 services every engine of the process uses.
 struct Win32Platform {
     explicit Win32Platform(HINSTANCE instance) : windows(instance) {}
     DirectDrawDisplay display;
+    DirectDrawPresenters presenters{display};
     Win32RenderWindows windows;
     PerformanceCounterClock clock;
     GdiPenMaker pens;
-    EnginePlatform services{display, windows, clock, pens};
+    EnginePlatform services{presenters, windows, clock, pens};
 };
 
 Win32Platform& platform() {
@@ -38,18 +43,16 @@ Win32Platform& platform() {
     return services;
 }
 
-void quit_on_finished() { PostQuitMessage(0); }
-
 void open_setup_dialog(HWND owner) { run_setup_dialog(module_instance, owner, platform().services); }
 
 // Ends the run just started if it got no window (no desktop to show it on,
 // or a host window gone meanwhile): no input or close could ever reach it.
 // True when it did, and the process must end.
 bool end_run_without_window() {
-    if (current_engine->render_window != 0) return false;
+    if (current_engine->window() != 0) return false;
     SaverEngine* engine = current_engine;
     current_engine = nullptr;
-    engine->on_finished = nullptr;
+    engine->set_finish_notice(nullptr);
     delete engine;
     return true;
 }
@@ -61,7 +64,7 @@ bool start_preview(int32_t window_number) {
     // the process ends at once.
     if (window_number == 0 || !IsWindow(host) || !GetClientRect(host, &client)) return true;
     current_engine = new SaverEngine(platform().services);
-    current_engine->on_finished = quit_on_finished;
+    current_engine->set_finish_notice(quit_on_finished);
     const ScreenRect placement = rounded_up_to_4(ScreenRect{client.left, client.top, client.right, client.bottom});
     current_engine->apply_area_defaults(placement);
     current_engine->start(reinterpret_cast<WindowHandle>(host), placement);
@@ -77,7 +80,7 @@ bool start_full_screen() {
     }
     current_engine = new SaverEngine(platform().services);
     load_saved_settings(*current_engine);
-    current_engine->on_finished = quit_on_finished;
+    current_engine->set_finish_notice(quit_on_finished);
     const ScreenRect placement = platform().windows.primary_screen();
     current_engine->start(0, placement);
     if (end_run_without_window()) return true;

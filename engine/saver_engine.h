@@ -2,19 +2,21 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 
+#include "engine/engine_platform.h"
 #include "engine/engine_settings.h"
-#include "platform/engine_services.h"
+#include "engine/frame_pacing.h"
+#include "engine/input_rule.h"
 #include "settings/setting_visitor.h"
 #include "sim/spot_field.h"
 
-#include "engine/input_rule.h"
-
-// Called at the end of every stop, on the thread that called stop.
-using FinishedCallback = void (*)();
+// Called at the end of every stop, on the thread that called stop; it
+// carries whatever it needs of its owner.
+using FinishNotice = std::function<void()>;
 
 // The input rule's state, shared by every engine and run of the process
 // (main thread only).
@@ -26,10 +28,26 @@ constexpr double kLongFrameMs = 500.0;
 // Longest text of the frame-rate and load overlay, with its NUL.
 constexpr std::size_t kOverlayTextSize = 260;
 
+// The figures one run keeps from frame to frame: the time-step and load
+// averages, the frame-rate window, and the sleep after the last frame.
+struct RunFigures {
+    RunningMean32 time_step;
+    RunningMean32 load;
+    FpsWindow fps_window;
+    double previous_sleep_ms = 0.0;  // measured, and only while the load is shown
+};
+
+// What one frame leaves to its driver: the sleep before the next frame,
+// and whether it was the run's last (a stop had been asked for).
+struct FrameDone {
+    int32_t sleep_ms = 0;
+    bool last_frame = false;
+};
+
 // One run host of the saver: the simulation, the display settings, the
-// render window and render thread of a run and their DirectDraw objects.
-// Constructed idle; started and stopped any number of times on the main
-// thread; destruction stops it first.
+// window, the render thread and the presenter of a run. Constructed idle;
+// started and stopped any number of times on the main thread; destruction
+// stops it first.
 class SaverEngine {
 public:
     explicit SaverEngine(EnginePlatform& platform);
@@ -37,70 +55,86 @@ public:
     SaverEngine(const SaverEngine&) = delete;
     SaverEngine& operator=(const SaverEngine&) = delete;
 
-    // Settings: only while no render thread runs.
+    // Settings: only while no run is live.
     void set_setting(const char* name, const char* text);
     void visit_settings(SettingVisitor visitor, void* context) const;
     void apply_area_defaults(const ScreenRect& area);
 
-    // Begins a run: a render window (child of parent, or full screen when
-    // parent is 0) over placement, and the render thread.
+    // Called at the end of every stop from now on; an empty one, never.
+    void set_finish_notice(FinishNotice notice);
+
+    // Begins a run: a window (inside parent, or full screen when parent is
+    // 0) over placement, and the render thread.
     void start(WindowHandle parent, const ScreenRect& placement);
-    // Ends a run: waits for the render thread, destroys the window, then
-    // calls on_finished. Safe on an idle engine.
+    // Ends a run: waits for the render thread, closes the window, then
+    // gives the finish notice. Safe on an idle engine.
     void stop();
+    // Ends the run without its notice, lets while_idle change what it
+    // needs while no run is live (settings, the window), then starts a new
+    // run that gives notice when it ends.
+    void restart(WindowHandle parent, const ScreenRect& placement, FinishNotice notice,
+                 const std::function<void()>& while_idle = nullptr);
 
-    // The render window's handling, on the main thread.
-    bool on_paint();          // false: nothing was copied; the default handling validates
-    void on_input();          // WM_KEYDOWN / WM_MOUSEMOVE
-    void on_window_destroyed();
+    // The current run's window, 0 between runs (main thread).
+    WindowHandle window() const { return render_window_; }
 
-    // Frame composition, on the render thread under the lock.
-    void create_back_surface();
-    void compose_frame(double dt);
-    // Copies the back surface to the render window; bounded retries.
-    void copy_to_screen();
+    // The window's handling, on the main thread.
+    bool on_paint();  // false: nothing was shown; the default handling validates
+    void on_input();  // a key pressed or the pointer moved over the window
+    // The run's window is gone; true when that was not the engine's doing
+    // (a host closed it), and the shell must end the run.
+    bool on_window_destroyed();
 
-    // The render thread's body.
+    // A run driven without the engine's thread, by a caller that keeps its
+    // own pace: begin_frames opens the window and sets up the display (false:
+    // nothing will be shown, as a start whose set-up fails), frame makes one
+    // frame and says how long to wait before the next, end_frames ends the
+    // run as stop does. The render thread's loop is made of the same parts.
+    bool begin_frames(WindowHandle parent, const ScreenRect& placement, RunFigures& figures);
+    FrameDone frame(RunFigures& figures);
+    void end_frames();
+
+private:
+    friend class SaverEngineProbe;  // tests look inside
+
+    void open_window(WindowHandle parent, const ScreenRect& placement);
+    bool set_up_run(RunFigures& figures);
+    void tear_down_run();
+    void close_window_and_notify();
     void run_render_thread();
+    void keep_time_without_display();
+    void wait_between_frames(int32_t milliseconds);
+    double sleep_after_frame(int32_t milliseconds);
+    void compose_frame(double dt);
+    void form_overlay_text(RunFigures& figures, double frame_ms);
 
-    EnginePlatform& platform;
+    EnginePlatform& platform_;
 
     // Set by stop without waiting for the lock, read by the render thread at
     // the start of every frame and by the simulation, which abandons a long
     // step once a stop is requested.
-    std::atomic<bool> stop_requested{false};
-    bool running = false;
-    bool self_closing = false;
-    WindowHandle parent_window = 0;
-    WindowHandle render_window = 0;
-    FinishedCallback on_finished = nullptr;
-    ScreenRect placement;
-    std::thread render_thread;
-    SurfaceHandle back_surface = 0;
-    DirectDrawHandle direct_draw = 0;
-    SurfaceHandle primary_surface = 0;
-    ClipperHandle ddraw_clipper = 0;
-    std::mutex lock;
-    int64_t counter_frequency = 0;
-    int64_t last_counter = 0;
+    std::atomic<bool> stop_requested_{false};
+    bool running_ = false;
+    bool self_closing_ = false;
+    WindowHandle parent_window_ = 0;
+    WindowHandle render_window_ = 0;
+    FinishNotice finish_notice_;
+    ScreenRect placement_;
+    std::thread render_thread_;
+    std::unique_ptr<Presenter> presenter_;  // from the set-up to the teardown of a run
+    std::mutex lock_;
+    int64_t ticks_per_second_ = 0;
+    int64_t last_ticks_ = 0;
     // Written by the render thread under the lock; read by the input rule
     // without it, so that input is never held up by a long frame.
-    std::atomic<double> elapsed_ms{0.0};
-    double seconds_per_tick = 0.0;
-    std::unique_ptr<SpotField> spot_field;
-    EngineSettings settings;  // targetfps, showfps, showcpu
-    int32_t sleep_ms = 1;
-    char overlay_text[kOverlayTextSize] = {};
+    std::atomic<double> elapsed_ms_{0.0};
+    double seconds_per_tick_ = 0.0;
+    std::unique_ptr<SpotField> spot_field_;
+    EngineSettings settings_;  // targetfps, showfps, showcpu
+    int32_t sleep_ms_ = 1;
+    char overlay_text_[kOverlayTextSize] = {};
 
-private:
-    bool set_up_display();
-    void release_display();
-    void run_frames();
-    void keep_time_without_display();
-    void wait_between_frames(int32_t milliseconds);
-    DisplayResult blit_with_retries(const ScreenRect& dest, const ScreenRect& source);
-
-    // Counter reading at the start of the frame in progress, 0 between runs;
+    // Clock reading at the start of the frame in progress, 0 between runs;
     // lets the input rule see time pass during a very long frame.
     std::atomic<int64_t> frame_started_{0};
 

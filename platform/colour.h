@@ -10,3 +10,6 @@ constexpr Colour make_colour(uint32_t red, uint32_t green, uint32_t blue) {
 constexpr uint32_t colour_red(Colour c) { return c & 0xFFu; }
 constexpr uint32_t colour_green(Colour c) { return (c >> 8) & 0xFFu; }
 constexpr uint32_t colour_blue(Colour c) { return (c >> 16) & 0xFFu; }
+
+// The light green of the frame-rate and load overlay.
+constexpr Colour kOverlayColour = make_colour(128, 255, 128);

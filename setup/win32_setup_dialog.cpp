@@ -66,10 +66,10 @@ WindowHandle preview_host() {
     return reinterpret_cast<WindowHandle>(GetDlgItem(dialog_window, IDC_PREVIEW_HOST));
 }
 
-void start_embedded_preview() {
+void start_embedded_preview(SaverEngine& engine) {
     const ScreenRect area = preview_area();
-    dialog_engine->apply_area_defaults(area);
-    dialog_engine->start(preview_host(), area);
+    engine.apply_area_defaults(area);
+    engine.start(preview_host(), area);
 }
 
 // The end of a full-screen Preview: its window is no longer watched and
@@ -80,11 +80,11 @@ void leave_full_screen_preview() {
     ShowCursor(TRUE);
 }
 
-// Called by the engine's stop at the end of a full-screen Preview.
-void restart_dialog_preview() {
-    if (dialog_engine == nullptr) return;
-    dialog_engine->on_finished = nullptr;
-    start_embedded_preview();
+// The finish notice of a full-screen Preview: the engine goes back to the
+// embedded preview.
+void back_to_embedded_preview(SaverEngine& engine) {
+    engine.set_finish_notice(nullptr);
+    start_embedded_preview(engine);
     leave_full_screen_preview();
 }
 
@@ -93,7 +93,7 @@ void restart_dialog_preview() {
 void destroy_dialog_engine() {
     if (dialog_engine == nullptr) return;
     SaverEngine* engine = dialog_engine;
-    engine->on_finished = nullptr;
+    engine->set_finish_notice(nullptr);
     dialog_engine = nullptr;
     delete engine;
     if (full_screen_preview) leave_full_screen_preview();
@@ -104,7 +104,7 @@ void open_dialog(HWND dialog) {
     dialog_engine = new SaverEngine(*dialog_platform);
     load_saved_settings(*dialog_engine);
     with_view([](SetupDialogView& view) { dialog_engine->visit_settings(fill_dialog_field, &view); });
-    start_embedded_preview();
+    start_embedded_preview(*dialog_engine);
     const ScreenRect screen = dialog_platform->windows.primary_screen();
     SetDlgItemTextA(dialog, IDC_CALCULATE, calculate_caption(screen.right, screen.bottom).text);
 }
@@ -129,11 +129,10 @@ void run_full_screen_preview() {
     monitor_rect(screen, 0);
     // A Preview pressed while one runs ends that run without bringing the
     // embedded preview back in between, and the cursor stays hidden once.
-    dialog_engine->on_finished = nullptr;
-    dialog_engine->stop();
-    dialog_engine->on_finished = restart_dialog_preview;
-    with_view([](SetupDialogView& view) { read_dialog_fields(view, *dialog_engine); });
-    dialog_engine->start(0, screen);
+    SaverEngine& engine = *dialog_engine;
+    engine.restart(
+        0, screen, [&engine] { back_to_embedded_preview(engine); },
+        [] { with_view([](SetupDialogView& view) { read_dialog_fields(view, *dialog_engine); }); });
     if (!full_screen_preview) {
         full_screen_preview = true;
         SetTimer(dialog_window, kPreviewWatchTimer, kPreviewWatchIntervalMs, nullptr);
@@ -143,7 +142,7 @@ void run_full_screen_preview() {
 
 void watch_full_screen_preview() {
     if (!full_screen_preview || dialog_engine == nullptr) return;
-    if (!IsWindow(reinterpret_cast<HWND>(dialog_engine->render_window))) dialog_engine->stop();
+    if (!IsWindow(reinterpret_cast<HWND>(dialog_engine->window()))) dialog_engine->stop();
 }
 
 void calculate_defaults() {
@@ -173,7 +172,7 @@ void end_dialog() {
 
 void accept() {
     if (dialog_engine != nullptr) {
-        dialog_engine->on_finished = nullptr;
+        dialog_engine->set_finish_notice(nullptr);
         dialog_engine->stop();
         with_view([](SetupDialogView& view) { read_dialog_fields(view, *dialog_engine); });
         save_saved_settings(*dialog_engine);

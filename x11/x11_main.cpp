@@ -22,7 +22,7 @@
 #include "platform/software/software_canvas.h"
 #include "platform/x11/x11_errors.h"
 #include "platform/x11/x11_platform.h"
-#include "platform/x11/x11_surfaces.h"
+#include "platform/x11/x11_presenter.h"
 #include "platform/x11/x11_windows.h"
 #include "x11/run_options.h"
 #include "x11/settings_file.h"
@@ -37,7 +37,6 @@ constexpr int kWindowHeight = 600;
 // of a run by the input rule.
 int wake_pipe[2] = {-1, -1};
 volatile sig_atomic_t ending_signal = 0;
-std::atomic<bool> run_finished{false};
 
 void wake_loop() {
     const char byte = 1;
@@ -46,11 +45,6 @@ void wake_loop() {
 
 void on_ending_signal(int signal_number) {
     ending_signal = signal_number;
-    wake_loop();
-}
-
-void on_run_finished() {
-    run_finished = true;
     wake_loop();
 }
 
@@ -148,7 +142,7 @@ ScreenRect placement_of(const RunWindow& run) { return bounded_drawing_area(run.
 bool point_at(Display* drawing, X11Platform& platform, const RunWindow& run) {
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(drawing, run.window, &attributes)) return false;
-    platform.surfaces.set_window(run.window, attributes.visual, attributes.depth);
+    platform.presenters.set_window(run.window, attributes.visual, attributes.depth);
     const ScreenRect drawn = placement_of(run);
     platform.windows.set_target(run.window, drawn.right, drawn.bottom);
     return true;
@@ -177,6 +171,7 @@ struct EventLoop {
     RunWindow& run;
     EventContext& context;
     bool closing = false;
+    bool run_finished = false;  // the input rule ended the run
     bool resized = false;
     bool window_gone = false;
     int exit_code = 0;
@@ -205,17 +200,22 @@ struct EventLoop {
         resized = true;
     }
 
-    // The run starts again with a back surface and a field of the new size.
+    // The finish notice of a run: the loop wakes and ends.
+    FinishNotice finish_notice() {
+        return [this] {
+            run_finished = true;
+            wake_loop();
+        };
+    }
+
+    // The run starts again with a back image and a field of the new size.
     void restart_at_new_size() {
         resized = false;
-        engine.on_finished = nullptr;
-        engine.stop();
         run.width = context.width;
         run.height = context.height;
         const ScreenRect drawn = placement_of(run);
-        windows.set_target(run.window, drawn.right, drawn.bottom);
-        engine.on_finished = on_run_finished;
-        engine.start(0, placement_of(run));
+        engine.restart(0, drawn, finish_notice(),
+                       [this, drawn] { windows.set_target(run.window, drawn.right, drawn.bottom); });
     }
 
     // Why the run ends, if it does: a close, a signal, the input rule, an X
@@ -319,11 +319,6 @@ int main(int argc, char** argv) {
     load_engine_settings(*engine, settings_file, run.screen);
     for (const auto& [name, text] : options.settings) engine->set_setting(name.c_str(), text.c_str());
 
-    if (running) {
-        engine->on_finished = on_run_finished;
-        engine->start(0, placement_of(run));
-    }
-
     EventContext context;
     context.window = run.window;
     context.own_window = own_window;
@@ -334,9 +329,13 @@ int main(int argc, char** argv) {
     context.wm_delete_window = wm_delete_window;
 
     EventLoop loop{events, *engine, platform->windows, run, context};
+    if (running) {
+        engine->set_finish_notice(loop.finish_notice());
+        engine->start(0, placement_of(run));
+    }
     const int exit_code = running ? loop.run_until_closed() : 1;
 
-    engine->on_finished = nullptr;
+    engine->set_finish_notice(nullptr);
     engine.reset();  // stops the run: the render thread ends and frees its surfaces
     platform.reset();
     XCloseDisplay(drawing);

@@ -1,9 +1,9 @@
 #pragma once
-#include "platform/engine_services.h"
+#include "engine/tick_clock.h"
 
-// The engine's counter as CLOCK_MONOTONIC in nanoseconds.
-class MonotonicClock final : public CounterClock {
+// The engine's clock as CLOCK_MONOTONIC in nanoseconds.
+class MonotonicClock final : public TickClock {
 public:
-    int64_t frequency() override { return 1000000000; }
-    int64_t counter() override;
+    int64_t ticks_per_second() override { return 1000000000; }
+    int64_t ticks() override;
 };

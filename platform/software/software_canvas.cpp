@@ -102,7 +102,7 @@ void PixelCanvas::dot(const CanvasDot& dot) {
 FramePalette make_frame_palette(const SoftwarePens& pens, const std::array<PenHandle, kRampSize>& ramp) {
     FramePalette palette;
     palette.colours[FramePalette::kBackground] = make_colour(0, 0, 0);
-    palette.colours[FramePalette::kOverlay] = make_colour(128, 255, 128);
+    palette.colours[FramePalette::kOverlay] = kOverlayColour;
     for (int i = 0; i < kRampSize; ++i) {
         const PenHandle handle = ramp[i];
         const SoftwarePens::Pen* pen = pens.find(handle);

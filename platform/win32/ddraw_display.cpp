@@ -11,9 +11,14 @@ IDirectDraw* as_direct_draw(DirectDrawHandle h) { return reinterpret_cast<IDirec
 IDirectDrawSurface* as_surface(SurfaceHandle h) { return reinterpret_cast<IDirectDrawSurface*>(h); }
 IDirectDrawClipper* as_clipper(ClipperHandle h) { return reinterpret_cast<IDirectDrawClipper*>(h); }
 
-DisplayResult result_of(HRESULT hr) { return static_cast<DisplayResult>(hr); }
+DirectDrawResult result_of(HRESULT hr) { return static_cast<DirectDrawResult>(hr); }
 
 RECT to_rect(const ScreenRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
+
+bool fill(ScreenRect& out, const RECT& r) {
+    out = ScreenRect{r.left, r.top, r.right, r.bottom};
+    return true;
+}
 
 DDSURFACEDESC empty_description() {
     DDSURFACEDESC description;
@@ -22,7 +27,7 @@ DDSURFACEDESC empty_description() {
     return description;
 }
 
-DisplayResult create_surface(DirectDrawHandle direct_draw, DDSURFACEDESC& description, SurfaceHandle& out) {
+DirectDrawResult create_surface(DirectDrawHandle direct_draw, DDSURFACEDESC& description, SurfaceHandle& out) {
     IDirectDrawSurface* surface = nullptr;
     const HRESULT hr = as_direct_draw(direct_draw)->CreateSurface(&description, &surface, nullptr);
     out = reinterpret_cast<SurfaceHandle>(surface);
@@ -31,7 +36,7 @@ DisplayResult create_surface(DirectDrawHandle direct_draw, DDSURFACEDESC& descri
 
 }  // namespace
 
-DisplayResult DirectDrawDisplay::create_direct_draw(DirectDrawHandle& out) {
+DirectDrawResult DirectDrawDisplay::create_direct_draw(DirectDrawHandle& out) {
     IDirectDraw* direct_draw = nullptr;
     const HRESULT hr = DirectDrawCreate(nullptr, &direct_draw, nullptr);
     out = reinterpret_cast<DirectDrawHandle>(direct_draw);
@@ -42,14 +47,14 @@ void DirectDrawDisplay::set_cooperative_level(DirectDrawHandle direct_draw, Wind
     as_direct_draw(direct_draw)->SetCooperativeLevel(reinterpret_cast<HWND>(window), DDSCL_NORMAL);
 }
 
-DisplayResult DirectDrawDisplay::create_primary_surface(DirectDrawHandle direct_draw, SurfaceHandle& out) {
+DirectDrawResult DirectDrawDisplay::create_primary_surface(DirectDrawHandle direct_draw, SurfaceHandle& out) {
     DDSURFACEDESC description = empty_description();
     description.dwFlags = DDSD_CAPS;
     description.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
     return create_surface(direct_draw, description, out);
 }
 
-DisplayResult DirectDrawDisplay::create_offscreen_surface(DirectDrawHandle direct_draw, uint32_t width,
+DirectDrawResult DirectDrawDisplay::create_offscreen_surface(DirectDrawHandle direct_draw, uint32_t width,
                                                           uint32_t height, uint32_t caps, SurfaceHandle& out) {
     DDSURFACEDESC description = empty_description();
     description.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
@@ -59,14 +64,14 @@ DisplayResult DirectDrawDisplay::create_offscreen_surface(DirectDrawHandle direc
     return create_surface(direct_draw, description, out);
 }
 
-DisplayResult DirectDrawDisplay::create_clipper(DirectDrawHandle direct_draw, ClipperHandle& out) {
+DirectDrawResult DirectDrawDisplay::create_clipper(DirectDrawHandle direct_draw, ClipperHandle& out) {
     IDirectDrawClipper* clipper = nullptr;
     const HRESULT hr = as_direct_draw(direct_draw)->CreateClipper(0, &clipper, nullptr);
     out = reinterpret_cast<ClipperHandle>(clipper);
     return result_of(hr);
 }
 
-DisplayResult DirectDrawDisplay::set_clipper(SurfaceHandle surface, ClipperHandle clipper) {
+DirectDrawResult DirectDrawDisplay::set_clipper(SurfaceHandle surface, ClipperHandle clipper) {
     return result_of(as_surface(surface)->SetClipper(as_clipper(clipper)));
 }
 
@@ -74,14 +79,14 @@ void DirectDrawDisplay::set_clipper_window(ClipperHandle clipper, WindowHandle w
     as_clipper(clipper)->SetHWnd(0, reinterpret_cast<HWND>(window));
 }
 
-DisplayResult DirectDrawDisplay::blit_copy(SurfaceHandle dest, const ScreenRect& dest_rect, SurfaceHandle source,
+DirectDrawResult DirectDrawDisplay::blit_copy(SurfaceHandle dest, const ScreenRect& dest_rect, SurfaceHandle source,
                                            const ScreenRect& source_rect) {
     RECT to = to_rect(dest_rect);
     RECT from = to_rect(source_rect);
     return result_of(as_surface(dest)->Blt(&to, as_surface(source), &from, 0, nullptr));
 }
 
-DisplayResult DirectDrawDisplay::blit_fill(SurfaceHandle dest, const ScreenRect& rect, uint32_t pixel) {
+DirectDrawResult DirectDrawDisplay::blit_fill(SurfaceHandle dest, const ScreenRect& rect, uint32_t pixel) {
     DDBLTFX effects;
     std::memset(&effects, 0, sizeof effects);
     effects.dwSize = sizeof effects;
@@ -90,11 +95,11 @@ DisplayResult DirectDrawDisplay::blit_fill(SurfaceHandle dest, const ScreenRect&
     return result_of(as_surface(dest)->Blt(&to, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &effects));
 }
 
-DisplayResult DirectDrawDisplay::is_lost(SurfaceHandle surface) { return result_of(as_surface(surface)->IsLost()); }
+DirectDrawResult DirectDrawDisplay::is_lost(SurfaceHandle surface) { return result_of(as_surface(surface)->IsLost()); }
 
-DisplayResult DirectDrawDisplay::restore(SurfaceHandle surface) { return result_of(as_surface(surface)->Restore()); }
+DirectDrawResult DirectDrawDisplay::restore(SurfaceHandle surface) { return result_of(as_surface(surface)->Restore()); }
 
-DisplayResult DirectDrawDisplay::get_dc(SurfaceHandle surface, DeviceContext& out) {
+DirectDrawResult DirectDrawDisplay::get_dc(SurfaceHandle surface, DeviceContext& out) {
     HDC dc = nullptr;
     const HRESULT hr = as_surface(surface)->GetDC(&dc);
     out = reinterpret_cast<DeviceContext>(dc);
@@ -110,3 +115,25 @@ void DirectDrawDisplay::release_surface(SurfaceHandle surface) { as_surface(surf
 void DirectDrawDisplay::release_clipper(ClipperHandle clipper) { as_clipper(clipper)->Release(); }
 
 void DirectDrawDisplay::release_direct_draw(DirectDrawHandle direct_draw) { as_direct_draw(direct_draw)->Release(); }
+
+bool DirectDrawDisplay::window_rect(WindowHandle window, ScreenRect& out) {
+    RECT r;
+    return GetWindowRect(reinterpret_cast<HWND>(window), &r) != 0 && fill(out, r);
+}
+
+bool DirectDrawDisplay::client_rect(WindowHandle window, ScreenRect& out) {
+    RECT r;
+    return GetClientRect(reinterpret_cast<HWND>(window), &r) != 0 && fill(out, r);
+}
+
+DotCanvas& DirectDrawDisplay::canvas_for(DeviceContext dc) {
+    canvas_.bind(reinterpret_cast<HDC>(dc));
+    return canvas_;
+}
+
+void DirectDrawDisplay::draw_text(DeviceContext dc, int32_t x, int32_t y, const char* text, Colour colour) {
+    HDC hdc = reinterpret_cast<HDC>(dc);
+    SetBkMode(hdc, TRANSPARENT);
+    SetTextColor(hdc, static_cast<COLORREF>(colour));
+    TextOutA(hdc, x, y, text, static_cast<int>(std::strlen(text)));
+}

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-int64_t PerformanceCounterClock::frequency() {
+int64_t PerformanceCounterClock::ticks_per_second() {
     LARGE_INTEGER value;
     value.QuadPart = 0;
     QueryPerformanceFrequency(&value);
@@ -11,7 +11,7 @@ int64_t PerformanceCounterClock::frequency() {
     return value.QuadPart > 0 ? value.QuadPart : 1000;
 }
 
-int64_t PerformanceCounterClock::counter() {
+int64_t PerformanceCounterClock::ticks() {
     LARGE_INTEGER value;
     value.QuadPart = 0;
     QueryPerformanceCounter(&value);

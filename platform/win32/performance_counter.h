@@ -1,9 +1,9 @@
 #pragma once
-#include "platform/engine_services.h"
+#include "engine/tick_clock.h"
 
 // QueryPerformanceCounter and QueryPerformanceFrequency.
-class PerformanceCounterClock : public CounterClock {
+class PerformanceCounterClock final : public TickClock {
 public:
-    int64_t frequency() override;
-    int64_t counter() override;
+    int64_t ticks_per_second() override;
+    int64_t ticks() override;
 };

@@ -29,11 +29,13 @@
 #include <vector>
 
 #include "engine/saver_engine.h"
+#include "tests/engine/engine_probe.h"
 #include "tests/engine/eventually.h"
 #include "tests/engine/fake_platform.h"
 
 namespace {
 
+using Probe = SaverEngineProbe;
 using pd_test::FakeClock;
 using pd_test::FakeDisplay;
 using pd_test::eventually;
@@ -51,7 +53,7 @@ constexpr int64_t kTicksPerMs = 1000;
 constexpr int64_t kFrameTicks = 16667;
 
 // A result that is neither "still drawing" nor a lost surface.
-constexpr DisplayResult kOtherError = 0x88760005u;
+constexpr DirectDrawResult kOtherError = 0x88760005u;
 
 const ScreenRect kScreen{0, 0, 640, 480};
 constexpr WindowHandle kHost = 42;
@@ -123,24 +125,24 @@ uint32_t soak_seed() {
 int pick(std::mt19937& rng, int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); }
 bool chance(std::mt19937& rng, double p) { return std::bernoulli_distribution(p)(rng); }
 
-// on_finished has no context: the count lives here (this thread only).
+// The finish notices are counted here (this thread only).
 int runs_finished = 0;
 void count_finished() { ++runs_finished; }
 
 // The Setup dialog's way back from a full-screen Preview: the stop that ends
-// it starts the engine again as the embedded preview, from on_finished.
+// it starts the engine again as the embedded preview, from its finish notice.
 // Normally the callback takes itself off first; `keep_restarting` leaves it on.
 SaverEngine* restarting_engine = nullptr;
 bool keep_restarting = false;
 void back_to_embedded_preview() {
     ++runs_finished;
-    if (!keep_restarting) restarting_engine->on_finished = nullptr;
+    if (!keep_restarting) restarting_engine->set_finish_notice(nullptr);
     restarting_engine->start(kHost, ScreenRect{0, 0, 128, 84});
 }
 
 bool lock_is_free(SaverEngine& engine) {
-    if (!engine.lock.try_lock()) return false;
-    engine.lock.unlock();
+    if (!Probe::lock(engine).try_lock()) return false;
+    Probe::lock(engine).unlock();
     return true;
 }
 
@@ -164,7 +166,7 @@ class GuardedEngine {
 public:
     GuardedEngine(Watchdog& watchdog, FakePlatform& platform)
         : watchdog_(watchdog), engine_(std::make_unique<SaverEngine>(platform.services)) {
-        platform.display.stop_flag = &engine_->stop_requested;
+        platform.display.stop_flag = &Probe::stop_requested(*engine_);
         engine_->set_setting("dot_num", "40");  // light frames: the faults are what is tested
     }
     ~GuardedEngine() { destroy(); }
@@ -207,9 +209,9 @@ void expect_lock_free_while_asleep(FakePlatform& platform, SaverEngine& engine) 
 // object and device context it had is released; no copy ever tried without
 // bound; nothing was used after its release.
 void expect_run_released(const FakePlatform& platform, const SaverEngine& engine) {
-    EXPECT_FALSE(engine.render_thread.joinable());
-    EXPECT_FALSE(engine.running);
-    EXPECT_EQ(engine.render_window, 0u);
+    EXPECT_FALSE(Probe::render_thread_joinable(engine));
+    EXPECT_FALSE(Probe::running(engine));
+    EXPECT_EQ(engine.window(), 0u);
     const FakeDisplay& display = platform.display;
     EXPECT_EQ(display.live(Kind::direct_draw), 0);
     EXPECT_EQ(display.live(Kind::primary), 0);
@@ -253,10 +255,10 @@ int events_until_run_ends(Watchdog& watchdog, SaverEngine& engine, int limit, st
 // Runs the clock forward, a tenth of a second per reading, until the run is
 // past its first second, in which input is not counted.
 void bring_past_first_second(FakePlatform& platform, SaverEngine& engine) {
-    if (engine.elapsed_ms.load() > 1100.0) return;
+    if (Probe::elapsed_ms(engine).load() > 1100.0) return;
     platform.clock.set_step(100 * kTicksPerMs);
-    ASSERT_TRUE(eventually([&] { return engine.elapsed_ms.load() > 1100.0; }))
-        << "elapsed_ms stayed at " << engine.elapsed_ms.load();
+    ASSERT_TRUE(eventually([&] { return Probe::elapsed_ms(engine).load() > 1100.0; }))
+        << "elapsed_ms stayed at " << Probe::elapsed_ms(engine).load();
 }
 
 // Sustained input ends the full-screen run. On a frozen clock every gap
@@ -314,16 +316,16 @@ constexpr int kSetUpFaultCount = static_cast<int>(std::size(kSetUpFaults));
 
 void clear_display_faults(FakePlatform& platform) {
     FakeDisplay& d = platform.display;
-    d.blit_copy_result = kDisplayOk;
-    d.back_lost = kDisplayOk;
-    d.get_dc_result = kDisplayOk;
+    d.blit_copy_result = kDirectDrawOk;
+    d.back_lost = kDirectDrawOk;
+    d.get_dc_result = kDirectDrawOk;
     d.still_drawing_next = 0;
     d.restore_fails = false;
     d.lose_back_after_compose = false;
     platform.windows.fail_client_rect = false;
 }
 
-DisplayResult toggled(DisplayResult now, DisplayResult fault) { return now == kDisplayOk ? fault : kDisplayOk; }
+DirectDrawResult toggled(DirectDrawResult now, DirectDrawResult fault) { return now == kDirectDrawOk ? fault : kDirectDrawOk; }
 
 void flip_display_fault(FakePlatform& platform, std::mt19937& rng) {
     FakeDisplay& d = platform.display;
@@ -387,7 +389,7 @@ void soak_one_run(Watchdog& watchdog, FakePlatform& platform, SaverEngine& engin
     engine.set_setting("showfps", showfps ? "1" : "0");
     engine.set_setting("showcpu", showcpu ? "1" : "0");
     engine.set_setting("targetfps", std::to_string(targetfps).c_str());
-    engine.sleep_ms = pick(rng, 0, 2);  // a clock that stood still in the last run made it grow
+    Probe::sleep_ms(engine) = pick(rng, 0, 2);  // a clock that stood still in the last run made it grow
     platform.clock.set_step(kFrameTicks);  // the faults of the last run's clock come again at random
     fault.set(platform, true);
 
@@ -428,7 +430,7 @@ void soak_one_run(Watchdog& watchdog, FakePlatform& platform, SaverEngine& engin
                 // start on a live run only restarts its clock.
                 watchdog.guard("start on a live run", [&] { engine.start(parent, placement); });
                 EXPECT_EQ(platform.windows.windows_made(), windows);
-                EXPECT_TRUE(engine.render_thread.joinable());
+                EXPECT_TRUE(Probe::render_thread_joinable(engine));
                 break;
             default:
                 if (parent != 0 || input_checked) break;
@@ -452,7 +454,7 @@ void soak_one_run(Watchdog& watchdog, FakePlatform& platform, SaverEngine& engin
     EXPECT_EQ(runs_finished, finished + 1);
     expect_run_released(platform, engine);
     if (chance(rng, 0.2)) {
-        // A stop on a stopped engine waits for nothing and only calls on_finished.
+        // A stop on a stopped engine waits for nothing and only gives the finish notice.
         watchdog.guard("stop on a stopped engine", [&] { engine.stop(); });
         EXPECT_EQ(runs_finished, finished + 2);
     }
@@ -473,7 +475,7 @@ TEST(EngineFaultSoak, RandomFaultsOverManyRunsKeepEveryInvariant) {
     for (int e = 0; e < kEngines; ++e) {
         FakePlatform platform;
         GuardedEngine engine(watchdog, platform);
-        (*engine).on_finished = count_finished;
+        (*engine).set_finish_notice(count_finished);
         for (int r = 0; r < kRunsPerEngine; ++r) {
             const int index = e * kRunsPerEngine + r;
             watchdog.set_context("seed " + std::to_string(seed) + ", run " + std::to_string(index));
@@ -481,7 +483,7 @@ TEST(EngineFaultSoak, RandomFaultsOverManyRunsKeepEveryInvariant) {
             if (HasFatalFailure()) return;
         }
         // The engine is destroyed idle, during a run, or during a full-screen
-        // run whose on_finished starts it again.
+        // run whose finish notice starts it again.
         const int ending = pick(rng, 0, 2);
         if (ending > 0) {
             watchdog.guard("start", [&] { (*engine).start(0, kScreen); });
@@ -490,7 +492,7 @@ TEST(EngineFaultSoak, RandomFaultsOverManyRunsKeepEveryInvariant) {
         if (ending == 2) {
             restarting_engine = &*engine;
             keep_restarting = chance(rng, 0.5);
-            (*engine).on_finished = back_to_embedded_preview;
+            (*engine).set_finish_notice(back_to_embedded_preview);
         }
         engine.destroy();
         EXPECT_EQ(platform.display.live_objects(), 0);
@@ -532,7 +534,7 @@ TEST(EngineFaultSoak, NoLockIsHeldWhileTheRenderThreadSleeps) {
             SaverEngine& engine = *owner;
             engine.set_setting("targetfps", "0");  // every frame counts as too fast: the sleep only grows
             engine.set_setting("showcpu", c.showcpu);
-            engine.sleep_ms = 3600 * 1000;
+            Probe::sleep_ms(engine) = 3600 * 1000;
             watchdog.guard("start", [&] { engine.start(c.parent, kScreen); });
             ASSERT_TRUE(eventually([&] { return platform.display.shown() >= 1; }));
             ASSERT_TRUE(eventually([&] { return lock_is_free(engine); }));
@@ -678,7 +680,7 @@ TEST(EngineFaultSoak, InputEndsAFullScreenRunAfterClockFaults) {
             c.fault(platform);
             GuardedEngine owner(watchdog, platform);
             SaverEngine& engine = *owner;
-            engine.on_finished = count_finished;
+            engine.set_finish_notice(count_finished);
             const int finished = runs_finished;
             platform.clock.set_step(c.clock.front().step);
             watchdog.guard("start", [&] { engine.start(0, kScreen); });
@@ -688,7 +690,7 @@ TEST(EngineFaultSoak, InputEndsAFullScreenRunAfterClockFaults) {
             }
             platform.clock.jump(c.jump);
             if (c.input_in_grace) {
-                ASSERT_LE(engine.elapsed_ms.load(), 1000.0);
+                ASSERT_LE(Probe::elapsed_ms(engine).load(), 1000.0);
                 process_input_state() = InputState{};
                 for (int i = 0; i < 50; ++i) watchdog.guard("on_input", [&] { engine.on_input(); });
                 EXPECT_EQ(runs_finished, finished) << "input counted in the run's first second";
@@ -703,16 +705,16 @@ TEST(EngineFaultSoak, InputEndsAFullScreenRunAfterClockFaults) {
     }
 }
 
-// Destroying an engine ends every run it has, also one that its on_finished
+// Destroying an engine ends every run it has, also one that its finish notice
 // starts while the destructor stops the engine: nothing keeps running on the
 // destroyed engine, and nothing is left behind.
 TEST(EngineFaultSoak, DestroyingAnEngineEndsEveryRunEvenOneStartedByOnFinished) {
     struct Case {
         const char* name;
-        bool restarter_installed;  // on_finished goes back to the embedded preview
+        bool restarter_installed;  // the finish notice goes back to the embedded preview
         bool keep;                 // and leaves itself on
         bool input_ends_first;     // sustained input ends the full-screen run before the destruction
-        int finished_calls;        // on_finished calls in all
+        int finished_calls;        // finish notices in all
     };
     const Case cases[] = {
         {"destroyed during a full-screen run", false, false, false, 1},
@@ -731,12 +733,12 @@ TEST(EngineFaultSoak, DestroyingAnEngineEndsEveryRunEvenOneStartedByOnFinished) 
             SaverEngine& engine = *owner;
             restarting_engine = &engine;
             keep_restarting = c.keep;
-            engine.on_finished = c.restarter_installed ? back_to_embedded_preview : count_finished;
+            engine.set_finish_notice(c.restarter_installed ? back_to_embedded_preview : count_finished);
             watchdog.guard("start", [&] { engine.start(0, kScreen); });
             ASSERT_TRUE(render_thread_goes_on(platform, 3));
             if (c.input_ends_first) {
                 ASSERT_NO_FATAL_FAILURE(expect_input_ends_run(watchdog, platform, engine, BurstClock::frozen));
-                EXPECT_EQ(engine.parent_window, kHost);
+                EXPECT_EQ(Probe::parent_window(engine), kHost);
                 platform.clock.set_step(kFrameTicks);
                 ASSERT_TRUE(render_thread_goes_on(platform, 3));
             }

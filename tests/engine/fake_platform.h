@@ -1,6 +1,7 @@
 #pragma once
-// Fakes of the engine's platform services that record calls, count the
-// objects alive and inject faults. Every method takes the fake's own mutex
+// Fakes of the engine's platform, with the Windows presenter over a fake
+// DirectDraw beneath it, that record calls, count the objects alive and
+// inject faults. Every method takes the fake's own mutex
 // and every fault switch is atomic, so tests may flip faults and read the
 // counters while a render thread runs.
 //
@@ -17,7 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/engine_services.h"
+#include "engine/engine_platform.h"
+#include "engine/saver_engine.h"
+#include "platform/win32/ddraw_api.h"
+#include "platform/win32/ddraw_presenter.h"
 
 namespace pd_test {
 
@@ -60,12 +64,14 @@ private:
     int created_ = 0, deleted_ = 0, misuses_ = 0;
 };
 
+class FakeWindows;
+
 // DirectDraw: every object made is tracked by kind, with the DirectDraw
 // object it came from and whether its memory is lost. A call that names an
 // object that is not alive or of the wrong kind, a DirectDraw object
 // released before its surfaces and clipper, or a device context released
 // twice or never obtained, counts as a misuse.
-class FakeDisplay : public DisplayServices {
+class FakeDisplay : public DirectDrawApi {
 public:
     enum class Kind { direct_draw, primary, offscreen, clipper };
 
@@ -77,11 +83,11 @@ public:
     std::atomic<bool> fail_video_memory{false};
     std::atomic<bool> fail_system_memory{false};
 
-    // Standing faults: when not kDisplayOk, every copy, every is_lost and
+    // Standing faults: when not kDirectDrawOk, every copy, every is_lost and
     // every get_dc returns this, whatever the surfaces' state.
-    std::atomic<DisplayResult> blit_copy_result{kDisplayOk};
-    std::atomic<DisplayResult> back_lost{kDisplayOk};
-    std::atomic<DisplayResult> get_dc_result{kDisplayOk};
+    std::atomic<DirectDrawResult> blit_copy_result{kDirectDrawOk};
+    std::atomic<DirectDrawResult> back_lost{kDirectDrawOk};
+    std::atomic<DirectDrawResult> get_dc_result{kDirectDrawOk};
 
     // Modelled faults.
     std::atomic<int> still_drawing_next{0};            // so many next copies report "still drawing"
@@ -126,7 +132,7 @@ public:
     bool dc_live(DeviceContext dc) const { std::lock_guard<std::mutex> g(m_); return dcs_.count(dc) != 0; }
     void note_misuse() { std::lock_guard<std::mutex> g(m_); ++misuses_; }
 
-    DisplayResult create_direct_draw(DirectDrawHandle& out) override {
+    DirectDrawResult create_direct_draw(DirectDrawHandle& out) override {
         std::lock_guard<std::mutex> g(m_);
         return make(out, Kind::direct_draw, 0, fail_direct_draw);
     }
@@ -134,12 +140,12 @@ public:
         std::lock_guard<std::mutex> g(m_);
         check(direct_draw, Kind::direct_draw);
     }
-    DisplayResult create_primary_surface(DirectDrawHandle direct_draw, SurfaceHandle& out) override {
+    DirectDrawResult create_primary_surface(DirectDrawHandle direct_draw, SurfaceHandle& out) override {
         std::lock_guard<std::mutex> g(m_);
         check(direct_draw, Kind::direct_draw);
         return make(out, Kind::primary, direct_draw, fail_primary);
     }
-    DisplayResult create_offscreen_surface(DirectDrawHandle direct_draw, uint32_t width, uint32_t height,
+    DirectDrawResult create_offscreen_surface(DirectDrawHandle direct_draw, uint32_t width, uint32_t height,
                                            uint32_t caps, SurfaceHandle& out) override {
         std::lock_guard<std::mutex> g(m_);
         check(direct_draw, Kind::direct_draw);
@@ -149,22 +155,22 @@ public:
         return make(out, Kind::offscreen, direct_draw,
                     caps == kCapsVideoMemory ? fail_video_memory.load() : fail_system_memory.load());
     }
-    DisplayResult create_clipper(DirectDrawHandle direct_draw, ClipperHandle& out) override {
+    DirectDrawResult create_clipper(DirectDrawHandle direct_draw, ClipperHandle& out) override {
         std::lock_guard<std::mutex> g(m_);
         check(direct_draw, Kind::direct_draw);
         return make(out, Kind::clipper, direct_draw, fail_clipper);
     }
-    DisplayResult set_clipper(SurfaceHandle surface, ClipperHandle clipper) override {
+    DirectDrawResult set_clipper(SurfaceHandle surface, ClipperHandle clipper) override {
         std::lock_guard<std::mutex> g(m_);
         check(surface, Kind::primary);
         check(clipper, Kind::clipper);
-        return fail_set_clipper ? 0x88760001u : kDisplayOk;
+        return fail_set_clipper ? 0x88760001u : kDirectDrawOk;
     }
     void set_clipper_window(ClipperHandle clipper, WindowHandle) override {
         std::lock_guard<std::mutex> g(m_);
         check(clipper, Kind::clipper);
     }
-    DisplayResult blit_copy(SurfaceHandle dest, const ScreenRect&, SurfaceHandle source,
+    DirectDrawResult blit_copy(SurfaceHandle dest, const ScreenRect&, SurfaceHandle source,
                             const ScreenRect&) override {
         std::lock_guard<std::mutex> g(m_);
         const bool dest_ok = check(dest, Kind::primary);
@@ -176,44 +182,44 @@ public:
             ++frame_tries_;
             most_frame_tries_ = std::max(most_frame_tries_, frame_tries_);
         }
-        if (blit_copy_result != kDisplayOk) return blit_copy_result;
+        if (blit_copy_result != kDirectDrawOk) return blit_copy_result;
         if (still_drawing_next.load() > 0) {
             still_drawing_next.fetch_sub(1);
             return kStillDrawing;
         }
         if (!dest_ok || !source_ok || objects_.at(dest).lost || objects_.at(source).lost) return kSurfaceLost;
         ++shown_;
-        return kDisplayOk;
+        return kDirectDrawOk;
     }
-    DisplayResult blit_fill(SurfaceHandle dest, const ScreenRect&, uint32_t) override {
+    DirectDrawResult blit_fill(SurfaceHandle dest, const ScreenRect&, uint32_t) override {
         std::lock_guard<std::mutex> g(m_);
         if (!on_test_thread()) frame_tries_ = 0;
         ++fills_;
         if (stop_flag != nullptr && stop_flag->load()) ++fills_after_stop_;
         if (!check(dest, Kind::offscreen)) return 0x88760001u;
-        return objects_.at(dest).lost ? kSurfaceLost : kDisplayOk;
+        return objects_.at(dest).lost ? kSurfaceLost : kDirectDrawOk;
     }
-    DisplayResult is_lost(SurfaceHandle surface) override {
+    DirectDrawResult is_lost(SurfaceHandle surface) override {
         std::lock_guard<std::mutex> g(m_);
         const bool ok = check_surface(surface);
-        if (back_lost != kDisplayOk) return back_lost;
-        return ok && objects_.at(surface).lost ? kSurfaceLost : kDisplayOk;
+        if (back_lost != kDirectDrawOk) return back_lost;
+        return ok && objects_.at(surface).lost ? kSurfaceLost : kDirectDrawOk;
     }
-    DisplayResult restore(SurfaceHandle surface) override {
+    DirectDrawResult restore(SurfaceHandle surface) override {
         std::lock_guard<std::mutex> g(m_);
         if (!check_surface(surface) || restore_fails) return 0x88760001u;
         objects_.at(surface).lost = false;
-        return kDisplayOk;
+        return kDirectDrawOk;
     }
-    DisplayResult get_dc(SurfaceHandle surface, DeviceContext& out) override {
+    DirectDrawResult get_dc(SurfaceHandle surface, DeviceContext& out) override {
         std::lock_guard<std::mutex> g(m_);
         if (!check(surface, Kind::offscreen)) return 0x88760001u;
-        if (get_dc_result != kDisplayOk) return get_dc_result;
+        if (get_dc_result != kDirectDrawOk) return get_dc_result;
         if (objects_.at(surface).lost) return kSurfaceLost;
         out = next_dc_++;
         dcs_.insert(out);
         ++dcs_obtained_;
-        return kDisplayOk;
+        return kDirectDrawOk;
     }
     void release_dc(SurfaceHandle surface, DeviceContext dc) override {
         std::lock_guard<std::mutex> g(m_);
@@ -241,6 +247,15 @@ public:
         release(direct_draw);
     }
 
+    // The render window's rectangles and its GDI drawing, as the fake
+    // windows have them.
+    bool window_rect(WindowHandle window, ScreenRect& out) override;
+    bool client_rect(WindowHandle window, ScreenRect& out) override;
+    DotCanvas& canvas_for(DeviceContext dc) override;
+    void draw_text(DeviceContext dc, int32_t x, int32_t y, const char* text, Colour colour) override;
+
+    FakeWindows* windows = nullptr;
+
 private:
     struct Object {
         Kind kind;
@@ -264,12 +279,12 @@ private:
         ++misuses_;
         return false;
     }
-    DisplayResult make(std::uintptr_t& out, Kind kind, std::uintptr_t parent, bool fail) {
+    DirectDrawResult make(std::uintptr_t& out, Kind kind, std::uintptr_t parent, bool fail) {
         if (fail) return 0x88760001u;
         ++created_;
         out = next_handle_++;
         objects_.insert_or_assign(out, Object{kind, parent, false});
-        return kDisplayOk;
+        return kDirectDrawOk;
     }
     void release(std::uintptr_t handle) {
         objects_.erase(handle);
@@ -301,43 +316,56 @@ public:
     CountingPens* pens = nullptr;
 };
 
-class FakeWindows : public WindowServices {
+// The run's window: made and closed, with its destruction handled as the
+// render window's WM_DESTROY does: a window closed by anyone but its engine
+// (on_window_destroyed true) counts as posted to the main loop.
+class FakeWindows : public RunWindows {
 public:
     std::atomic<bool> fail_window{false};
     std::atomic<bool> fail_client_rect{false};
 
-    WindowHandle create_run_windows(SaverEngine&, WindowHandle parent, const ScreenRect& placement) override {
+    WindowHandle open_run_window(SaverEngine& engine, WindowHandle parent, const ScreenRect& placement) override {
         std::lock_guard<std::mutex> g(m_);
         last_parent_ = parent;
         rect_ = placement;
+        engine_ = &engine;
         ++windows_made_;
         return fail_window ? 0 : 500 + windows_made_;
     }
-    void destroy_window(WindowHandle window) override {
-        std::lock_guard<std::mutex> g(m_);
-        destroyed_.push_back(window);
+    void close_run_window(WindowHandle window) override {
+        SaverEngine* engine = nullptr;
+        {
+            std::lock_guard<std::mutex> g(m_);
+            destroyed_.push_back(window);
+            engine = engine_;
+        }
+        destroyed_from_outside(engine);
     }
-    void post_render_closed() override {
+    // The window destroyed by someone else (a host closing its preview).
+    void destroyed_from_outside(SaverEngine* engine) {
+        if (engine == nullptr || !engine->on_window_destroyed()) return;
         std::lock_guard<std::mutex> g(m_);
         ++posted_;
     }
     ScreenRect primary_screen() override { return ScreenRect{0, 0, 1152, 864}; }
-    bool window_rect(WindowHandle window, ScreenRect& out) override {
+
+    // What the display beneath the presenter asks of the window.
+    bool window_rect(WindowHandle window, ScreenRect& out) {
         std::lock_guard<std::mutex> g(m_);
         out = rect_;
         return window != 0;
     }
-    bool client_rect(WindowHandle window, ScreenRect& out) override {
+    bool client_rect(WindowHandle window, ScreenRect& out) {
         std::lock_guard<std::mutex> g(m_);
         out = ScreenRect{0, 0, rect_.right - rect_.left, rect_.bottom - rect_.top};
         return window != 0 && !fail_client_rect;
     }
     // Drawing goes only into a device context that is out and not yet released.
-    DotCanvas& canvas_for(DeviceContext dc) override {
+    DotCanvas& canvas_for(DeviceContext dc) {
         if (display != nullptr && !display->dc_live(dc)) display->note_misuse();
         return canvas;
     }
-    void draw_text(DeviceContext dc, int32_t x, int32_t y, const char* text, uint32_t colour) override {
+    void draw_text(DeviceContext dc, int32_t x, int32_t y, const char* text, uint32_t colour) {
         if (display != nullptr && !display->dc_live(dc)) display->note_misuse();
         std::lock_guard<std::mutex> g(m_);
         texts_.push_back(text);
@@ -361,6 +389,7 @@ private:
     mutable std::mutex m_;
     WindowHandle last_parent_ = 0;
     ScreenRect rect_;
+    SaverEngine* engine_ = nullptr;
     int windows_made_ = 0, posted_ = 0;
     std::vector<WindowHandle> destroyed_;
     std::vector<std::string> texts_;
@@ -368,15 +397,22 @@ private:
     uint32_t text_colour_ = 0;
 };
 
+inline bool FakeDisplay::window_rect(WindowHandle window, ScreenRect& out) { return windows->window_rect(window, out); }
+inline bool FakeDisplay::client_rect(WindowHandle window, ScreenRect& out) { return windows->client_rect(window, out); }
+inline DotCanvas& FakeDisplay::canvas_for(DeviceContext dc) { return windows->canvas_for(dc); }
+inline void FakeDisplay::draw_text(DeviceContext dc, int32_t x, int32_t y, const char* text, Colour colour) {
+    windows->draw_text(dc, x, y, text, colour);
+}
+
 // A counter at 1,000,000 ticks per second that advances by a fixed step on
 // every reading (or runs backwards, or stands still), or follows the real
 // time forward or backward. Counts the readings of the render thread, one or
 // a few per frame.
-class FakeClock : public CounterClock {
+class FakeClock : public TickClock {
 public:
     std::atomic<int64_t> step{16667};  // ticks per reading, while not following the real time
-    int64_t frequency() override { return 1000000; }
-    int64_t counter() override {
+    int64_t ticks_per_second() override { return 1000000; }
+    int64_t ticks() override {
         if (std::this_thread::get_id() != test_thread_) render_reads_.fetch_add(1);
         const int64_t direction = real_time_.load();
         if (direction != 0) {
@@ -418,6 +454,7 @@ private:
 
 struct FakePlatform {
     FakePlatform() {
+        display.windows = &windows;
         windows.display = &display;
         windows.canvas.pens = &pens;
     }
@@ -428,7 +465,8 @@ struct FakePlatform {
     FakeWindows windows;
     FakeClock clock;
     CountingPens pens;
-    EnginePlatform services{display, windows, clock, pens};
+    DirectDrawPresenters presenters{display};
+    EnginePlatform services{presenters, windows, clock, pens};
 };
 
 }  // namespace pd_test

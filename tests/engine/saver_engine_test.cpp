@@ -10,22 +10,24 @@
 #include <vector>
 
 #include "engine/saver_engine.h"
+#include "tests/engine/engine_probe.h"
 #include "tests/engine/eventually.h"
 #include "tests/engine/fake_platform.h"
 
 namespace {
 
+using Probe = SaverEngineProbe;
 using pd_test::eventually;
 using pd_test::FakePlatform;
 
 bool engine_running(SaverEngine& engine) {
-    std::lock_guard<std::mutex> held(engine.lock);
-    return engine.running;
+    std::lock_guard<std::mutex> held(Probe::lock(engine));
+    return Probe::running(engine);
 }
 
 double engine_elapsed(SaverEngine& engine) {
-    std::lock_guard<std::mutex> held(engine.lock);
-    return engine.elapsed_ms;
+    std::lock_guard<std::mutex> held(Probe::lock(engine));
+    return Probe::elapsed_ms(engine);
 }
 
 const ScreenRect kScreen{0, 0, 640, 480};
@@ -47,8 +49,8 @@ TEST(SaverEngine, NewEngineEnumeratesItsThreeSettingsFirst) {
     EXPECT_EQ(pairs[1], (std::pair<std::string, std::string>{"showfps", "0"}));
     EXPECT_EQ(pairs[2], (std::pair<std::string, std::string>{"showcpu", "0"}));
     EXPECT_EQ(pairs[3].first, "dot_num");
-    EXPECT_EQ(engine.sleep_ms, 1);
-    EXPECT_EQ(engine.overlay_text[0], '\0');
+    EXPECT_EQ(Probe::sleep_ms(engine), 1);
+    EXPECT_EQ(Probe::overlay_text(engine)[0], '\0');
 }
 
 TEST(SaverEngine, StopOnANeverStartedEngineCallsOnFinishedAndDestructionAgain) {
@@ -56,10 +58,10 @@ TEST(SaverEngine, StopOnANeverStartedEngineCallsOnFinishedAndDestructionAgain) {
     finished_calls = 0;
     {
         SaverEngine engine(platform.services);
-        engine.on_finished = count_finished;
+        engine.set_finish_notice(count_finished);
         engine.stop();
         EXPECT_EQ(finished_calls, 1);
-        EXPECT_TRUE(engine.self_closing);
+        EXPECT_TRUE(Probe::self_closing(engine));
         EXPECT_TRUE(platform.windows.destroyed().empty());
     }
     EXPECT_EQ(finished_calls, 2);
@@ -71,15 +73,15 @@ TEST(SaverEngine, StartStopStartRunsAgainFromZero) {
     engine.start(0, kScreen);
     ASSERT_TRUE(eventually([&] { return platform.display.copies() > 3; }));
     engine.stop();
-    EXPECT_FALSE(engine.running);
-    EXPECT_FALSE(engine.stop_requested);
-    EXPECT_EQ(engine.render_window, 0u);
+    EXPECT_FALSE(Probe::running(engine));
+    EXPECT_FALSE(Probe::stop_requested(engine));
+    EXPECT_EQ(engine.window(), 0u);
     EXPECT_EQ(platform.display.live_objects(), 0);
     EXPECT_EQ(platform.windows.destroyed().size(), 1u);
 
     platform.clock.step = 0;  // the clock stands still: the new run's time stays where it starts
     engine.start(0, kScreen);
-    EXPECT_FALSE(engine.stop_requested);
+    EXPECT_FALSE(Probe::stop_requested(engine));
     ASSERT_TRUE(eventually([&] { return engine_running(engine); }));
     ASSERT_TRUE(eventually([&] { return platform.display.copies() > 10; }));
     EXPECT_EQ(engine_elapsed(engine), 0.0);
@@ -94,7 +96,7 @@ TEST(SaverEngine, StopRightAfterStartEndsCleanly) {
         SaverEngine engine(platform.services);
         engine.start(0, kScreen);
         engine.stop();
-        EXPECT_FALSE(engine.running);
+        EXPECT_FALSE(Probe::running(engine));
         EXPECT_EQ(platform.display.live_objects(), 0);
     }
 }
@@ -186,11 +188,11 @@ TEST(SaverEngine, ALongSleepDoesNotDelayStop) {
     FakePlatform platform;
     SaverEngine engine(platform.services);
     engine.set_setting("targetfps", "0");  // every frame too fast: the sleep only grows
-    engine.sleep_ms = 3600 * 1000;
+    Probe::sleep_ms(engine) = 3600 * 1000;
     engine.start(0, kScreen);
     ASSERT_TRUE(eventually([&] { return platform.display.copies() > 0; }));
     engine.stop();  // would wait an hour if the sleep could not be cut short
-    EXPECT_GT(engine.sleep_ms, 3600 * 1000);
+    EXPECT_GT(Probe::sleep_ms(engine), 3600 * 1000);
 }
 
 TEST(SaverEngine, FullScreenOverlayShowsFrameRateAndLoad) {
@@ -217,7 +219,7 @@ TEST(SaverEngine, ChildRunNeverDrawsTheOverlay) {
     ASSERT_TRUE(eventually([&] { return platform.display.copies() > 5; }));
     engine.stop();
     EXPECT_TRUE(platform.windows.texts().empty());
-    EXPECT_EQ(std::string(engine.overlay_text).rfind("FPS: ", 0), 0u);
+    EXPECT_EQ(std::string(Probe::overlay_text(engine)).rfind("FPS: ", 0), 0u);
 }
 
 TEST(SaverEngine, FramesDrawEverySpot) {
@@ -242,30 +244,30 @@ TEST(SaverEngine, SustainedInputEndsAFullScreenRunButNotAPreview) {
     preview.stop();
 
     SaverEngine full(platform.services);
-    full.on_finished = count_finished;
+    full.set_finish_notice(count_finished);
     full.start(0, kScreen);
     ASSERT_TRUE(eventually([&] { return engine_elapsed(full) > 1100.0; }));
     process_input_state() = InputState{};
     int events = 0;
-    while (full.render_window != 0 && events < 100) {
+    while (full.window() != 0 && events < 100) {
         full.on_input();
         ++events;
     }
     // The 22nd counted event of a burst stops the run (all within one frame's time here).
     EXPECT_EQ(events, 22);
     EXPECT_EQ(finished_calls, 1);
-    EXPECT_FALSE(full.render_thread.joinable());
+    EXPECT_FALSE(Probe::render_thread_joinable(full));
     EXPECT_EQ(platform.windows.posted(), 0);  // stop's own destruction posts nothing
 }
 
 // The Setup dialog's move back from a full-screen Preview to its embedded
 // preview: the stop that input makes starts the engine again, as a child
-// run, from inside its on_finished.
+// run, from inside its finish notice.
 SaverEngine* restarting_engine = nullptr;
 constexpr WindowHandle kPreviewHost = 77;
 
 void restart_as_child_run() {
-    restarting_engine->on_finished = nullptr;
+    restarting_engine->set_finish_notice(nullptr);
     restarting_engine->start(kPreviewHost, ScreenRect{0, 0, 128, 84});
 }
 
@@ -273,16 +275,16 @@ TEST(SaverEngine, AStopByInputCanStartTheEngineAgainFromOnFinished) {
     FakePlatform platform;
     SaverEngine engine(platform.services);
     restarting_engine = &engine;
-    engine.on_finished = restart_as_child_run;
+    engine.set_finish_notice(restart_as_child_run);
     engine.start(0, kScreen);
     ASSERT_TRUE(eventually([&] { return engine_elapsed(engine) > 1100.0; }));
     process_input_state() = InputState{};
     int events = 0;
-    while (engine.parent_window == 0 && events < 100) {
+    while (Probe::parent_window(engine) == 0 && events < 100) {
         engine.on_input();
         ++events;
     }
-    ASSERT_EQ(engine.parent_window, kPreviewHost) << "sustained input did not end the full-screen run";
+    ASSERT_EQ(Probe::parent_window(engine), kPreviewHost) << "sustained input did not end the full-screen run";
     EXPECT_EQ(platform.windows.destroyed().size(), 1u);
     ASSERT_TRUE(eventually([&] { return engine_running(engine); }));
     const int copies = platform.display.copies();
@@ -301,10 +303,11 @@ TEST(SaverEngine, WindowDestroyedFromOutsidePostsOnceStopPostsNothing) {
     FakePlatform platform;
     SaverEngine engine(platform.services);
     engine.start(42, kScreen);
-    engine.on_window_destroyed();
+    platform.windows.destroyed_from_outside(&engine);
     EXPECT_EQ(platform.windows.posted(), 1);
-    engine.stop();
-    engine.on_window_destroyed();
+    engine.stop();  // its own closing of the window posts nothing
+    EXPECT_EQ(platform.windows.posted(), 1);
+    platform.windows.destroyed_from_outside(&engine);
     EXPECT_EQ(platform.windows.posted(), 1);
 }
 
@@ -353,7 +356,7 @@ TEST(SaverEngine, StopCutsAHugeFrameShort) {
     // engine's lock stays with the render thread for the whole frame).
     ASSERT_TRUE(eventually([&] { return platform.display.fills() > 0; }));
     engine.stop();  // would wait for minutes of pairs if the step could not be abandoned
-    EXPECT_FALSE(engine.running);
+    EXPECT_FALSE(Probe::running(engine));
     EXPECT_EQ(platform.display.live_objects(), 0);
     EXPECT_TRUE(frame_in_progress(platform));
 }
@@ -369,7 +372,7 @@ TEST(SaverEngine, StopCutsAHugeThreadedFrameShort) {
     engine.start(0, kScreen);
     ASSERT_TRUE(eventually([&] { return platform.display.fills() > 0; }));
     engine.stop();
-    EXPECT_FALSE(engine.running);
+    EXPECT_FALSE(Probe::running(engine));
     EXPECT_EQ(platform.display.live_objects(), 0);
     EXPECT_TRUE(frame_in_progress(platform));
 }
@@ -385,11 +388,11 @@ TEST(SaverEngine, InputEndsARunWhoseFirstFrameNeverEnds) {
     // Each reading of the fake counter moves it on by 1/60 s, so the frame in
     // progress grows longer with every event handled.
     int events = 0;
-    while (engine.render_window != 0 && events < 500) {
+    while (engine.window() != 0 && events < 500) {
         engine.on_input();
         ++events;
     }
-    EXPECT_EQ(engine.render_window, 0u);
+    EXPECT_EQ(engine.window(), 0u);
     EXPECT_LT(events, 500);
     EXPECT_TRUE(frame_in_progress(platform));
 }

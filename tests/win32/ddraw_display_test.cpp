@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine_services.h"
+#include "platform/win32/ddraw_api.h"
 #include "platform/win32/ddraw_display.h"
 #include "platform/win32/gdi_drawing.h"
 
@@ -92,7 +92,7 @@ protected:
 
     void SetUp() override {
         ASSERT_NE(window_->handle(), nullptr) << "no window: these tests need a display";
-        ASSERT_EQ(display_.create_direct_draw(direct_draw_), kDisplayOk);
+        ASSERT_EQ(display_.create_direct_draw(direct_draw_), kDirectDrawOk);
         ASSERT_NE(direct_draw_, 0u);
         display_.set_cooperative_level(direct_draw_, window_->id());
     }
@@ -108,28 +108,28 @@ protected:
     // memory when that is refused (Wine's gdi renderer refuses it).
     void create_back_surface() {
         if (display_.create_offscreen_surface(direct_draw_, kSurfaceWidth, kSurfaceHeight, kCapsVideoMemory,
-                                              back_) != kDisplayOk)
+                                              back_) != kDirectDrawOk)
             back_ = 0;
         if (back_ == 0) {
             ASSERT_EQ(display_.create_offscreen_surface(direct_draw_, kSurfaceWidth, kSurfaceHeight,
                                                         kCapsSystemMemory, back_),
-                      kDisplayOk);
+                      kDirectDrawOk);
         }
         ASSERT_NE(back_, 0u);
     }
 
     void set_up_primary_with_clipper() {
-        ASSERT_EQ(display_.create_primary_surface(direct_draw_, primary_), kDisplayOk);
+        ASSERT_EQ(display_.create_primary_surface(direct_draw_, primary_), kDirectDrawOk);
         ASSERT_NE(primary_, 0u);
-        ASSERT_EQ(display_.create_clipper(direct_draw_, clipper_), kDisplayOk);
+        ASSERT_EQ(display_.create_clipper(direct_draw_, clipper_), kDirectDrawOk);
         ASSERT_NE(clipper_, 0u);
-        ASSERT_EQ(display_.set_clipper(primary_, clipper_), kDisplayOk);
+        ASSERT_EQ(display_.set_clipper(primary_, clipper_), kDirectDrawOk);
         display_.set_clipper_window(clipper_, window_->id());
     }
 
     HDC get_dc() {
         DeviceContext dc = 0;
-        EXPECT_EQ(display_.get_dc(back_, dc), kDisplayOk);
+        EXPECT_EQ(display_.get_dc(back_, dc), kDirectDrawOk);
         EXPECT_NE(dc, 0u);
         return reinterpret_cast<HDC>(dc);
     }
@@ -137,7 +137,7 @@ protected:
     void release_dc(HDC dc) { display_.release_dc(back_, reinterpret_cast<DeviceContext>(dc)); }
 
     void clear() {
-        ASSERT_EQ(display_.blit_fill(back_, ScreenRect{0, 0, kSurfaceWidth, kSurfaceHeight}, 0), kDisplayOk);
+        ASSERT_EQ(display_.blit_fill(back_, ScreenRect{0, 0, kSurfaceWidth, kSurfaceHeight}, 0), kDirectDrawOk);
     }
 
     // A spot as the field draws it: select, move, a one-pixel line.
@@ -166,13 +166,13 @@ TestWindow* DirectDrawOnWindow::window_ = nullptr;
 
 TEST_F(DirectDrawOnWindow, PrimarySurfaceTakesAClipperBoundToTheWindow) {
     ASSERT_NO_FATAL_FAILURE(set_up_primary_with_clipper());
-    EXPECT_EQ(display_.is_lost(primary_), kDisplayOk);
+    EXPECT_EQ(display_.is_lost(primary_), kDirectDrawOk);
 }
 
 TEST_F(DirectDrawOnWindow, BackSurfaceGivesADeviceContext) {
     ASSERT_NO_FATAL_FAILURE(create_back_surface());
-    EXPECT_EQ(display_.is_lost(back_), kDisplayOk);
-    EXPECT_EQ(display_.restore(back_), kDisplayOk);
+    EXPECT_EQ(display_.is_lost(back_), kDirectDrawOk);
+    EXPECT_EQ(display_.restore(back_), kDirectDrawOk);
     HDC dc = get_dc();
     release_dc(dc);
     // The context can be had again for the next frame.
@@ -234,7 +234,7 @@ TEST_F(DirectDrawOnWindow, ColourFillClearsTheRectangleOnly) {
     release_dc(dc);
 
     // White is all ones in every pixel format of 24 or 32 bits.
-    ASSERT_EQ(display_.blit_fill(back_, ScreenRect{0, 0, 32, 48}, 0x00FFFFFF), kDisplayOk);
+    ASSERT_EQ(display_.blit_fill(back_, ScreenRect{0, 0, 32, 48}, 0x00FFFFFF), kDirectDrawOk);
     dc = get_dc();
     EXPECT_EQ(hex(GetPixel(dc, 15, 20)), hex(0x00FFFFFF));
     EXPECT_EQ(hex(GetPixel(dc, 0, 0)), hex(0x00FFFFFF));
@@ -286,7 +286,7 @@ TEST_F(DirectDrawOnWindow, BackSurfaceCopiesToTheWindowOnThePrimary) {
     const ScreenRect dest{on_screen.left, on_screen.top, on_screen.left + static_cast<int32_t>(kSurfaceWidth),
                           on_screen.top + static_cast<int32_t>(kSurfaceHeight)};
     EXPECT_EQ(display_.blit_copy(primary_, dest, back_, ScreenRect{0, 0, kSurfaceWidth, kSurfaceHeight}),
-              kDisplayOk);
+              kDirectDrawOk);
     if (!screen_readable_by_gdi())
         GTEST_SKIP() << "Wine's Direct3D renderer is not gdi: the primary surface is shown through OpenGL, "
                         "which GetPixel cannot read back";

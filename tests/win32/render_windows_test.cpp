@@ -1,6 +1,7 @@
 // The render windows on the real user32 and gdi32 (Windows build, run under
 // Wine with a display): the windows a run creates, their geometry, the
-// message their destruction from outside posts, and the overlay text.
+// message their destruction from outside posts, and the overlay text drawn
+// into a device context.
 #include <windows.h>
 
 #include <cstdint>
@@ -10,10 +11,11 @@
 
 #include "display/monitor_shim.h"
 #include "engine/saver_engine.h"
-#include "engine/win32_render_windows.h"
 #include "platform/win32/ddraw_display.h"
+#include "platform/win32/ddraw_presenter.h"
 #include "platform/win32/gdi_drawing.h"
 #include "platform/win32/performance_counter.h"
+#include "platform/win32/render_windows.h"
 
 namespace {
 
@@ -59,10 +61,11 @@ std::vector<HWND> own_blank_windows() {
 struct Services {
     Services() : windows(GetModuleHandleA(nullptr)) {}
     DirectDrawDisplay display;
+    DirectDrawPresenters presenters{display};
     Win32RenderWindows windows;
     PerformanceCounterClock clock;
     GdiPenMaker pens;
-    EnginePlatform platform{display, windows, clock, pens};
+    EnginePlatform platform{presenters, windows, clock, pens};
 };
 
 class RenderWindows : public ::testing::Test {
@@ -102,8 +105,8 @@ protected:
 TEST_F(RenderWindows, PreviewWindowIsAChildOfThePlacementsSize) {
     make_host();
     const ScreenRect placement{0, 0, 152, 112};
-    const WindowHandle made = services_.windows.create_run_windows(engine_, reinterpret_cast<WindowHandle>(host_),
-                                                                   placement);
+    const WindowHandle made = services_.windows.open_run_window(engine_, reinterpret_cast<WindowHandle>(host_),
+                                                                placement);
     HWND render = reinterpret_cast<HWND>(made);
     ASSERT_NE(render, nullptr);
     char name[32] = {};
@@ -146,7 +149,7 @@ TEST_F(RenderWindows, FullScreenWindowCoversThePlacementAboveOthers) {
     EXPECT_EQ(screen.right, GetSystemMetrics(SM_CXSCREEN));
     EXPECT_EQ(screen.bottom, GetSystemMetrics(SM_CYSCREEN));
 
-    const WindowHandle made = services_.windows.create_run_windows(engine_, 0, screen);
+    const WindowHandle made = services_.windows.open_run_window(engine_, 0, screen);
     HWND render = reinterpret_cast<HWND>(made);
     ASSERT_NE(render, nullptr);
     EXPECT_EQ(GetParent(render), nullptr);
@@ -169,9 +172,10 @@ TEST_F(RenderWindows, FullScreenWindowCoversThePlacementAboveOthers) {
     }
     EXPECT_EQ(blank.size(), further);
 
-    // Destroyed by the run itself: nothing is posted.
-    engine_.self_closing = true;
-    services_.windows.destroy_window(made);
+    // Destroyed by the run itself (a stop, which here has no run to end):
+    // nothing is posted.
+    engine_.stop();
+    services_.windows.close_run_window(made);
     EXPECT_FALSE(IsWindow(render));
     EXPECT_TRUE(own_blank_windows().empty());  // they go with the window that owns them
     EXPECT_EQ(take_render_closed(), 0);
@@ -187,8 +191,8 @@ TEST(RenderWindowText, OverlayIsTransparentTextInItsColour) {
     RECT all{0, 0, 200, 40};
     FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
 
-    Win32RenderWindows windows(GetModuleHandleA(nullptr));
-    windows.draw_text(reinterpret_cast<DeviceContext>(dc), 5, 10, "FPS: 60 / CPU: 12", 0x0080FF80);
+    DirectDrawDisplay display;
+    display.draw_text(reinterpret_cast<DeviceContext>(dc), 5, 10, "FPS: 60 / CPU: 12", 0x0080FF80);
     // Wine smooths the default font's edges, so the text is its colour and
     // blends of its colour over the black beneath; an opaque background
     // (white by default) would show as pixels brighter than the text colour.

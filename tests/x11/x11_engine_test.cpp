@@ -1,6 +1,7 @@
 // The engine over the X11 platform services on a real X server (Xvfb, from
 // with_xvfb.py): what the window shows is exactly the back surface the
-// shared rasteriser drew, through MIT-SHM and through XPutImage. Run
+// shared rasteriser drew into its back image, through MIT-SHM and through
+// XPutImage. Run
 // natively, under ASan/UBSan and under ThreadSanitizer.
 #include <gtest/gtest.h>
 
@@ -20,14 +21,16 @@
 #include "platform/software/software_canvas.h"
 #include "platform/x11/x11_errors.h"
 #include "platform/x11/x11_platform.h"
-#include "platform/x11/x11_surfaces.h"
+#include "platform/x11/x11_presenter.h"
 #include "platform/x11/x11_windows.h"
 #include "sim/colour_ramp.h"
+#include "tests/engine/engine_probe.h"
 #include "tests/engine/eventually.h"
 
 namespace {
 
 using pd_test::eventually;
+using Probe = SaverEngineProbe;
 
 constexpr int kWidth = 322;  // not a multiple of 4: the back surface is wider than the window
 constexpr int kHeight = 241;
@@ -71,7 +74,7 @@ protected:
         platform_ = std::make_unique<X11Platform>(drawing_, GetParam());
         XWindowAttributes attributes{};
         ASSERT_TRUE(XGetWindowAttributes(drawing_, window_, &attributes));
-        platform_->surfaces.set_window(window_, attributes.visual, attributes.depth);
+        platform_->presenters.set_window(window_, attributes.visual, attributes.depth);
         platform_->windows.set_target(window_, kWidth, kHeight);
         errors_before_ = x_errors_seen();
     }
@@ -106,10 +109,12 @@ TEST_P(X11EngineTest, TheWindowShowsExactlyTheBackSurface) {
     }));
     {
         // Between frames, under the engine's lock, the last copy is on the screen.
-        std::lock_guard<std::mutex> held(engine.lock);
-        ASSERT_TRUE(engine.running);
-        EXPECT_EQ(platform_->surfaces.in_shared_memory(engine.back_surface), GetParam());
-        const XImage* back = platform_->surfaces.back_image(engine.back_surface);
+        std::lock_guard<std::mutex> held(Probe::lock(engine));
+        ASSERT_TRUE(Probe::running(engine));
+        const X11BackImage* back_image = platform_->presenters.current_image();
+        ASSERT_NE(back_image, nullptr);
+        EXPECT_EQ(back_image->shared(), GetParam());
+        const XImage* back = back_image->image();
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->width, 324);
         EXPECT_EQ(back->height, 244);
@@ -123,7 +128,8 @@ TEST_P(X11EngineTest, TheWindowShowsExactlyTheBackSurface) {
         for (uint32_t pixel : shown) ASSERT_TRUE(allowed.count(pixel) != 0) << std::hex << pixel;
     }
     engine.stop();
-    EXPECT_EQ(platform_->surfaces.live_back_surfaces(), 0);
+    EXPECT_EQ(platform_->presenters.current_image(), nullptr);
+    EXPECT_EQ(X11BackImage::live(), 0);
     EXPECT_EQ(x_errors_seen(), errors_before_);
 }
 
@@ -135,9 +141,10 @@ TEST_P(X11EngineTest, TheOverlayIsDrawnIntoTheBackSurface) {
     engine.start(0, ScreenRect{0, 0, kWidth, kHeight});
     // "FPS: ..." in the overlay colour, at the bottom left, and nothing else.
     ASSERT_TRUE(eventually([&] {
-        std::lock_guard<std::mutex> held(engine.lock);
-        const XImage* back = platform_->surfaces.back_image(engine.back_surface);
-        if (back == nullptr) return false;
+        std::lock_guard<std::mutex> held(Probe::lock(engine));
+        const X11BackImage* back_image = platform_->presenters.current_image();
+        if (back_image == nullptr) return false;
+        const XImage* back = back_image->image();
         const std::vector<uint32_t> drawn = image_pixels(back, kWidth, kHeight);
         int lit = 0;
         for (int y = 0; y < kHeight; ++y)
@@ -154,7 +161,7 @@ TEST_P(X11EngineTest, TheOverlayIsDrawnIntoTheBackSurface) {
 }
 
 TEST_P(X11EngineTest, DotsShowAsTheCommandLineToolRasterisesThem) {
-    // The same dots through the X11 surfaces and through pellidrift-sim's rasteriser.
+    // The same dots through the X11 presenter and through pellidrift-sim's rasteriser.
     SoftwarePens& pens = platform_->pens;
     const PenHandle small = pens.create_pen(1, make_colour(200, 10, 10));
     const PenHandle even = pens.create_pen(6, make_colour(10, 200, 10));
@@ -169,17 +176,18 @@ TEST_P(X11EngineTest, DotsShowAsTheCommandLineToolRasterisesThem) {
     } dots[] = {{small, 3, 3}, {even, 40, 50}, {odd, 0, 0}, {odd, kWidth - 2, kHeight - 1},
                 {gone, 100, 100}, {even, 41, 52}, {odd, -3, 120}, {small, kWidth - 1, 0}};
 
-    X11Surfaces& surfaces = platform_->surfaces;
-    DirectDrawHandle direct_draw = 0;
-    SurfaceHandle primary = 0, back = 0;
-    ASSERT_EQ(surfaces.create_direct_draw(direct_draw), kDisplayOk);
-    ASSERT_EQ(surfaces.create_primary_surface(direct_draw, primary), kDisplayOk);
-    const uint32_t caps = GetParam() ? kCapsVideoMemory : kCapsSystemMemory;
-    ASSERT_EQ(surfaces.create_offscreen_surface(direct_draw, 324, 244, caps, back), kDisplayOk);
-    ASSERT_EQ(surfaces.blit_fill(back, ScreenRect{0, 0, kWidth, kHeight}, 0), kDisplayOk);
-    DeviceContext dc = 0;
-    ASSERT_EQ(surfaces.get_dc(back, dc), kDisplayOk);
-    DotCanvas& canvas = surfaces.canvas_for(dc);
+    // A run's presenter, with the back image the platform chooses: shared
+    // memory here where it is allowed, else XPutImage's.
+    std::unique_ptr<Presenter> presenter =
+        platform_->presenters.open(static_cast<WindowHandle>(window_), ScreenRect{0, 0, kWidth, kHeight});
+    ASSERT_NE(presenter, nullptr);
+    ASSERT_NE(platform_->presenters.current_image(), nullptr);
+    EXPECT_EQ(platform_->presenters.current_image()->shared(), GetParam());
+    FrameCanvas begun;
+    ASSERT_EQ(presenter->begin_frame(begun), FrameStart::drawing);
+    EXPECT_EQ(begun.width, kWidth);
+    EXPECT_EQ(begun.height, kHeight);
+    DotCanvas& canvas = *begun.canvas;
     for (const auto& dot : dots) {
         for (DotCanvas* c : {&canvas, static_cast<DotCanvas*>(&recorder)}) {
             c->select_pen(dot.pen);
@@ -187,9 +195,8 @@ TEST_P(X11EngineTest, DotsShowAsTheCommandLineToolRasterisesThem) {
             c->line_to(dot.x + 1, dot.y);
         }
     }
-    surfaces.release_dc(back, dc);
-    const ScreenRect whole{0, 0, kWidth, kHeight};
-    ASSERT_EQ(surfaces.blit_copy(primary, whole, back, whole), kDisplayOk);
+    presenter->end_frame();
+    ASSERT_EQ(presenter->show(), FrameShown::shown);
 
     const std::array<PenHandle, kRampSize> ramp{small, even, odd, gone};
     const FramePalette palette = make_frame_palette(pens, ramp);
@@ -207,33 +214,28 @@ TEST_P(X11EngineTest, DotsShowAsTheCommandLineToolRasterisesThem) {
     }
     EXPECT_EQ(differing, 0u);
     EXPECT_GT(lit, 100u);
-    surfaces.release_surface(back);
-    surfaces.release_surface(primary);
-    EXPECT_EQ(surfaces.live_back_surfaces(), 0);
+    presenter.reset();
+    EXPECT_EQ(platform_->presenters.current_image(), nullptr);
+    EXPECT_EQ(X11BackImage::live(), 0);
     EXPECT_EQ(x_errors_seen(), errors_before_);
 }
 
-// A back surface past the bounds is refused in either memory, so that a
+// A back image past the bounds is refused in either memory, so that a
 // run can never ask for gigabytes; the largest within them is made.
-TEST_P(X11EngineTest, NoBackSurfaceIsMadeBeyondTheBounds) {
-    X11Surfaces& surfaces = platform_->surfaces;
-    DirectDrawHandle direct_draw = 0;
-    ASSERT_EQ(surfaces.create_direct_draw(direct_draw), kDisplayOk);
+TEST_P(X11EngineTest, NoBackImageIsMadeBeyondTheBounds) {
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(drawing_, window_, &attributes));
     const uint32_t beyond[][2] = {{8196, 8192}, {8192, 8196}, {32772, 4}, {4, 32772}, {32768, 32768},
                                   {65536, 65536}, {4294967292u, 4294967292u}};
-    for (const uint32_t caps : {kCapsVideoMemory, kCapsSystemMemory}) {
+    for (const bool shared : {true, false}) {
         for (const auto& size : beyond) {
-            SurfaceHandle back = 0;
-            EXPECT_NE(surfaces.create_offscreen_surface(direct_draw, size[0], size[1], caps, back), kDisplayOk)
+            EXPECT_EQ(X11BackImage::make(drawing_, attributes.visual, attributes.depth, size[0], size[1], shared),
+                      nullptr)
                 << size[0] << " x " << size[1];
-            EXPECT_EQ(back, 0u);
         }
-        if (caps == kCapsVideoMemory && !GetParam()) continue;  // this platform never shares memory
-        SurfaceHandle widest = 0;
-        ASSERT_EQ(surfaces.create_offscreen_surface(direct_draw, 32768, 4, caps, widest), kDisplayOk);
-        surfaces.release_surface(widest);
+        EXPECT_NE(X11BackImage::make(drawing_, attributes.visual, attributes.depth, 32768, 4, shared), nullptr);
     }
-    EXPECT_EQ(surfaces.live_back_surfaces(), 0);
+    EXPECT_EQ(X11BackImage::live(), 0);
     EXPECT_EQ(x_errors_seen(), errors_before_);
 }
 

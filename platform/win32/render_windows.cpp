@@ -1,4 +1,4 @@
-#include "engine/win32_render_windows.h"
+#include "platform/win32/render_windows.h"
 
 #include <cstring>
 
@@ -29,9 +29,11 @@ void register_classes(HINSTANCE instance) {
     RegisterClassA(&blank);
 }
 
-bool fill(ScreenRect& out, const RECT& r) {
-    out = ScreenRect{r.left, r.top, r.right, r.bottom};
-    return true;
+// A render window destroyed from outside (a host closing its preview)
+// tells the main loop, which ends the run.
+void on_destroyed(HWND window) {
+    SaverEngine* engine = engine_of(window);
+    if (engine != nullptr && engine->on_window_destroyed()) PostMessageA(nullptr, WM_RENDER_CLOSED, 0, 0);
 }
 
 }  // namespace
@@ -44,13 +46,13 @@ LRESULT CALLBACK render_window_proc(HWND window, UINT message, WPARAM wparam, LP
             return 0;
         }
         case WM_DESTROY:
-            if (SaverEngine* engine = engine_of(window)) engine->on_window_destroyed();
+            on_destroyed(window);
             return 0;
         case WM_PAINT: {
             SaverEngine* engine = engine_of(window);
             if (engine == nullptr) break;
-            // Validates the window and, while the display is live, repeats
-            // the last copy of the back surface under the engine's lock.
+            // Validates the window and, while the display is live, shows the
+            // last frame again under the engine's lock.
             PAINTSTRUCT paint;
             BeginPaint(window, &paint);
             engine->on_paint();
@@ -70,8 +72,8 @@ LRESULT CALLBACK render_window_proc(HWND window, UINT message, WPARAM wparam, LP
     return DefWindowProcA(window, message, wparam, lparam);
 }
 
-WindowHandle Win32RenderWindows::create_run_windows(SaverEngine& engine, WindowHandle parent,
-                                                    const ScreenRect& placement) {
+WindowHandle Win32RenderWindows::open_run_window(SaverEngine& engine, WindowHandle parent,
+                                                 const ScreenRect& placement) {
     register_classes(instance_);
     const DWORD style = parent != 0 ? (WS_CHILD | WS_VISIBLE) : (WS_POPUP | WS_VISIBLE);
     HWND render = CreateWindowExA(WS_EX_TOPMOST, "render", nullptr, style, placement.left, placement.top,
@@ -94,32 +96,8 @@ WindowHandle Win32RenderWindows::create_run_windows(SaverEngine& engine, WindowH
     return reinterpret_cast<WindowHandle>(render);
 }
 
-void Win32RenderWindows::destroy_window(WindowHandle window) { DestroyWindow(reinterpret_cast<HWND>(window)); }
-
-void Win32RenderWindows::post_render_closed() { PostMessageA(nullptr, WM_RENDER_CLOSED, 0, 0); }
+void Win32RenderWindows::close_run_window(WindowHandle window) { DestroyWindow(reinterpret_cast<HWND>(window)); }
 
 ScreenRect Win32RenderWindows::primary_screen() {
     return ScreenRect{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-}
-
-bool Win32RenderWindows::window_rect(WindowHandle window, ScreenRect& out) {
-    RECT r;
-    return GetWindowRect(reinterpret_cast<HWND>(window), &r) != 0 && fill(out, r);
-}
-
-bool Win32RenderWindows::client_rect(WindowHandle window, ScreenRect& out) {
-    RECT r;
-    return GetClientRect(reinterpret_cast<HWND>(window), &r) != 0 && fill(out, r);
-}
-
-DotCanvas& Win32RenderWindows::canvas_for(DeviceContext dc) {
-    canvas_.bind(reinterpret_cast<HDC>(dc));
-    return canvas_;
-}
-
-void Win32RenderWindows::draw_text(DeviceContext dc, int32_t x, int32_t y, const char* text, uint32_t colour) {
-    HDC hdc = reinterpret_cast<HDC>(dc);
-    SetBkMode(hdc, TRANSPARENT);
-    SetTextColor(hdc, static_cast<COLORREF>(colour));
-    TextOutA(hdc, x, y, text, static_cast<int>(std::strlen(text)));
 }

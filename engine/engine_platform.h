@@ -1,0 +1,13 @@
+#pragma once
+#include "engine/presenter.h"
+#include "engine/run_windows.h"
+#include "engine/tick_clock.h"
+#include "platform/dot_canvas.h"
+
+// What an engine needs of the platform; the platform outlives its engines.
+struct EnginePlatform {
+    Presenters& presenters;
+    RunWindows& windows;
+    TickClock& clock;
+    PenMaker& pens;
+};

@@ -1,0 +1,58 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "engine/run_windows.h"
+#include "platform/colour.h"
+#include "platform/dot_canvas.h"
+#include "platform/screen_rect.h"
+
+// How the drawing of a frame begins.
+enum class FrameStart {
+    drawing,      // the canvas is cleared to black and takes the frame
+    not_now,      // nothing can be drawn this frame: try again on the next
+    cannot_draw,  // the run has nothing to draw into: it goes on with its clock alone
+};
+
+// How showing a frame went.
+enum class FrameShown {
+    shown,
+    not_now,      // the display would not take it now: the next frame tries again
+    cannot_show,  // the run has nothing to show
+};
+
+// The frame begun: a canvas of the frame's size, and that size.
+struct FrameCanvas {
+    DotCanvas* canvas = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// How one run shows its frames in its window, from the display's set-up to
+// its release (the destructor). Used under the engine's lock only: by the
+// render thread, and by the main thread for a repaint.
+class Presenter {
+public:
+    virtual ~Presenter() = default;
+    // The frame's drawing begins; on drawing, frame holds the canvas.
+    virtual FrameStart begin_frame(FrameCanvas& frame) = 0;
+    // Transparent text in a colour, its top left corner at (x, y) of the
+    // frame begun; only between a begin_frame that gave drawing and end_frame.
+    virtual void draw_text(int32_t x, int32_t y, const char* text, Colour colour) = 0;
+    // The frame's drawing is done; only after a begin_frame that gave drawing.
+    virtual void end_frame() = 0;
+    // Puts the last frame drawn on the screen.
+    virtual FrameShown show() = 0;
+    // The window needs repainting: the last frame shown is shown again.
+    virtual FrameShown show_again() = 0;
+};
+
+// Sets up the display of each run.
+class Presenters {
+public:
+    virtual ~Presenters() = default;
+    // Render thread, under the engine's lock: the presenter of a run in
+    // window over area (the run's placement), or null when the display
+    // cannot be set up for it, and the run shows nothing.
+    virtual std::unique_ptr<Presenter> open(WindowHandle window, const ScreenRect& area) = 0;
+};
