@@ -1,5 +1,6 @@
 // The composition of a frame: the presenter's canvas, cleared, takes the
-// spots stepped and drawn and, full screen, the overlay on top of them.
+// spots stepped and drawn and, full screen, the overlay on top of them; the
+// frame's showing follows.
 #include "engine/saver_engine.h"
 
 namespace {
@@ -17,5 +18,4 @@ void SaverEngine::compose_frame(double dt) {
     spot_field_->advance_and_draw(*frame.canvas, dt);
     if (overlay_text_[0] != '\0' && parent_window_ == 0)
         presenter_->draw_text(kOverlayLeft, frame.height - kOverlayAboveBottom, overlay_text_, kOverlayColour);
-    presenter_->end_frame();
 }

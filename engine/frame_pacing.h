@@ -21,8 +21,8 @@ struct RunningMean32 {
     double add(double sample);
 };
 
-// The larger minus the smaller of two performance-counter readings, at their
-// full 64-bit width: a counter that runs backwards never gives a negative
+// The larger minus the smaller of two readings of the tick clock, at their
+// full 64-bit width: a clock that runs backwards never gives a negative
 // duration, and no pair of readings overflows.
 uint64_t counter_distance(int64_t current, int64_t last);
 

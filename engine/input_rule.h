@@ -19,7 +19,7 @@ constexpr double kInputGapMs = 1000.0;    // a longer gap since last_input_ms re
 constexpr double kInputGraceMs = 1000.0;  // no event counts until elapsed_ms exceeds this
 constexpr int32_t kInputThreshold = 20;   // more counted events than this before an event stop the run
 
-// One WM_KEYDOWN or WM_MOUSEMOVE seen by a render window at the engine's
+// One key press or pointer move seen by a run's window at the engine's
 // elapsed_ms; true when the run is to be stopped. Every window applies the
 // gap test; only a full-screen window records the time and counts, so a
 // preview never stops.

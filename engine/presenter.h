@@ -37,11 +37,9 @@ public:
     // The frame's drawing begins; on drawing, frame holds the canvas.
     virtual FrameStart begin_frame(FrameCanvas& frame) = 0;
     // Transparent text in a colour, its top left corner at (x, y) of the
-    // frame begun; only between a begin_frame that gave drawing and end_frame.
+    // frame begun; only after a begin_frame that gave drawing.
     virtual void draw_text(int32_t x, int32_t y, const char* text, Colour colour) = 0;
-    // The frame's drawing is done; only after a begin_frame that gave drawing.
-    virtual void end_frame() = 0;
-    // Puts the last frame drawn on the screen.
+    // The frame's drawing is done: puts the last frame drawn on the screen.
     virtual FrameShown show() = 0;
     // The window needs repainting: the last frame shown is shown again.
     virtual FrameShown show_again() = 0;

@@ -18,12 +18,12 @@ public:
 
     FrameStart begin_frame(FrameCanvas& frame) override;
     void draw_text(int32_t x, int32_t y, const char* text, Colour colour) override;
-    void end_frame() override;
     FrameShown show() override;
-    FrameShown show_again() override { return show(); }
+    FrameShown show_again() override { return copy_to_window(); }
 
 private:
     void create_back_surface();
+    FrameShown copy_to_window();
     DirectDrawResult blit_with_retries(const ScreenRect& dest, const ScreenRect& source);
 
     DirectDrawApi& api_;
@@ -33,7 +33,7 @@ private:
     SurfaceHandle primary_ = 0;
     ClipperHandle clipper_ = 0;
     SurfaceHandle back_ = 0;
-    DeviceContext dc_ = 0;  // the frame's, between begin_frame and end_frame
+    DeviceContext dc_ = 0;  // the frame's, from its beginning until it is shown
 };
 
 bool DirectDrawPresenter::set_up() {
@@ -70,7 +70,10 @@ DirectDrawPresenter::~DirectDrawPresenter() {
     if (direct_draw_ == 0) return;
     if (primary_ != 0) api_.release_surface(primary_);
     if (clipper_ != 0) api_.release_clipper(clipper_);
-    if (back_ != 0) api_.release_surface(back_);
+    if (back_ != 0) {
+        if (dc_ != 0) api_.release_dc(back_, dc_);
+        api_.release_surface(back_);
+    }
     api_.release_direct_draw(direct_draw_);
 }
 
@@ -100,10 +103,6 @@ void DirectDrawPresenter::draw_text(int32_t x, int32_t y, const char* text, Colo
     api_.draw_text(dc_, x, y, text, colour);
 }
 
-void DirectDrawPresenter::end_frame() {
-    api_.release_dc(back_, dc_);
-    dc_ = 0;
-}
 
 DirectDrawResult DirectDrawPresenter::blit_with_retries(const ScreenRect& dest, const ScreenRect& source) {
     DirectDrawResult result = kDirectDrawOk;
@@ -119,6 +118,15 @@ DirectDrawResult DirectDrawPresenter::blit_with_retries(const ScreenRect& dest, 
 }
 
 FrameShown DirectDrawPresenter::show() {
+    // The frame's drawing is done with its device context.
+    if (dc_ != 0) {
+        api_.release_dc(back_, dc_);
+        dc_ = 0;
+    }
+    return copy_to_window();
+}
+
+FrameShown DirectDrawPresenter::copy_to_window() {
     if (back_ == 0 || primary_ == 0) return FrameShown::cannot_show;
     ScreenRect dest;
     if (!api_.window_rect(window_, dest)) return FrameShown::not_now;

@@ -18,7 +18,7 @@
 //   drawing" reissues the blit, a lost surface restores the primary surface
 //   (and the back surface, if lost) first; after 64 attempts it gives up
 //   until the next frame, so that the engine's lock is never held for good;
-// - a repaint: the same blit.
+// - a repaint: the same blit, of the last frame shown.
 class DirectDrawPresenters final : public Presenters {
 public:
     explicit DirectDrawPresenters(DirectDrawApi& api) : api_(api) {}

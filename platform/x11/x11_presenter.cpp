@@ -190,7 +190,6 @@ public:
         return FrameStart::drawing;
     }
     void draw_text(int32_t x, int32_t y, const char* text, Colour colour) override;
-    void end_frame() override {}
     FrameShown show() override {
         if (!image_) return FrameShown::cannot_show;
         image_->put(window_, gc_, width_, height_);

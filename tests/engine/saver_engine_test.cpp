@@ -325,6 +325,61 @@ TEST(SaverEngine, StartOnAStartedEngineOnlyResetsItsClock) {
     EXPECT_EQ(platform.windows.destroyed().size(), 1u);
 }
 
+// A driver of its own (a browser's animation callback) runs the frames
+// without the engine's thread, one operation per frame, with the render
+// thread's figures: at 1/60 s a frame, a target of 30 frames a second makes
+// the sleep grow by one a frame, and the load is what the sleep after the
+// previous frame left of it.
+TEST(SaverEngine, FramesRunWithoutTheEngineThreadKeepTheRenderThreadsFigures) {
+    FakePlatform platform;
+    int notices = 0;
+    {
+        SaverEngine engine(platform.services);
+        engine.set_finish_notice([&notices] { ++notices; });
+        engine.set_setting("targetfps", "30");
+        engine.set_setting("showcpu", "1");
+        RunFigures figures;
+        ASSERT_TRUE(engine.begin_frames(0, kScreen, figures));
+        EXPECT_NE(engine.window(), 0u);
+        const struct {
+            double previous_sleep_ms;  // what the driver slept after the frame before
+            int32_t sleep_ms;
+            const char* overlay;
+        } frames[] = {{0.0, 2, "CPU: 3"}, {0.0, 3, "CPU: 6"}, {16.667 / 2, 4, "CPU: 7"}, {16.667, 5, "CPU: 7"}};
+        for (const auto& expected : frames) {
+            figures.previous_sleep_ms = expected.previous_sleep_ms;
+            const FrameDone done = engine.frame(figures);
+            EXPECT_EQ(done.sleep_ms, expected.sleep_ms);
+            EXPECT_FALSE(done.last_frame);
+            EXPECT_STREQ(Probe::overlay_text(engine), expected.overlay);
+        }
+        EXPECT_EQ(platform.display.fills(), 4);
+        EXPECT_EQ(platform.display.shown(), 4);
+        EXPECT_EQ(platform.display.dcs_out(), 0);
+        EXPECT_TRUE(engine.on_paint());
+        EXPECT_EQ(platform.display.shown(), 5);
+        EXPECT_GT(Probe::elapsed_ms(engine).load(), 4 * 16.0);
+        engine.end_frames();
+        EXPECT_EQ(notices, 1);
+        EXPECT_EQ(engine.window(), 0u);
+        EXPECT_FALSE(Probe::running(engine));
+        EXPECT_EQ(platform.display.live_objects(), 0);
+        EXPECT_EQ(platform.windows.destroyed().size(), 1u);
+        EXPECT_EQ(platform.windows.posted(), 0);
+        EXPECT_FALSE(engine.on_paint());
+
+        // A display that cannot be set up: nothing to drive, and the run ends as a stop ends it.
+        platform.display.fail_direct_draw = true;
+        EXPECT_FALSE(engine.begin_frames(0, kScreen, figures));
+        engine.end_frames();
+        EXPECT_EQ(notices, 2);
+        EXPECT_EQ(platform.windows.destroyed().size(), 2u);
+        engine.set_finish_notice(nullptr);
+    }
+    EXPECT_EQ(notices, 2);
+    EXPECT_EQ(platform.display.live_objects(), 0);
+}
+
 TEST(SaverEngine, CounterRunningBackwardsNeverGivesANegativeFrame) {
     FakePlatform platform;
     platform.clock.step = -16667;

@@ -119,7 +119,7 @@ TEST_F(RenderWindows, PreviewWindowIsAChildOfThePlacementsSize) {
     EXPECT_EQ(GetWindowLongPtrA(render, 0), reinterpret_cast<LONG_PTR>(&engine_));
 
     ScreenRect client;
-    ASSERT_TRUE(services_.windows.client_rect(made, client));
+    ASSERT_TRUE(services_.display.client_rect(made, client));
     EXPECT_EQ(client.left, 0);
     EXPECT_EQ(client.top, 0);
     EXPECT_EQ(client.right, 152);
@@ -128,7 +128,7 @@ TEST_F(RenderWindows, PreviewWindowIsAChildOfThePlacementsSize) {
     POINT origin{0, 0};
     ClientToScreen(host_, &origin);
     ScreenRect on_screen;
-    ASSERT_TRUE(services_.windows.window_rect(made, on_screen));
+    ASSERT_TRUE(services_.display.window_rect(made, on_screen));
     EXPECT_EQ(on_screen.left, origin.x);
     EXPECT_EQ(on_screen.top, origin.y);
     EXPECT_EQ(on_screen.right, origin.x + 152);
@@ -157,7 +157,7 @@ TEST_F(RenderWindows, FullScreenWindowCoversThePlacementAboveOthers) {
     EXPECT_EQ(style & (WS_CHILD | WS_VISIBLE | WS_POPUP), WS_POPUP | WS_VISIBLE);
     EXPECT_NE(GetWindowLongA(render, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
     ScreenRect on_screen;
-    ASSERT_TRUE(services_.windows.window_rect(made, on_screen));
+    ASSERT_TRUE(services_.display.window_rect(made, on_screen));
     EXPECT_EQ(on_screen.right - on_screen.left, screen.right);
     EXPECT_EQ(on_screen.bottom - on_screen.top, screen.bottom);
 

@@ -195,7 +195,6 @@ TEST_P(X11EngineTest, DotsShowAsTheCommandLineToolRasterisesThem) {
             c->line_to(dot.x + 1, dot.y);
         }
     }
-    presenter->end_frame();
     ASSERT_EQ(presenter->show(), FrameShown::shown);
 
     const std::array<PenHandle, kRampSize> ramp{small, even, odd, gone};
