@@ -299,6 +299,48 @@ TEST(SaverEngine, AStopByInputCanStartTheEngineAgainFromOnFinished) {
     EXPECT_EQ(platform.windows.posted(), 0);
 }
 
+// The one way every shell starts a run again (a resized window, the Setup
+// dialog's Preview): the run ends without its notice, what must change
+// while no run is live changes, and the new run gives the new notice.
+TEST(SaverEngine, RestartEndsTheRunQuietlyAndStartsOneWithTheNewNotice) {
+    FakePlatform platform;
+    SaverEngine engine(platform.services);
+    int first = 0, second = 0, idle_calls = 0;
+    engine.set_finish_notice([&first] { ++first; });
+    engine.start(0, kScreen);
+    ASSERT_TRUE(eventually([&] { return engine_running(engine); }));
+    engine.restart(kPreviewHost, ScreenRect{0, 0, 128, 84}, [&second] { ++second; }, [&] {
+        ++idle_calls;
+        EXPECT_FALSE(Probe::render_thread_joinable(engine));
+        EXPECT_EQ(engine.window(), 0u);
+        EXPECT_EQ(platform.display.live_objects(), 0);
+        engine.set_setting("showfps", "1");
+    });
+    EXPECT_EQ(idle_calls, 1);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(platform.windows.destroyed().size(), 1u);
+    EXPECT_EQ(Probe::parent_window(engine), kPreviewHost);
+    ASSERT_TRUE(eventually([&] { return engine_running(engine); }));
+    const int copies = platform.display.copies();
+    ASSERT_TRUE(eventually([&] { return platform.display.copies() > copies + 3; }));
+    engine.stop();
+    EXPECT_EQ(std::string(Probe::overlay_text(engine)).rfind("FPS: ", 0), 0u);  // the setting made while idle
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(platform.windows.destroyed().size(), 2u);
+    EXPECT_EQ(platform.display.live_objects(), 0);
+
+    // On an idle engine it is a start with the new notice.
+    engine.restart(0, kScreen, [&first] { ++first; });
+    EXPECT_EQ(second, 1);
+    ASSERT_TRUE(eventually([&] { return engine_running(engine); }));
+    engine.stop();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+    engine.set_finish_notice(nullptr);
+}
+
 TEST(SaverEngine, WindowDestroyedFromOutsidePostsOnceStopPostsNothing) {
     FakePlatform platform;
     SaverEngine engine(platform.services);
