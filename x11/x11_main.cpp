@@ -136,7 +136,7 @@ bool use_existing_window(Display* display, Window window, RunWindow& run) {
 }
 
 // The area a run draws in, from the window's corner: a window far larger
-// than any screen is drawn in part, so that its back surface stays bounded.
+// than any screen is drawn in part, so that its back image stays bounded.
 ScreenRect placement_of(const RunWindow& run) { return bounded_drawing_area(run.width, run.height); }
 
 bool point_at(Display* drawing, X11Platform& platform, const RunWindow& run) {
@@ -336,7 +336,7 @@ int main(int argc, char** argv) {
     const int exit_code = running ? loop.run_until_closed() : 1;
 
     engine->set_finish_notice(nullptr);
-    engine.reset();  // stops the run: the render thread ends and frees its surfaces
+    engine.reset();  // stops the run: the render thread ends and frees its back image
     platform.reset();
     XCloseDisplay(drawing);
     if (run.own) XDestroyWindow(events, run.window);

@@ -26,16 +26,16 @@ uint64_t back_image_pixels(int32_t width, int32_t height) {
 
 ScreenRect bounded_drawing_area(int32_t width, int32_t height) {
     if (width <= 0 || height <= 0 ||
-        (width <= kMaxBackSurfaceSide && height <= kMaxBackSurfaceSide &&
-         back_image_pixels(width, height) <= kMaxBackSurfacePixels))
+        (width <= kMaxBackImageSide && height <= kMaxBackImageSide &&
+         back_image_pixels(width, height) <= kMaxBackImagePixels))
         return ScreenRect{0, 0, width, height};
-    double scale = std::sqrt(static_cast<double>(kMaxBackSurfacePixels) /
+    double scale = std::sqrt(static_cast<double>(kMaxBackImagePixels) /
                              (static_cast<double>(width) * static_cast<double>(height)));
-    scale = std::min({scale, static_cast<double>(kMaxBackSurfaceSide) / width,
-                      static_cast<double>(kMaxBackSurfaceSide) / height, 1.0});
+    scale = std::min({scale, static_cast<double>(kMaxBackImageSide) / width,
+                      static_cast<double>(kMaxBackImageSide) / height, 1.0});
     int32_t bounded_width = std::max(4, static_cast<int32_t>(width * scale) & ~3);
     int32_t bounded_height = std::max(4, static_cast<int32_t>(height * scale) & ~3);
-    while (back_image_pixels(bounded_width, bounded_height) > kMaxBackSurfacePixels) {
+    while (back_image_pixels(bounded_width, bounded_height) > kMaxBackImagePixels) {
         if (bounded_width >= bounded_height)
             bounded_width -= 4;
         else
@@ -52,8 +52,8 @@ std::atomic<int> X11BackImage::live_{0};
 std::unique_ptr<X11BackImage> X11BackImage::make(Display* display, Visual* visual, int depth, uint32_t width,
                                                  uint32_t height, bool shared) {
     if (display == nullptr || !visual_takes_xrgb(visual, depth) || width == 0 || height == 0 ||
-        width > kMaxBackSurfaceSide || height > kMaxBackSurfaceSide ||
-        uint64_t{width} * height > kMaxBackSurfacePixels)
+        width > kMaxBackImageSide || height > kMaxBackImageSide ||
+        uint64_t{width} * height > kMaxBackImagePixels)
         return nullptr;
     std::unique_ptr<X11BackImage> made(new X11BackImage(display));
     const bool ok = shared ? made->make_shared(visual, depth, width, height)

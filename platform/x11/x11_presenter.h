@@ -16,8 +16,8 @@
 // while a window resized far beyond any screen (X allows 65535 a side:
 // 17 GB of pixels) takes a bounded share of memory. No side is longer than
 // 32768, the reach of the protocol's coordinates.
-constexpr uint64_t kMaxBackSurfacePixels = uint64_t{1} << 26;
-constexpr int32_t kMaxBackSurfaceSide = 32768;
+constexpr uint64_t kMaxBackImagePixels = uint64_t{1} << 26;
+constexpr int32_t kMaxBackImageSide = 32768;
 
 // The area a run draws in a window of that size, from its top left corner:
 // the whole window, or where the back image (each side rounded up to 4)

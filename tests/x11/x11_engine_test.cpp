@@ -1,8 +1,7 @@
-// The engine over the X11 platform services on a real X server (Xvfb, from
-// with_xvfb.py): what the window shows is exactly the back surface the
-// shared rasteriser drew into its back image, through MIT-SHM and through
-// XPutImage. Run
-// natively, under ASan/UBSan and under ThreadSanitizer.
+// The engine over the X11 presenter on a real X server (Xvfb, from
+// with_xvfb.py): what the window shows is exactly the back image the shared
+// rasteriser drew, through MIT-SHM and through XPutImage. Run natively,
+// under ASan/UBSan and under ThreadSanitizer.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -32,7 +31,7 @@ namespace {
 using pd_test::eventually;
 using Probe = SaverEngineProbe;
 
-constexpr int kWidth = 322;  // not a multiple of 4: the back surface is wider than the window
+constexpr int kWidth = 322;  // not a multiple of 4: the back image is wider than the window
 constexpr int kHeight = 241;
 
 // The window's pixels as 0x00RRGGBB, read back from the server.
@@ -121,7 +120,7 @@ TEST_P(X11EngineTest, TheWindowShowsExactlyTheBackSurface) {
         const std::vector<uint32_t> drawn = image_pixels(back, kWidth, kHeight);
         const std::vector<uint32_t> shown = window_pixels(events_, window_, kWidth, kHeight);
         ASSERT_EQ(shown.size(), drawn.size());
-        EXPECT_TRUE(shown == drawn) << "the window differs from the back surface";
+        EXPECT_TRUE(shown == drawn) << "the window differs from the back image";
         // Every pixel is the background or a colour of the ramp of the stored colours.
         std::set<uint32_t> allowed{0};
         for (Colour c : ramp) allowed.insert(xrgb_pixel(c));
@@ -245,7 +244,7 @@ struct DrawingAreaCase {
 };
 
 // A window of any size X allows is drawn from its corner in an area whose
-// back surface keeps within the bounds: the whole window while it fits,
+// back image keeps within the bounds: the whole window while it fits,
 // else nearly its shape at nearly the bound.
 TEST(X11DrawingArea, AWindowBeyondTheBoundsIsDrawnInPartAtTheBound) {
     const DrawingAreaCase cases[] = {
@@ -265,14 +264,14 @@ TEST(X11DrawingArea, AWindowBeyondTheBoundsIsDrawnInPartAtTheBound) {
             continue;
         }
         const uint64_t back_width = rounded_up_to_4(area.right), back_height = rounded_up_to_4(area.bottom);
-        EXPECT_LE(back_width * back_height, kMaxBackSurfacePixels) << shown;
-        EXPECT_LE(back_width, static_cast<uint64_t>(kMaxBackSurfaceSide)) << shown;
-        EXPECT_LE(back_height, static_cast<uint64_t>(kMaxBackSurfaceSide)) << shown;
+        EXPECT_LE(back_width * back_height, kMaxBackImagePixels) << shown;
+        EXPECT_LE(back_width, static_cast<uint64_t>(kMaxBackImageSide)) << shown;
+        EXPECT_LE(back_height, static_cast<uint64_t>(kMaxBackImageSide)) << shown;
         EXPECT_TRUE(area.right <= c.width && area.bottom <= c.height) << shown;
         // At the bound: nearly all of its area, or its longest side.
-        EXPECT_TRUE(back_width * back_height >= kMaxBackSurfacePixels / 100 * 99 ||
-                    back_width >= static_cast<uint64_t>(kMaxBackSurfaceSide) - 4 ||
-                    back_height >= static_cast<uint64_t>(kMaxBackSurfaceSide) - 4)
+        EXPECT_TRUE(back_width * back_height >= kMaxBackImagePixels / 100 * 99 ||
+                    back_width >= static_cast<uint64_t>(kMaxBackImageSide) - 4 ||
+                    back_height >= static_cast<uint64_t>(kMaxBackImageSide) - 4)
             << shown << ": " << area.right << " x " << area.bottom;
         // Of nearly the window's shape.
         const double shape = static_cast<double>(c.width) / c.height;
