@@ -10,7 +10,7 @@
 
 #include "sim/random.h"
 #include "sim/spot_field.h"
-#include "platform/software/software_canvas.h"
+#include "software/software_canvas.h"
 
 namespace {
 

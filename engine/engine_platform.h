@@ -2,7 +2,7 @@
 #include "engine/presenter.h"
 #include "engine/run_windows.h"
 #include "engine/tick_clock.h"
-#include "platform/dot_canvas.h"
+#include "sim/dot_canvas.h"
 
 // What an engine needs of the platform; the platform outlives its engines.
 struct EnginePlatform {

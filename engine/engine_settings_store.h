@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/screen_rect.h"
+#include "sim/screen_rect.h"
 #include "settings/key_value_store.h"
 
 class SaverEngine;

@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "engine/run_windows.h"
-#include "platform/colour.h"
-#include "platform/dot_canvas.h"
-#include "platform/screen_rect.h"
+#include "sim/colour.h"
+#include "sim/dot_canvas.h"
+#include "sim/screen_rect.h"
 
 // How the drawing of a frame begins.
 enum class FrameStart {

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/screen_rect.h"
+#include "sim/screen_rect.h"
 
 class SaverEngine;
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/command_line.h"
+#include "windows/command_line.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

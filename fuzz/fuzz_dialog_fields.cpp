@@ -18,7 +18,7 @@
 #include "tests/engine/fake_platform.h"
 #include "settings/setting_text.h"
 #include "settings/settings_store.h"
-#include "setup/setup_fields.h"
+#include "windows/setup/setup_fields.h"
 #include "tests/settings/fake_store.h"
 
 namespace {

@@ -151,7 +151,7 @@ std::vector<FileLine> file_lines(const std::string& file) {
 bool is_colour(std::size_t setting) { return setting == 5 || setting == 6; }
 
 // The text the engine gets from a readable line: "#RRGGBB" of a colour as
-// its COLORREF number, and only what precedes a zero.
+// its stored colour number, and only what precedes a zero.
 std::string applied_text(const std::string& file, const FileLine& line) {
     const std::string text = file.substr(line.equals + 1, line.text_end - line.equals - 1);
     if (is_colour(line.setting) && text.size() == 7 && text[0] == '#') {

@@ -26,7 +26,7 @@
 #include "fuzz/fuzz_support.h"
 #include "tests/engine/fake_platform.h"
 #include "settings/settings_store.h"
-#include "settings/win32_registry_store.h"
+#include "windows/registry_store.h"
 #include "tests/settings/fake_registry_calls.h"
 
 namespace {

@@ -49,7 +49,7 @@ SCRIPT
 fi
 
 bash scripts/build.sh win32
-saver="$PWD/build/win32/app/pellidrift.scr"
+saver="$PWD/build/win32/windows/pellidrift.scr"
 args=("$@")
 [ "${#args[@]}" -gt 0 ] || args=(/s)
 export PELLIDRIFT_WINEPREFIX="${PELLIDRIFT_WINEPREFIX:-$PWD/build/wineprefix}"

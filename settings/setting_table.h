@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 
-#include "res/setup_dialog_ids.h"
 #include "settings/setting_text.h"
 
 // Which setting a row is; its owner binds it to the value it holds.
@@ -33,7 +32,7 @@ enum class SettingOwner { engine, simulation };
 // give it:
 //   signed_int  32-bit signed, "%i", any 32-bit value
 //   count       32-bit signed, "%u" of its bits, 0 to 2^31 - 1
-//   colour      COLORREF, "%u", 0 to 0xFFFFFF
+//   colour      red, green, blue in bits 0-23 (sim/colour.h), "%u", 0 to 0xFFFFFF
 //   real        double, "%f", any finite value
 // Reading is lenient for every kind (setting_text.h).
 enum class SettingKind { signed_int, count, colour, real };
@@ -51,8 +50,9 @@ enum class DialogControl {
     colour_swatch  // the colour being edited; reads it back as "%u"
 };
 
+// The control itself (its id in the dialog's template) is the dialog's own:
+// setting_control_id() in the Setup dialog's field logic.
 struct DialogField {
-    int control_id;
     DialogControl control;
     // One of the "Interaction parameters", which "calculate" fills.
     bool calculated;
@@ -97,48 +97,48 @@ struct SettingRow {
 inline constexpr std::array<SettingRow, 13> kSettingTable = {{
     {SettingId::targetfps, "targetfps", SettingOwner::engine, SettingKind::signed_int,
      SettingDefault::construction_value, 60, "targetfps", "frame rate aimed at",
-     {IDC_TARGET_FPS, DialogControl::edit, false, 2},
+     {DialogControl::edit, false, 2},
      {"targetfps", PageControl::spin_button, "Target FPS", "1", "240", nullptr, nullptr}},
     {SettingId::showfps, "showfps", SettingOwner::engine, SettingKind::signed_int,
      SettingDefault::construction_value, 0, "showfps", "the frame rate in the overlay when nonzero",
-     {IDC_SHOW_FPS, DialogControl::check_box, false, 3},
+     {DialogControl::check_box, false, 3},
      {"showfps", PageControl::check_box, "Show frame rate", nullptr, nullptr, nullptr, nullptr}},
     {SettingId::showcpu, "showcpu", SettingOwner::engine, SettingKind::signed_int,
      SettingDefault::construction_value, 0, "showcpu", "the load in the overlay when nonzero",
-     {IDC_SHOW_CPU, DialogControl::check_box, false, 4},
+     {DialogControl::check_box, false, 4},
      {"showcpu", PageControl::check_box, "Show load", nullptr, nullptr, nullptr, nullptr}},
     {SettingId::dot_num, "dot_num", SettingOwner::simulation, SettingKind::count, SettingDefault::area_defaults, 0,
-     "dot-num", "number of spots", {IDC_SPOT_COUNT, DialogControl::edit, true, 7},
+     "dot-num", "number of spots", {DialogControl::edit, true, 7},
      {"dotnum", PageControl::slider, "Number of spots", "1", "2000", "Few", "Many"}},
     {SettingId::dot_size, "dot_size", SettingOwner::simulation, SettingKind::count, SettingDefault::area_defaults,
-     0, "dot-size", "diameter of the spots in pixels", {IDC_SPOT_SIZE, DialogControl::edit, false, 1},
+     0, "dot-size", "diameter of the spots in pixels", {DialogControl::edit, false, 1},
      {"dotsize", PageControl::spin_button, "Spot size", "1", "100", nullptr, nullptr}},
     {SettingId::color1, "color1", SettingOwner::simulation, SettingKind::colour, SettingDefault::area_defaults, 0,
-     "color1", "colour of the slowest spots", {IDC_SLOWEST_COLOR, DialogControl::colour_swatch, false, 5},
+     "color1", "colour of the slowest spots", {DialogControl::colour_swatch, false, 5},
      {"color1", PageControl::colour_text, "Slowest color (#RRGGBB)", nullptr, nullptr, nullptr, nullptr}},
     {SettingId::color2, "color2", SettingOwner::simulation, SettingKind::colour, SettingDefault::area_defaults, 0,
      "color2", "colour the ramp runs toward, of the fastest spots",
-     {IDC_FASTEST_COLOR, DialogControl::colour_swatch, false, 6},
+     {DialogControl::colour_swatch, false, 6},
      {"color2", PageControl::colour_text, "Fastest color (#RRGGBB)", nullptr, nullptr, nullptr, nullptr}},
     {SettingId::radius1, "radius1", SettingOwner::simulation, SettingKind::real, SettingDefault::area_defaults, 0,
-     "radius1", "gravity (attraction) radius in pixels", {IDC_GRAVITY_RADIUS, DialogControl::edit, true, 8},
+     "radius1", "gravity (attraction) radius in pixels", {DialogControl::edit, true, 8},
      {"gravityradius", PageControl::slider, "Gravity radius", "1.0", "500.0", "Short", "Long"}},
     {SettingId::radius2, "radius2", SettingOwner::simulation, SettingKind::real, SettingDefault::area_defaults, 0,
-     "radius2", "repulsion radius in pixels", {IDC_REPULSION_RADIUS, DialogControl::edit, true, 9},
+     "radius2", "repulsion radius in pixels", {DialogControl::edit, true, 9},
      {"repulsionradius", PageControl::slider, "Repulsion radius", "0.5", "250.0", "Short", "Long"}},
     {SettingId::sott, "sott", SettingOwner::simulation, SettingKind::real, SettingDefault::area_defaults, 0, "sott",
-     "repulsion strength", {IDC_REPULSION_K, DialogControl::edit, true, 11},
+     "repulsion strength", {DialogControl::edit, true, 11},
      {"repulsionk", PageControl::slider, "Repulsion k", "0.0", "50000.0", "Weak", "Strong"}},
     {SettingId::spri, "spri", SettingOwner::simulation, SettingKind::real, SettingDefault::area_defaults, 0, "spri",
-     "gravity (attraction) strength", {IDC_GRAVITY_K, DialogControl::edit, true, 10},
+     "gravity (attraction) strength", {DialogControl::edit, true, 10},
      {"gravityk", PageControl::slider, "Gravity k", "0.0", "5000.0", "Weak", "Strong"}},
     {SettingId::minstartspd, "minstartspd", SettingOwner::simulation, SettingKind::real,
      SettingDefault::area_defaults, 0, "minstartspd", "least start speed, pixels per 1/60 s",
-     {IDC_MIN_START_SPEED, DialogControl::edit, true, 12},
+     {DialogControl::edit, true, 12},
      {"minstartspeed", PageControl::slider, "Min start speed", "0.0", "20.0", "Slow", "Fast"}},
     {SettingId::maxstartspd, "maxstartspd", SettingOwner::simulation, SettingKind::real,
      SettingDefault::area_defaults, 0, "maxstartspd", "greatest start speed, pixels per 1/60 s",
-     {IDC_MAX_START_SPEED, DialogControl::edit, true, 13},
+     {DialogControl::edit, true, 13},
      {"maxstartspeed", PageControl::slider, "Max start speed", "0.0", "40.0", "Slow", "Fast"}},
 }};
 

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/screen_rect.h"
+#include "sim/screen_rect.h"
 #include "settings/key_value_store.h"
 #include "settings/setting_visitor.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <array>
 
-#include "platform/colour.h"
+#include "sim/colour.h"
 
 constexpr int kRampSize = 50;
 

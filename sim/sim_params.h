@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/colour.h"
-#include "platform/screen_rect.h"
+#include "sim/colour.h"
+#include "sim/screen_rect.h"
 
 // The ten settable parameters of the simulation, in their enumeration order.
 // No range is enforced on any of them.

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "platform/dot_canvas.h"
-#include "platform/screen_rect.h"
+#include "sim/dot_canvas.h"
+#include "sim/screen_rect.h"
 #include "settings/setting_visitor.h"
 #include "sim/colour_ramp.h"
 #include "sim/neighbour_grid.h"

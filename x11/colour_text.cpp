@@ -11,7 +11,7 @@ int hex_digit(char c) {
 
 }  // namespace
 
-bool parse_hash_colour(const std::string& text, uint32_t& colourref) {
+bool parse_hash_colour(const std::string& text, uint32_t& colour_number) {
     if (text.size() != 7 || text[0] != '#') return false;
     uint32_t rgb = 0;
     for (std::size_t i = 1; i < 7; ++i) {
@@ -19,6 +19,6 @@ bool parse_hash_colour(const std::string& text, uint32_t& colourref) {
         if (digit < 0) return false;
         rgb = rgb * 16 + static_cast<uint32_t>(digit);
     }
-    colourref = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+    colour_number = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
     return true;
 }

@@ -62,9 +62,9 @@ bool setting_text(SettingKind kind, const std::string& value, std::string& text)
         case SettingKind::signed_int:
         case SettingKind::count: return whole_number_in(value, range.low, range.high, number);
         case SettingKind::colour: {
-            uint32_t colourref = 0;
-            if (parse_hash_colour(value, colourref)) {
-                text = std::to_string(colourref);
+            uint32_t colour_number = 0;
+            if (parse_hash_colour(value, colour_number)) {
+                text = std::to_string(colour_number);
                 return true;
             }
             return whole_number_in(value, range.low, range.high, number);
@@ -244,7 +244,7 @@ const char* setting_value_word(SettingKind kind) {
     switch (kind) {
         case SettingKind::signed_int: return "INTEGER";
         case SettingKind::count: return "COUNT";
-        case SettingKind::colour: return "#RRGGBB|COLORREF";
+        case SettingKind::colour: return "#RRGGBB|NUMBER";
         case SettingKind::real: return "NUMBER";
     }
     return "";

@@ -42,7 +42,7 @@ struct ParsedOptions {
 // setting's name with '-' for '_' (--dot-num 400, --targetfps 30, --color1
 // '#7d7d64'); --fps is --showfps 1; --delay MICROSECONDS sets the target
 // frame rate to one frame per that time (1000000 / MICROSECONDS, at least
-// 1). A colour is a COLORREF number (red in the low byte) or #RRGGBB. With
+// 1). A colour is the stored number (red in the low byte) or #RRGGBB. With
 // a window of its own a value that is not a whole number of its kind in
 // the range of the setting's type is an error (so is a real that is not
 // finite); on an existing window (under the daemon) any text goes to the

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/posix/file_links.h"
+#include "posix/file_links.h"
 #include "settings/settings_store.h"
 #include "x11/colour_text.h"
 
@@ -181,10 +181,10 @@ StoreOutcome SettingsFile::read_value(StoreKey key, uint32_t index, ValueBuffer&
     const std::size_t name_size = value.equals - value.name_begin;
     std::string text = text_of(index);
     const std::string own_name(file_.data() + value.name_begin, strnlen(file_.data() + value.name_begin, name_size));
-    uint32_t colourref = 0;
+    uint32_t colour_number = 0;
     if ((value_names_equal(own_name.c_str(), "color1") || value_names_equal(own_name.c_str(), "color2")) &&
-        parse_hash_colour(text, colourref))
-        text = std::to_string(colourref);
+        parse_hash_colour(text, colour_number))
+        text = std::to_string(colour_number);
     if (name_size + 1 > name.capacity || text.size() + 1 > text_buffer.capacity) {
         value.refused = true;
         return StoreOutcome::too_long;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/software/software_canvas.h"
+#include "software/software_canvas.h"
 
 namespace {
 

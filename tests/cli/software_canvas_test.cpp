@@ -7,7 +7,7 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/software/software_canvas.h"
+#include "software/software_canvas.h"
 
 namespace {
 

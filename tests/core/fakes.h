@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/colour.h"
-#include "platform/dot_canvas.h"
-#include "platform/screen_rect.h"
+#include "sim/colour.h"
+#include "sim/dot_canvas.h"
+#include "sim/screen_rect.h"
 #include "settings/setting_visitor.h"
 #include "sim/spot.h"
 

@@ -58,15 +58,14 @@ TEST(SettingTable, RowsAreTheThirteenSettingsInTheirStoredOrder) {
     EXPECT_EQ(find_setting(nullptr), nullptr);
 }
 
-// Options, dialog controls, read-back places and page ids each name one
-// setting; "calculate" fills exactly the seven interaction fields.
+// Options, read-back places and page ids each name one setting (the
+// dialog's controls: the Setup field tests); "calculate" fills exactly the seven interaction fields.
 TEST(SettingTable, EachPlaceNamesOneSetting) {
     std::set<std::string> options, page_ids, calculated;
-    std::set<int> controls, read_positions;
+    std::set<int> read_positions;
     for (const SettingRow& row : kSettingTable) {
         EXPECT_TRUE(options.insert(row.option).second) << row.name;
         EXPECT_TRUE(page_ids.insert(row.page.id).second) << row.name;
-        EXPECT_TRUE(controls.insert(row.dialog.control_id).second) << row.name;
         EXPECT_TRUE(read_positions.insert(row.dialog.read_position).second) << row.name;
         EXPECT_GE(row.dialog.read_position, 1) << row.name;
         EXPECT_LE(row.dialog.read_position, 13) << row.name;

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "display/monitor_platform.h"
-#include "platform/screen_rect.h"
+#include "windows/monitors/monitor_platform.h"
+#include "sim/screen_rect.h"
 
 namespace pd_test {
 

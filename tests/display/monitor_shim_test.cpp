@@ -11,7 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "display/monitor_shim.h"
+#include "windows/monitors/monitor_shim.h"
 #include "tests/display/fake_monitor_platform.h"
 
 namespace {

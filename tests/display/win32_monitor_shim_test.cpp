@@ -12,8 +12,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "display/monitor_shim.h"
-#include "display/win32_monitor_platform.h"
+#include "windows/monitors/monitor_shim.h"
+#include "windows/monitors/win32_monitor_platform.h"
 #include "tests/display/fake_monitor_platform.h"
 
 namespace {

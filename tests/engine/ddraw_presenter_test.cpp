@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/ddraw_presenter.h"
+#include "windows/ddraw_presenter.h"
 #include "tests/engine/fake_platform.h"
 
 namespace {

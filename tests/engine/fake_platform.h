@@ -20,8 +20,8 @@
 
 #include "engine/engine_platform.h"
 #include "engine/saver_engine.h"
-#include "platform/win32/ddraw_api.h"
-#include "platform/win32/ddraw_presenter.h"
+#include "windows/ddraw_api.h"
+#include "windows/ddraw_presenter.h"
 
 namespace pd_test {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/engine_settings.h"
-#include "platform/dot_canvas.h"
+#include "sim/dot_canvas.h"
 #include "settings/settings_store.h"
 #include "sim/spot_field.h"
 

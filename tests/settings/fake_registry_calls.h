@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/win32_registry_store.h"
+#include "windows/registry_store.h"
 
 namespace pd_test {
 

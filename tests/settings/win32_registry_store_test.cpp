@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "settings/settings_store.h"
-#include "settings/win32_registry_store.h"
+#include "windows/registry_store.h"
 #include "tests/settings/engine_owner.h"
 #include "tests/settings/fake_registry_calls.h"
 

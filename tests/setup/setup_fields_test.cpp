@@ -1,18 +1,20 @@
 // The Setup dialog's field logic over recording controls: which setting
 // lands in which control, the read-back order and bounds, and the defaults
 // of "calculate".
-#include "setup/setup_fields.h"
+#include "windows/setup/setup_fields.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/saver_engine.h"
+#include "settings/setting_table.h"
 #include "tests/engine/fake_platform.h"
 
 namespace {
@@ -257,6 +259,16 @@ TEST(SetupFields, PreviewAreaIsRoundedUpToMultiplesOfFour) {
         EXPECT_EQ((std::vector<int32_t>{r.left, r.top, r.right, r.bottom}),
                   (std::vector<int32_t>{c.out.left, c.out.top, c.out.right, c.out.bottom}))
             << c.in.right << " x " << c.in.bottom;
+    }
+}
+
+// Each setting is shown in a control of its own.
+TEST(SetupFields, EachSettingHasAControlOfItsOwn) {
+    std::set<int> controls;
+    for (const SettingRow& row : kSettingTable) {
+        const int id = setting_control_id(row.id);
+        EXPECT_NE(id, 0) << row.name;
+        EXPECT_TRUE(controls.insert(id).second) << row.name;
     }
 }
 

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/win32/ddraw_api.h"
-#include "platform/win32/ddraw_display.h"
-#include "platform/win32/gdi_drawing.h"
+#include "windows/ddraw_api.h"
+#include "windows/ddraw_display.h"
+#include "windows/gdi_drawing.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include "display/monitor_shim.h"
+#include "windows/monitors/monitor_shim.h"
 #include "engine/saver_engine.h"
-#include "platform/win32/ddraw_display.h"
-#include "platform/win32/ddraw_presenter.h"
-#include "platform/win32/gdi_drawing.h"
-#include "platform/win32/performance_counter.h"
-#include "platform/win32/render_windows.h"
+#include "windows/ddraw_display.h"
+#include "windows/ddraw_presenter.h"
+#include "windows/gdi_drawing.h"
+#include "windows/performance_counter.h"
+#include "windows/render_windows.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "res/setup_dialog_ids.h"
+#include "windows/res/setup_dialog_ids.h"
 
 namespace {
 

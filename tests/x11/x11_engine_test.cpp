@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "engine/saver_engine.h"
-#include "platform/posix/monotonic_clock.h"
-#include "platform/software/software_canvas.h"
-#include "platform/x11/x11_errors.h"
-#include "platform/x11/x11_platform.h"
-#include "platform/x11/x11_presenter.h"
-#include "platform/x11/x11_windows.h"
+#include "posix/monotonic_clock.h"
+#include "software/software_canvas.h"
+#include "x11/x11_errors.h"
+#include "x11/x11_platform.h"
+#include "x11/x11_presenter.h"
+#include "x11/x11_windows.h"
 #include "sim/colour_ramp.h"
 #include "tests/engine/engine_probe.h"
 #include "tests/engine/eventually.h"

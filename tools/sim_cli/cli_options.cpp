@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/software/software_canvas.h"
+#include "software/software_canvas.h"
 #include "tools/sim_cli/output_file.h"
 
 const char* const kCliUsage =

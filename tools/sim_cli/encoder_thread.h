@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/software/software_canvas.h"
+#include "software/software_canvas.h"
 #include "tools/sim_cli/video_encoder.h"
 
 // Runs an opened encoder on a thread of its own, beside the simulation: the

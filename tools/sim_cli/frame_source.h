@@ -4,7 +4,7 @@
 #include "engine/engine_settings.h"
 #include "sim/spot_field.h"
 #include "tools/sim_cli/cli_options.h"
-#include "platform/software/software_canvas.h"
+#include "software/software_canvas.h"
 
 // The run's field as the options make it, one frame at a time: the same
 // defaults, settings, seed and time step for the --png picture, the dump and

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/posix/file_links.h"
+#include "posix/file_links.h"
 #include "tools/sim_cli/ending_signals.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "platform/software/software_canvas.h"
+#include "software/software_canvas.h"
 
 // Writes the frame as an 8-bit RGB PNG to the open descriptor, which it
 // closes; false with a message in `error` when it cannot be written.

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "tools/sim_cli/cli_options.h"
-#include "platform/software/software_canvas.h"
+#include "software/software_canvas.h"
 
 // What every animation file is made of.
 struct VideoSpec {

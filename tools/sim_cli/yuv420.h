@@ -2,7 +2,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/software/software_canvas.h"
+#include "software/software_canvas.h"
 
 // The palette's colours in BT.709 limited-range YCbCr (Y 16-235, Cb and Cr
 // 16-240), the chroma kept in 1/256 steps so that four samples average

@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdint>
+
+#include "sim/colour.h"
+
+// An opaque pen handle; 0 is "no pen" (a pen that could not be made).
+using PenHandle = std::uintptr_t;
+
+// Makes and deletes the solid pens of the colour ramp: a colour and a width
+// each, in whatever form the drawing beneath keeps them.
+class PenMaker {
+public:
+    virtual ~PenMaker() = default;
+    virtual PenHandle create_pen(int32_t width, Colour colour) = 0;
+    virtual void delete_pen(PenHandle pen) = 0;
+};
+
+// The drawing surface of one frame: a spot is drawn by selecting its pen and
+// drawing a one-pixel line from (x, y) to (x + 1, y), which a wide pen with
+// round ends turns into a round dot.
+class DotCanvas {
+public:
+    virtual ~DotCanvas() = default;
+    // Selecting pen 0 leaves the canvas's current pen in place.
+    virtual void select_pen(PenHandle pen) = 0;
+    virtual void move_to(int32_t x, int32_t y) = 0;
+    virtual void line_to(int32_t x, int32_t y) = 0;
+};
