@@ -1,0 +1,19 @@
+# The portable engine (sim/, engine/, settings/, software/) may include its
+# own headers and the C++ library, and nothing of a shell's: a portable
+# target sees the project only through a folder that holds the portable
+# folders alone, so "windows/..." or "x11/..." is not found, and the
+# platforms' own headers (<windows.h>, <X11/Xlib.h>...) stop the build with
+# a message that says why (cmake/portable_guard/).
+set(PELLIDRIFT_PORTABLE_FOLDERS sim engine settings software)
+set(PELLIDRIFT_PORTABLE_ROOT ${PROJECT_BINARY_DIR}/portable-include)
+file(MAKE_DIRECTORY ${PELLIDRIFT_PORTABLE_ROOT})
+foreach(folder ${PELLIDRIFT_PORTABLE_FOLDERS})
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${PELLIDRIFT_PORTABLE_ROOT}/${folder} SYMBOLIC)
+endforeach()
+set(PELLIDRIFT_PORTABLE_GUARD ${PROJECT_SOURCE_DIR}/cmake/portable_guard)
+
+# pellidrift_portable(TARGET): TARGET is part of the portable engine.
+function(pellidrift_portable target)
+  target_include_directories(${target} BEFORE PRIVATE ${PELLIDRIFT_PORTABLE_GUARD})
+  target_include_directories(${target} PUBLIC ${PELLIDRIFT_PORTABLE_ROOT})
+endfunction()
