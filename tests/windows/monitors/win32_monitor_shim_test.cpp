@@ -14,7 +14,7 @@
 
 #include "windows/monitors/monitor_shim.h"
 #include "windows/monitors/win32_monitor_platform.h"
-#include "tests/display/fake_monitor_platform.h"
+#include "tests/windows/monitors/fake_monitor_platform.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "windows/monitors/monitor_shim.h"
-#include "tests/display/fake_monitor_platform.h"
+#include "tests/windows/monitors/fake_monitor_platform.h"
 
 namespace {
 
