@@ -15,23 +15,17 @@
 // would take memory and frame time without bound; this many still run.
 constexpr int32_t kMaxSpots = 100000;
 
-// The spot simulation's base: owners delete a field through it.
-class SpotFieldBase {
-public:
-    virtual ~SpotFieldBase() = default;
-};
-
 // The simulation: its parameters, the spots, the colour ramp and the speed
 // statistics of the current step. Used on one thread at a time: settings on
 // the main thread while no run is live, prepare/step/draw on the render
 // thread inside the engine's lock.
-class SpotField : public SpotFieldBase {
+class SpotField {
 public:
     // Seeds the process-wide generator from the calendar time. The
     // parameters start as the defaults of `initial_area` (the primary
     // screen), so they are defined before the owner sets any.
     explicit SpotField(PenMaker& pen_maker, const ScreenRect& initial_area = kReferenceScreen);
-    ~SpotField() override;
+    ~SpotField();
     SpotField(const SpotField&) = delete;
     SpotField& operator=(const SpotField&) = delete;
 
