@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "sim/sim_math.h"
+#include "sim/spawn_turn.h"
 
 namespace {
 
 std::vector<double> spawn_angles() {
     std::vector<double> out;
-    for (int draw = 0; draw < 32768; ++draw) out.push_back(static_cast<double>(draw) * 6.2831852 * 3.051850947599719e-5);
+    for (int draw = 0; draw < 32768; ++draw)
+        out.push_back(static_cast<double>(draw) * kSpawnTurn * 3.051850947599719e-5);
     return out;
 }
 

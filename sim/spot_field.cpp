@@ -8,6 +8,7 @@
 #include "settings/setting_table.h"
 #include "sim/sim_math.h"
 #include "sim/random.h"
+#include "sim/spawn_turn.h"
 #include "sim/truncate.h"
 
 namespace {
@@ -129,7 +130,7 @@ void SpotField::spawn() {
         spot->pos_x = static_cast<double>(random15()) * x_span * kPerDraw + x_start;
         spot->pos_y = static_cast<double>(random15()) * y_span * kPerDraw + y_start;
         spot->pos_z = 0.0;
-        const double angle = static_cast<double>(random15()) * 6.2831852 * kPerDraw;
+        const double angle = static_cast<double>(random15()) * kSpawnTurn * kPerDraw;
         spot->speed = static_cast<double>(random15()) * speed_span * kPerDraw + params.minstartspd;
         spot->vz = 0.0;
         spot->vx = sim_cos(angle) * spot->speed;

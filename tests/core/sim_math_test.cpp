@@ -11,13 +11,14 @@
 #include <gtest/gtest.h>
 
 #include "sim/sim_math.h"
+#include "sim/spawn_turn.h"
 
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kPerDraw = 3.051850947599719e-5;
 
-double spawn_angle(int draw) { return static_cast<double>(draw) * 6.2831852 * kPerDraw; }
+double spawn_angle(int draw) { return static_cast<double>(draw) * kSpawnTurn * kPerDraw; }
 
 struct Case {
     const char* what;

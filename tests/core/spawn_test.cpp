@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/random.h"
+#include "sim/spawn_turn.h"
 #include "sim/spot_field.h"
 #include "tests/core/fakes.h"
 
@@ -43,7 +44,7 @@ std::vector<ExpectedSpot> reference_spawn(uint32_t seed, const ScreenRect& area,
         ExpectedSpot e;
         e.x = static_cast<double>(ref.next()) * x_span * kPerDraw + static_cast<double>(area.left + 1);
         e.y = static_cast<double>(ref.next()) * y_span * kPerDraw + static_cast<double>(area.top + 1);
-        e.angle = static_cast<double>(ref.next()) * 6.2831852 * kPerDraw;
+        e.angle = static_cast<double>(ref.next()) * kSpawnTurn * kPerDraw;
         e.speed = static_cast<double>(ref.next()) * std::fabs(maxspd - minspd) * kPerDraw + minspd;
         out.push_back(e);
     }

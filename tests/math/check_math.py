@@ -29,7 +29,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "reference"))
 import exact_math  # noqa: E402
 
-SPAWN_STEP = 6.2831852
+SPAWN_STEP = 6.2831852  # the same constant as kSpawnTurn (sim/spawn_turn.h), written out on its own
 PER_DRAW = 3.051850947599719e-5
 
 

@@ -134,7 +134,7 @@ MAX_SPOTS = 100000  # implementation decision of the program under test
 
 INV_32767 = 3.051850947599719e-5
 AREA_SCALE = 1.0046939300411523e-6
-TWO_PI_ISH = 6.2831852
+TWO_PI_ISH = 6.2831852  # the same constant as kSpawnTurn (sim/spawn_turn.h), written out on its own
 
 INT_NAMES = ("dot_num", "dot_size", "color1", "color2")
 DOUBLE_NAMES = ("radius1", "radius2", "sott", "spri", "minstartspd", "maxstartspd")
