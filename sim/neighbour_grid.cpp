@@ -306,7 +306,7 @@ bool NeighbourGrid::apply_pair_impulses(Spot* spots, const PairForces& forces, c
     const bool split = workers_.count() > 1 && count >= threaded_minimum_;
     SharedStep step{this,
                     count,
-                    kernel_forces(forces.attraction_r2, forces.repulsion_r2, forces.spri, forces.sott),
+                    kernel_forces(forces),
                     abandon,
                     Task::gather,
                     false};

@@ -1,12 +1,12 @@
 #include "sim/pair_kernels.h"
 #include <initializer_list>
 
-PairKernelForces kernel_forces(double attraction_r2, double repulsion_r2, double spri, double sott) {
+PairKernelForces kernel_forces(const PairForces& forces) {
     // d2 < NaN never holds; -1 where neither radius can hold a pair.
     double reach_r2 = -1.0;
-    for (double r2 : {attraction_r2, repulsion_r2})
+    for (double r2 : {forces.attraction_r2, forces.repulsion_r2})
         if (r2 > reach_r2) reach_r2 = r2;
-    return PairKernelForces{attraction_r2, repulsion_r2, spri, sott, reach_r2};
+    return PairKernelForces{forces, reach_r2};
 }
 
 const PairKernels& pair_kernels(VectorWidth width) {

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "sim/pair_impulse.h"
 #include "sim/vector_width.h"
 
 // The pair arithmetic of the grid's step at one vector width. Each width is
@@ -14,15 +15,16 @@
 // it with the reference loop's operations, lane by lane, and summed in the
 // entries' order: every width gives the reference's bits.
 
-// The squared radii and strengths, as the kernels read them.
+// The squared radii and strengths, as the kernels read them: the step's
+// forces and the one radius that decides whether a pair interacts.
 struct PairKernelForces {
-    double attraction_r2, repulsion_r2, spri, sott;
+    PairForces pair;
     // The larger squared radius, leaving out one that is NaN: d2 < reach_r2
     // exactly where d2 < attraction_r2 or d2 < repulsion_r2.
     double reach_r2;
 };
 
-PairKernelForces kernel_forces(double attraction_r2, double repulsion_r2, double spri, double sott);
+PairKernelForces kernel_forces(const PairForces& forces);
 
 // Room the kernels need past the last packed entry of a buffer.
 constexpr std::size_t kPairKernelSlack = 16;

@@ -63,8 +63,8 @@ inline void for_each_impulse(const double* xs, const double* ys, const int32_t* 
     for (std::size_t k = 0; k < static_cast<std::size_t>(Lanes::kCount); ++k)
         last_entries[k] = entries[padded - Lanes::kCount + k < n ? padded - Lanes::kCount + k : 0];
     const V vsx = Lanes::set1(sx), vsy = Lanes::set1(sy);
-    const V r1 = Lanes::set1(f.attraction_r2), r2 = Lanes::set1(f.repulsion_r2);
-    const V spri = Lanes::set1(f.spri), sott = Lanes::set1(f.sott), one = Lanes::set1(1.0);
+    const V r1 = Lanes::set1(f.pair.attraction_r2), r2 = Lanes::set1(f.pair.repulsion_r2);
+    const V spri = Lanes::set1(f.pair.spri), sott = Lanes::set1(f.pair.sott), one = Lanes::set1(1.0);
     alignas(64) double impulses[2 * Lanes::kCount];
     for (std::size_t k = 0; k < padded; k += Lanes::kCount) {
         const int32_t* at = k + Lanes::kCount <= n ? entries + k : last_entries;
