@@ -77,7 +77,7 @@ public:
     // through this array rather than the list lets their loads overlap.
     Spot* const* listed_spots(std::size_t& count) const {
         count = listed_count_;
-        return listed_count_ != 0 ? spots_.data() : nullptr;
+        return listed_count_ != 0 ? list_.spots.data() : nullptr;
     }
     // Calls visit(first, last) for ranges of the listed spots that together
     // cover [0, count) of the last call's list, once each, and returns once
@@ -109,7 +109,7 @@ public:
 
     // The speeds of the listed spots, in list order, as the last call left
     // them, where it wrote them back on its threads; null otherwise.
-    const double* listed_speeds() const { return speeds_listed_ ? speed_.data() : nullptr; }
+    const double* listed_speeds() const { return speeds_listed_ ? split_.speed.data() : nullptr; }
 
     // The threads the last step ran on (1: the caller alone).
     int last_step_workers() const { return last_step_workers_; }
@@ -117,7 +117,44 @@ public:
     std::size_t last_step_pairs() const { return last_step_pairs_; }
 
 private:
-    enum class Task { gather, cells, place, list, sum_impulses, write_back };
+    // The buffers, by the work that uses them. Every step lists the spots,
+    // finds their cells and fills the lists of the cells' neighbourhoods; a
+    // step on one thread then walks the list once, a split step sums each
+    // spot's impulses on its own. for_each_buffer names every buffer once,
+    // with its length for a grid of a room's size: reserving, releasing and
+    // measuring them go through it.
+    struct Room {
+        std::size_t spots = 0, workers = 1;
+    };
+    template <typename Grid, typename Visit>
+    static void for_each_buffer(Grid& grid, const Room& room, Visit&& visit);
+
+    struct ListBuffers {
+        std::vector<Spot*> spots;           // list order
+        std::vector<double> x, y;           // positions by list index
+        std::vector<double> velocity;       // (vx, vy) by list index, as gathered (one thread: as summed)
+        std::vector<int32_t> cell_of;       // cell of each spot; -1 for one that interacts with none
+        std::vector<int32_t> cell_count;    // spots in each cell
+        std::vector<int32_t> around_start;  // first entry of each cell's neighbourhood list, then the end
+        std::vector<int32_t> around_index;  // the neighbourhood lists: list indices, increasing in each list
+        std::vector<double> around_x, around_y;
+        std::vector<int32_t> own_entry;  // where each spot (split: each member) stands in its cell's list
+        std::vector<int32_t> entries;    // per worker: the packed partners' entries
+    };
+    struct OneThreadBuffers {
+        std::vector<int32_t> around_cursor;  // next free entry of each list while filling
+        std::vector<uint8_t> touched;        // whether a spot has received an impulse this step
+    };
+    // A split step's work: the spots cell by cell, in list order within a
+    // cell, each with its position (so that the lists of a cell are merged
+    // from its neighbours' members alone); and the velocities the workers
+    // sum for them, side by side in that order (so that no two workers
+    // write to the same cache line but at the edges of their takes). Where
+    // each stands in its cell's list is in own_entry, by place.
+    struct Member {
+        double x = 0, y = 0;
+        int32_t spot = 0;  // list index
+    };
     // Where the finite positions of the listed spots lie, and whether every
     // spot lies in the plane.
     struct alignas(64) Bounds {
@@ -131,9 +168,57 @@ private:
             planar = planar && b.planar;
         }
     };
+    // A worker's share of members while the impulses are summed: the first
+    // place no worker has taken, and the end.
+    struct alignas(64) MemberTake {
+        std::atomic<int32_t> next{0};
+        int32_t end = 0;
+    };
+    struct SplitBuffers {
+        std::vector<int32_t> member_start;  // first of each cell's spots in members, then the end
+        std::vector<Member> members;
+        std::vector<double> member_velocity;      // (vx, vy) by place in members
+        std::vector<uint8_t> member_touched;      // by place in members
+        std::vector<int32_t> member_rank;         // each spot's place among its cell's in members
+        std::vector<int32_t> worker_cell_counts;  // per worker, while counting: its spots in each cell
+        std::vector<double> speed;                // speed of each spot after the impulses
+        std::vector<Bounds> worker_bounds;
+        std::vector<int32_t> worker_cells;      // first cell of each worker's share, then the cell count
+        std::vector<MemberTake> takes;          // by worker
+        std::vector<std::size_t> worker_pairs;  // pairs each worker found last step
+    };
+
     // What the grid makes of the positions: it cannot serve them, no pair
     // of them can interact, or the cells are laid out.
     enum class Layout { unusable, no_pairs, cells };
+
+    // Candidates taken at a time: the packed entries stay small (within the
+    // first-level cache) however crowded a neighbourhood is.
+    static constexpr int32_t kChunk = 256;
+    static constexpr std::size_t kChunkRoom = kChunk + kPairKernelSlack;
+    // The end of the chunk of [from, end) that starts at from.
+    static int32_t chunk_end(int32_t from, int32_t end) { return end - from > kChunk ? from + kChunk : end; }
+
+    // What both steps share (neighbour_grid.cpp).
+    void reserve_buffers(std::size_t spots);
+    void release_buffers();
+    void gather_range(std::size_t first, std::size_t last, Bounds& bounds);
+    Layout plan_cells(const Bounds& bounds, const PairForces& forces);
+    void assign_cells(std::size_t first, std::size_t last);
+    void count_cells(std::size_t first, std::size_t last, int32_t* counts, int32_t* ranks) const;
+    template <typename Visit>
+    void for_each_cell_around(int32_t cell, Visit&& visit) const;
+    void size_neighbourhoods(bool empty_cells_listed);
+    static std::size_t list_share_start(std::size_t count, int worker, int workers);
+
+    // The step on one thread (neighbour_grid_one_thread.cpp).
+    void step_on_one_thread(std::size_t count, const PairKernelForces& forces, const std::atomic<bool>* abandon);
+    void list_neighbourhoods(std::size_t count);
+    void exchange_in_list_order(std::size_t count, const PairKernelForces& forces, const std::atomic<bool>* abandon);
+    void prefetch_candidates(std::size_t b) const;
+
+    // The split step (neighbour_grid_split.cpp).
+    enum class Task { gather, cells, place, list, sum_impulses, write_back };
     struct SharedStep {
         NeighbourGrid* grid;
         std::size_t count;
@@ -142,78 +227,30 @@ private:
         Task task;
         bool counts_by_worker;  // each worker counts the cells of its range
     };
-    // A worker's share of members_ while the impulses are summed: the first
-    // place no worker has taken, and the end.
-    struct alignas(64) MemberTake {
-        std::atomic<int32_t> next{0};
-        int32_t end = 0;
-    };
-
-    void reserve_buffers(std::size_t spots);
-    void release_buffers();
-    void gather_range(std::size_t first, std::size_t last, Bounds& bounds);
-    Layout plan_cells(const Bounds& bounds, const PairForces& forces);
-    void assign_cells(std::size_t first, std::size_t last);
-    void count_cells(std::size_t first, std::size_t last, int32_t* counts, int32_t* ranks) const;
+    Bounds gather_on_workers(SharedStep& step);
+    void split_step(SharedStep& step);
+    static void run_worker(void* context, int worker);
     // A worker's count of every cell, while the cells are counted.
     int32_t* worker_counts(int worker) {
         const std::size_t cells = static_cast<std::size_t>(columns_ * rows_);
-        return worker_cell_counts_.data() + static_cast<std::size_t>(worker) * cells;
+        return split_.worker_cell_counts.data() + static_cast<std::size_t>(worker) * cells;
     }
     void sum_worker_counts();
-    template <typename Visit>
-    void for_each_cell_around(int32_t cell, Visit&& visit) const;
-    void size_neighbourhoods(bool empty_cells_listed);
-    void list_neighbourhoods(std::size_t count);
-    void exchange_in_list_order(std::size_t count, const PairKernelForces& forces, const std::atomic<bool>* abandon);
-    void prefetch_candidates(std::size_t b) const;
-    static std::size_t list_share_start(std::size_t count, int worker, int workers);
-    static void run_worker(void* context, int worker);
-    void write_back_members(std::size_t first, std::size_t last);
+    void share_out_cells();
     void place_members(std::size_t first, std::size_t last, const int32_t* before);
-    // Where listed spot i, which lies in a cell, stands in members_.
+    // Where listed spot i, which lies in a cell, stands in members.
     std::size_t member_place(std::size_t i) const {
-        return static_cast<std::size_t>(member_start_[static_cast<std::size_t>(cell_of_[i])] + member_rank_[i]);
+        return static_cast<std::size_t>(split_.member_start[static_cast<std::size_t>(list_.cell_of[i])] +
+                                        split_.member_rank[i]);
     }
     void list_cell_range(int worker);
-    void share_out_cells();
     void sum_members(int worker, SharedStep& step);
     std::size_t sum_own_impulses(std::size_t m, const PairKernelForces& forces, int32_t* entries);
+    void write_back_members(std::size_t first, std::size_t last);
 
-    std::vector<Spot*> spots_;            // list order
-    std::vector<double> x_, y_;           // positions by list index
-    std::vector<int32_t> cell_of_;        // cell of each spot; -1 for one that interacts with none
-    std::vector<int32_t> cell_count_;     // spots in each cell
-    std::vector<int32_t> around_start_;   // first entry of each cell's neighbourhood list, then the end
-    std::vector<int32_t> around_cursor_;  // next free entry of each list while filling (each worker's
-                                          // cells a cache line from another's)
-    std::vector<int32_t> around_index_;   // the neighbourhood lists: list indices, increasing in each list
-    std::vector<double> around_x_, around_y_;
-    std::vector<int32_t> own_entry_;      // where each spot (split: each member) stands in its cell's list
-    // A split step's work: the spots cell by cell, in list order within a
-    // cell, each with its position (so that the lists of a cell are merged
-    // from its neighbours' members alone); and the velocities the workers
-    // sum for them, side by side in that order (so that no two workers
-    // write to the same cache line but at the edges of their takes). Where
-    // each stands in its cell's list is in own_entry_, by place.
-    struct Member {
-        double x = 0, y = 0;
-        int32_t spot = 0;  // list index
-    };
-    std::vector<int32_t> member_start_;   // first of each cell's spots in members_, then the end
-    std::vector<Member> members_;
-    std::vector<double> member_velocity_;   // (vx, vy) by place in members_
-    std::vector<uint8_t> member_touched_;   // by place in members_
-    std::vector<int32_t> member_rank_;      // each spot's place among its cell's in members_
-    std::vector<int32_t> worker_cell_counts_;  // per worker, while counting: its spots in each cell
-    std::vector<double> speed_;             // speed of each spot after a split step's impulses
-    std::vector<Bounds> worker_bounds_;
-    std::vector<int32_t> entries_;        // per worker: the packed partners' entries
-    std::vector<double> velocity_;        // (vx, vy) by list index while the impulses are summed
-    std::vector<uint8_t> touched_;        // whether a spot has received an impulse this step
-    std::vector<int32_t> worker_cells_;   // first cell of each worker's share, then the cell count
-    std::vector<MemberTake> takes_;       // by worker
-    std::vector<std::size_t> worker_pairs_;  // pairs each worker found last step
+    ListBuffers list_;
+    OneThreadBuffers one_thread_;
+    SplitBuffers split_;
     StepWorkers workers_;
     const PairKernels* kernels_ = &pair_kernels(default_vector_width());
     std::size_t cell_capacity_ = 0;
@@ -227,3 +264,14 @@ private:
     double origin_x_ = 0, origin_y_ = 0;  // the corner of cell 0
     double inv_cell_ = 0, inv_columns_ = 0;
 };
+
+// The cells of the 3 x 3 square around a cell, within the grid.
+template <typename Visit>
+void NeighbourGrid::for_each_cell_around(int32_t cell, Visit&& visit) const {
+    // The row without a division: (cell + 0.5) / columns lies at least
+    // 0.5 / columns from a whole number, far beyond the rounding of the
+    // product for any grid of fewer than 2^51 cells.
+    const int32_t cy = static_cast<int32_t>((cell + 0.5) * inv_columns_), cx = cell - cy * columns_;
+    for (int32_t y = std::max(0, cy - 1); y <= std::min(rows_ - 1, cy + 1); ++y)
+        for (int32_t x = std::max(0, cx - 1); x <= std::min(columns_ - 1, cx + 1); ++x) visit(y * columns_ + x);
+}
