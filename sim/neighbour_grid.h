@@ -117,18 +117,19 @@ public:
     std::size_t last_step_pairs() const { return last_step_pairs_; }
 
 private:
-    // The buffers, by the work that uses them. Every step lists the spots,
-    // finds their cells and fills the lists of the cells' neighbourhoods; a
-    // step on one thread then walks the list once, a split step sums each
-    // spot's impulses on its own. for_each_buffer names every buffer once,
-    // with its length for a grid of a room's size: reserving, releasing and
-    // measuring them go through it.
+    // The buffers, grouped by the work that uses them: what every step
+    // makes (the list of the spots, their cells, the cells' neighbourhood
+    // lists), what the one-thread step adds and what the split step adds.
+    // for_each_buffer names each buffer once, with its length for a room of
+    // so many spots and workers; reserving, releasing and measuring go
+    // through it.
     struct Room {
         std::size_t spots = 0, workers = 1;
     };
     template <typename Grid, typename Visit>
     static void for_each_buffer(Grid& grid, const Room& room, Visit&& visit);
 
+    // What every step makes.
     struct ListBuffers {
         std::vector<Spot*> spots;           // list order
         std::vector<double> x, y;           // positions by list index
@@ -141,6 +142,7 @@ private:
         std::vector<int32_t> own_entry;  // where each spot (split: each member) stands in its cell's list
         std::vector<int32_t> entries;    // per worker: the packed partners' entries
     };
+    // What the one-thread step adds.
     struct OneThreadBuffers {
         std::vector<int32_t> around_cursor;  // next free entry of each list while filling
         std::vector<uint8_t> touched;        // whether a spot has received an impulse this step
@@ -174,6 +176,7 @@ private:
         std::atomic<int32_t> next{0};
         int32_t end = 0;
     };
+    // What the split step adds.
     struct SplitBuffers {
         std::vector<int32_t> member_start;  // first of each cell's spots in members, then the end
         std::vector<Member> members;

@@ -324,6 +324,52 @@ TEST(NeighbourGrid, LargeFieldsSplitOverTheThreadsAndCountEachPairOnce) {
     EXPECT_EQ(four.last_step_pairs(), plain_pairs);
 }
 
+// A split grid's own buffers count too: for every spot a member (its
+// position and list index), the velocity summed for it, its touch mark, its
+// rank in its cell, its speed and its room in the workers' cell counts.
+TEST(NeighbourGrid, TheSplitStepsBuffersAreMeasured) {
+    NeighbourGrid one, four;
+    one.reserve(10000, 1);
+    four.reserve(10000, 4);
+    const std::size_t per_spot = (2 * sizeof(double) + 4) + 2 * sizeof(double) + 1 + 4 + sizeof(double) + 4;
+    EXPECT_GE(four.buffer_bytes(), one.buffer_bytes() + 10000 * per_spot);
+}
+
+// A reserve that fails releases the split step's buffers as well, and the
+// next one that succeeds makes the grid split again, with the bits of one
+// thread.
+TEST(NeighbourGrid, ASplitGridThatCouldNotReserveServesAgainOnceItCan) {
+    FullScreenField f(3000, 11);
+    SpotField& field = f.field;
+    NeighbourGrid grid, one;
+    grid.reserve(3000, 4, 64);
+    grid.reserve(std::vector<double>().max_size() + 1, 4, 64);
+    EXPECT_EQ(grid.buffer_bytes(), 0u);
+    EXPECT_FALSE(grid.apply_pair_impulses(field.spots, f.forces));
+    grid.reserve(3000, 4, 64);
+    one.reserve(3000, 1);
+    std::vector<Spot> before;
+    for (const Spot* s = field.spots; s != nullptr; s = s->next_spot) before.push_back(*s);
+    ASSERT_TRUE(one.apply_pair_impulses(field.spots, f.forces));
+    std::vector<Spot> by_one;
+    std::size_t i = 0;
+    for (Spot* s = field.spots; s != nullptr; s = s->next_spot, ++i) {
+        by_one.push_back(*s);
+        s->vx = before[i].vx;
+        s->vy = before[i].vy;
+        s->speed = before[i].speed;
+    }
+    ASSERT_TRUE(grid.apply_pair_impulses(field.spots, f.forces));
+    EXPECT_EQ(grid.last_step_workers(), 4);
+    i = 0;
+    for (const Spot* s = field.spots; s != nullptr; s = s->next_spot, ++i) {
+        EXPECT_TRUE(same_bits(s->vx, by_one[i].vx) && same_bits(s->vy, by_one[i].vy) &&
+                    same_bits(s->speed, by_one[i].speed))
+            << "spot " << i;
+        if (HasFailure()) return;
+    }
+}
+
 TEST(NeighbourGrid, AnAbandonedThreadedStepChangesNothing) {
     FullScreenField f(3000, 10);
     SpotField& field = f.field;
