@@ -36,13 +36,13 @@
 // most 30 terms, each cut off twice) add below 2^-218. The hardest double
 // arguments to round (sin 0x1.598bae9e632f6p-7, 59 equal bits after the
 // rounding bit; cos 0x1.34ec2f9fc9c00p+1, 58) need about 2^-112.
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
 #include "sim/math/double_double.h"
 #include "sim/math/math_constants.h"
 #include "sim/math/rounding_test.h"
+#include "sim/math/bit_ops.h"
 #include "sim/math/wide_fixed.h"
 #include "sim/sim_math.h"
 
@@ -120,7 +120,7 @@ bool bit_of(const uint32_t* words, int count, int index) {
 }
 
 Reduced reduce(double ax) {
-    const uint64_t bits = std::bit_cast<uint64_t>(ax);
+    const uint64_t bits = same_bits<uint64_t>(ax);
     const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
     const int t = static_cast<int>(bits >> 52) - 1075;  // ax = mantissa * 2^t, ax normal
     constexpr int kWindowWords = 11;

@@ -1,8 +1,7 @@
 #include "sim/math/wide_fixed.h"
 
-#include <bit>
-
 #include "sim/math/power_of_two.h"
+#include "sim/math/bit_ops.h"
 
 namespace {
 
@@ -31,7 +30,7 @@ uint64_t bits_from(const WideFixed& a, int index) {
 
 int top_bit(const WideFixed& a) {
     for (int i = kN - 1; i >= 0; --i)
-        if (a.w[i] != 0) return 32 * i + 31 - std::countl_zero(a.w[i]);
+        if (a.w[i] != 0) return 32 * i + 31 - leading_zeros(a.w[i]);
     return -1;
 }
 
@@ -51,7 +50,7 @@ WideFixed wide_integer(uint32_t n) {
 
 WideFixed wide_from_double(double x) {
     WideFixed a;
-    const uint64_t bits = std::bit_cast<uint64_t>(x) & ~(uint64_t{1} << 63);
+    const uint64_t bits = same_bits<uint64_t>(x) & ~(uint64_t{1} << 63);
     const int biased = static_cast<int>(bits >> 52);
     if (bits == 0 || biased == 0x7ff) return a;
     // x = mantissa * 2^exponent with an integer mantissa.

@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <thread>
 
-#include "sim/random.h"
-
 namespace {
 
 int hardware_threads() {
@@ -12,32 +10,24 @@ int hardware_threads() {
     return count == 0 ? 1 : static_cast<int>(count);
 }
 
+SeededFieldSpec spec_of(const CliOptions& options) {
+    SeededFieldSpec spec;
+    spec.width = options.width;
+    spec.height = options.height;
+    spec.has_seed = options.has_seed;
+    spec.seed = options.seed;
+    spec.settings = options.settings;
+    spec.step_threads = options.threads > 0 ? options.threads : hardware_threads();
+    spec.plain_pairs = options.plain_pairs;
+    spec.has_vector_width = options.has_vector_width;
+    spec.vector_width = options.vector_width;
+    return spec;
+}
+
 }  // namespace
 
-FrameSource::FrameSource(const CliOptions& options) : options_(options), field_(pens_) {
-    const ScreenRect area{0, 0, options.width, options.height};
-    if (options.plain_pairs) field_.pair_loop = SpotField::PairLoop::reference;
-    field_.step_threads = options.threads > 0 ? options.threads : hardware_threads();
-    if (options.has_vector_width) {
-        const VectorWidth taken = field_.use_vector_width(options.vector_width);
-        if (taken != options.vector_width)
-            std::fprintf(stderr, "pellidrift-sim: this CPU lacks %s; using %s\n", vector_width_name(options.vector_width),
-                         vector_width_name(taken));
-    }
-    field_.apply_area_defaults(area);
-    for (const auto& [name, text] : options.settings) set_engine_setting(engine_, field_, name.c_str(), text.c_str());
-    if (options.has_seed) seed_random(options.seed);
-    field_.prepare(area);
-    palette_ = make_frame_palette(pens_, field_.pens);
-    spots_ = static_cast<std::size_t>(field_.spot_count());
-}
-
-void FrameSource::advance() {
-    frame_.clear(spots_);
-    field_.advance_and_draw(frame_, options_.dt);
-    ++number_;
-}
-
-void FrameSource::picture(IndexedFrame& out) const {
-    rasterise(frame_.dots(), palette_, options_.width, options_.height, options_.scale, out);
+FrameSource::FrameSource(const CliOptions& options) : options_(options), field_(spec_of(options)) {
+    if (options.has_vector_width && field_.vector_width() != options.vector_width)
+        std::fprintf(stderr, "pellidrift-sim: this CPU lacks %s; using %s\n", vector_width_name(options.vector_width),
+                     vector_width_name(field_.vector_width()));
 }

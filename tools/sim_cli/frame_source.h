@@ -1,10 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/engine_settings.h"
-#include "sim/spot_field.h"
+#include "software/seeded_field.h"
 #include "tools/sim_cli/cli_options.h"
-#include "software/software_canvas.h"
 
 // The run's field as the options make it, one frame at a time: the same
 // defaults, settings, seed and time step for the --png picture, the dump and
@@ -14,22 +12,17 @@ public:
     explicit FrameSource(const CliOptions& options);
 
     // Advances the field by one step and draws it: frame number() + 1.
-    void advance();
+    void advance() { field_.advance(options_.dt); }
     // Frames drawn so far.
-    int32_t number() const { return number_; }
+    int32_t number() const { return field_.number(); }
     // The last frame drawn, as the picture of the options' size and scale.
-    void picture(IndexedFrame& out) const;
-    const FramePalette& palette() const { return palette_; }
-    const SpotField& field() const { return field_; }
-    const DotRecorder& last_frame() const { return frame_; }
+    void picture(IndexedFrame& out) const { field_.picture(options_.scale, out); }
+    const FramePalette& palette() const { return field_.palette(); }
+    const SeededField& seeded() const { return field_; }
+    const SpotField& field() const { return field_.field(); }
+    const DotRecorder& last_frame() const { return field_.last_frame(); }
 
 private:
     const CliOptions& options_;
-    SoftwarePens pens_;
-    EngineSettings engine_;
-    SpotField field_;
-    DotRecorder frame_;
-    FramePalette palette_;
-    std::size_t spots_ = 0;
-    int32_t number_ = 0;
+    SeededField field_;
 };

@@ -29,23 +29,6 @@ int report(const std::string& message, int status) {
     return status;
 }
 
-int pen_index_of(const SpotField& field, PenHandle pen) {
-    for (int i = 0; i < kRampSize; ++i)
-        if (field.pens[i] == pen) return i;
-    return -1;
-}
-
-void dump(const SpotField& field, const DotRecorder& frame, bool drawn) {
-    std::size_t next_dot = 0;
-    for (const Spot* s = field.spots; s != nullptr; s = s->next_spot) {
-        int pen = -1;
-        if (drawn && spot_is_drawable(*s) && next_dot < frame.dots().size())
-            pen = pen_index_of(field, frame.dots()[next_dot++].pen);
-        std::printf("%.17g %.17g %.17g %.17g %.17g %d\n", s->pos_x, s->pos_y, s->vx, s->vy, s->speed, pen);
-    }
-    std::printf("%.17g %.17g %.17g\n", field.min_speed, field.max_speed, field.spawn_speed_sum);
-}
-
 std::string size_text(int32_t width, int32_t height) { return std::to_string(width) + "x" + std::to_string(height); }
 
 // The dump went out whole, or the failure is reported.
@@ -131,7 +114,7 @@ int render(const CliOptions& options) {
     clear_progress();
 
     if (options.dump) {
-        dump(source.field(), source.last_frame(), options.steps > 0);
+        std::fputs(source.seeded().dump_text().c_str(), stdout);
         if (!standard_output_written(error)) return report(error, kExitFailure);
     }
 
