@@ -3,7 +3,12 @@
 # and on 32-bit x86 the SSE2 unit instead of the x87 stack.
 add_compile_options(-ffp-contract=off -fno-fast-math)
 
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$" OR MINGW)
+if(EMSCRIPTEN)
+  # WebAssembly's f64 arithmetic and sqrt are IEEE; its 128-bit SIMD takes
+  # the SSE2 width of the pair kernels, and nothing fuses a multiply-add
+  # unless relaxed SIMD is asked for, which it never is.
+  add_compile_options(-msimd128 -msse2)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$" OR MINGW)
   add_compile_options(-msse2 -mfpmath=sse)
 endif()
 

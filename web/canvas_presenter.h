@@ -1,0 +1,49 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/presenter.h"
+#include "software/software_canvas.h"
+#include "web/page_canvas.h"
+
+// The presenters of the page's runs: each run draws with the software
+// rasteriser into pixels of its placement's size and puts them, with the
+// overlay's text, on the page's canvas.
+class CanvasPresenters final : public Presenters {
+public:
+    CanvasPresenters(PageCanvas& canvas, const SoftwarePens& pens) : canvas_(canvas), pens_(pens) {}
+    // Null for a placement without pixels.
+    std::unique_ptr<Presenter> open(WindowHandle window, const ScreenRect& area) override;
+
+private:
+    PageCanvas& canvas_;
+    const SoftwarePens& pens_;
+};
+
+class CanvasPresenter final : public Presenter {
+public:
+    CanvasPresenter(PageCanvas& canvas, const SoftwarePens& pens, int32_t width, int32_t height);
+    FrameStart begin_frame(FrameCanvas& frame) override;
+    void draw_text(int32_t x, int32_t y, const char* text, Colour colour) override;
+    FrameShown show() override;
+    FrameShown show_again() override;
+
+private:
+    struct Text {
+        int32_t x;
+        int32_t y;
+        std::string text;
+        Colour colour;
+    };
+    PageCanvas& canvas_;
+    PixelCanvas drawing_;
+    const int32_t width_;
+    const int32_t height_;
+    std::vector<uint32_t> pixels_;  // 0x00RRGGBB, the frame being drawn
+    std::vector<uint8_t> shown_;    // the canvas's bytes of the last frame shown
+    std::vector<Text> texts_;       // of the frame being drawn
+    std::vector<Text> shown_texts_;
+    bool any_shown_ = false;
+};

@@ -1,0 +1,51 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+// What an address's fragment says of a field, e.g.
+// "seed=7&size=1280x720&dt=1.2&steps=300&dot_num=300&radius1=120": the
+// seed, the field's size, the time step and the frame to hold, and any
+// setting by its stored name. A link never fails to open: what cannot be
+// used is said in `problem`, and the page shows its defaults instead.
+
+// The largest field the page draws: each side, and the whole area.
+constexpr int32_t kMaxLinkSide = 16384;
+constexpr int64_t kMaxLinkPixels = int64_t{1} << 26;
+// The longest time step a link may give, in 1/60 s: pellidrift-sim's bound.
+constexpr double kMaxLinkDt = 1000.0;
+
+struct FieldLink {
+    bool has_seed = false;
+    uint32_t seed = 0;
+    bool has_size = false;
+    int32_t width = 0;
+    int32_t height = 0;
+    double dt = 1.0;         // the held frames' time step
+    bool has_steps = false;  // hold frame `steps` instead of running
+    int32_t steps = 0;
+    std::vector<std::pair<std::string, std::string>> settings;  // stored name as the table spells it, text
+    // Empty when the whole link is used. Otherwise one line: why nothing of
+    // the link is used (unusable), or what of it was left out.
+    std::string problem;
+    bool unusable = false;
+
+    // Whether the link says anything of a field (a plain address does not).
+    bool describes_a_field() const;
+};
+
+// Reads a fragment (with or without its '#'): names and values
+// percent-decoded, '+' as a space; names of settings in any letter case.
+// seed is read as a stored integer is (modulo 2^32); steps is clamped to 0
+// to 2147483647 and dt to 0 to kMaxLinkDt. A seed, size, dt or steps that
+// is not a number, or a size with a side of 0 or beyond the page's bounds,
+// makes the link unusable: the result then holds no field (only problem).
+// A name that is neither of the four nor a setting is left out and named in
+// problem.
+FieldLink read_field_link(const std::string& fragment);
+
+// The fragment (without '#') that reads back as `link`: seed, size, dt and
+// steps where given, then the settings in their order; values
+// percent-encoded where needed.
+std::string write_field_link(const FieldLink& link);

@@ -1,0 +1,19 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "sim/colour.h"
+
+// The page's canvas as the shell draws into it.
+class PageCanvas {
+public:
+    virtual ~PageCanvas() = default;
+    // Puts width x height pixels on the canvas, which takes their size:
+    // 4 bytes each (red, green, blue, 255), rows top to bottom.
+    virtual void put_pixels(const uint8_t* rgba, int32_t width, int32_t height) = 0;
+    // Text in a colour over the pixels put last, its top left at (x, y).
+    virtual void put_text(int32_t x, int32_t y, const std::string& text, Colour colour) = 0;
+};
+
+// 0x00RRGGBB pixels as the canvas's bytes, opaque.
+void rgba_of_xrgb(const uint32_t* xrgb, std::size_t count, uint8_t* rgba);

@@ -1,0 +1,256 @@
+#include "web/web_page.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/engine_settings_store.h"
+#include "settings/key_value_store.h"
+#include "settings/setting_table.h"
+#include "sim/random.h"
+
+namespace {
+
+// A window's size as a field's: each side at least 1, within the page's bounds.
+void bound_window(int32_t& width, int32_t& height) {
+    width = std::clamp(width, 1, kMaxLinkSide);
+    height = std::clamp(height, 1, kMaxLinkSide);
+    while (int64_t{width} * height > kMaxLinkPixels) {
+        width = std::max(1, width / 2);
+        height = std::max(1, height / 2);
+    }
+}
+
+void collect(const char* name, const char* text, void* context) {
+    static_cast<std::vector<std::pair<std::string, std::string>>*>(context)->emplace_back(name, text);
+}
+
+// The thirteen settings of a new field of that size, as texts.
+std::vector<std::pair<std::string, std::string>> defaults_of(int32_t width, int32_t height) {
+    SoftwarePens pens;
+    SpotField field(pens);
+    field.apply_area_defaults(ScreenRect{0, 0, width, height});
+    std::vector<std::pair<std::string, std::string>> settings;
+    visit_engine_settings(EngineSettings{}, field, collect, &settings);
+    return settings;
+}
+
+}  // namespace
+
+class WebPage::Clock final : public TickClock {
+public:
+    explicit Clock(PageTime& time) : time_(time) {}
+    int64_t ticks_per_second() override { return 1000000; }
+    int64_t ticks() override { return std::llround(((hidden_ ? hidden_at_ : time_.now_ms()) - hidden_total_) * 1000.0); }
+    void set_hidden(bool hidden) {
+        if (hidden == hidden_) return;
+        const double now = time_.now_ms();
+        if (hidden) hidden_at_ = now;
+        else hidden_total_ += now - hidden_at_;
+        hidden_ = hidden;
+    }
+
+private:
+    PageTime& time_;
+    bool hidden_ = false;
+    double hidden_at_ = 0.0;
+    double hidden_total_ = 0.0;
+};
+
+// The page has one window: its canvas.
+class WebPage::Windows final : public RunWindows {
+public:
+    WindowHandle open_run_window(SaverEngine&, WindowHandle, const ScreenRect& placement) override {
+        screen_ = placement;
+        return 1;
+    }
+    void close_run_window(WindowHandle) override {}
+    ScreenRect primary_screen() override { return screen_; }
+
+private:
+    ScreenRect screen_;
+};
+
+WebPage::WebPage(PageCanvas& canvas, PageStorage& storage, PageTime& time)
+    : canvas_(canvas),
+      store_(storage),
+      clock_(std::make_unique<Clock>(time)),
+      windows_(std::make_unique<Windows>()),
+      presenters_(canvas, pens_),
+      platform_{presenters_, *windows_, *clock_, pens_},
+      engine_(platform_) {}
+
+WebPage::~WebPage() { stop_live(); }
+
+void WebPage::open(const std::string& fragment, int32_t window_width, int32_t window_height, uint32_t fresh_seed) {
+    stop_live();
+    held_.reset();
+    link_ = read_field_link(fragment);
+    note_ = link_.problem;
+    from_link_ = link_.describes_a_field();
+    if (!link_.has_seed) {
+        link_.has_seed = true;
+        link_.seed = fresh_seed;
+    }
+    if (!link_.has_size) {
+        bound_window(window_width, window_height);
+        link_.width = window_width;
+        link_.height = window_height;
+    }
+    width_ = link_.width;
+    height_ = link_.height;
+    if (link_.has_steps) start_holding();
+    else start_live();
+}
+
+void WebPage::resize(int32_t window_width, int32_t window_height) {
+    if (link_.has_size || held_) return;
+    bound_window(window_width, window_height);
+    if (window_width == width_ && window_height == height_) return;
+    stop_live();
+    width_ = link_.width = window_width;
+    height_ = link_.height = window_height;
+    start_live();
+}
+
+void WebPage::start_live() {
+    const ScreenRect area{0, 0, width_, height_};
+    engine_.apply_area_defaults(area);
+    if (from_link_) {
+        for (const auto& [name, text] : link_.settings) engine_.set_setting(name.c_str(), text.c_str());
+    } else {
+        load_engine_settings(engine_, store_, area);
+    }
+    seed_random(link_.seed);
+    live_ = engine_.begin_frames(0, area, figures_);
+}
+
+void WebPage::stop_live() {
+    if (!live_) return;
+    engine_.end_frames();
+    live_ = false;
+}
+
+void WebPage::start_holding() {
+    SeededFieldSpec spec;
+    spec.width = width_;
+    spec.height = height_;
+    spec.has_seed = true;
+    spec.seed = link_.seed;
+    spec.settings = link_.settings;
+    held_ = std::make_unique<SeededField>(spec);
+    held_shown_ = false;
+}
+
+int32_t WebPage::frame() {
+    if (!live_) return -1;
+    return engine_.frame(figures_).sleep_ms;
+}
+
+bool WebPage::hold_for(double budget_ms) {
+    if (!held_) return false;
+    if (held_shown_) return true;
+    const int64_t per_ms = clock_->ticks_per_second() / 1000;
+    const int64_t until = clock_->ticks() + static_cast<int64_t>(budget_ms * static_cast<double>(per_ms));
+    do {
+        if (held_->number() >= link_.steps) {
+            show_held_frame();
+            return true;
+        }
+        held_->advance(link_.dt);
+    } while (clock_->ticks() < until);
+    return false;
+}
+
+void WebPage::show_held_frame() {
+    IndexedFrame picture;
+    held_->picture(1.0, picture);
+    // The picture's colours as pellidrift-sim's PNG has them, each pixel
+    // then widened with an opaque alpha.
+    std::vector<uint8_t> rgb(picture.pixels.size() * 3);
+    expand_to_rgb(picture, held_->palette(), rgb.data());
+    held_pixels_.resize(picture.pixels.size() * 4);
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
+        std::copy_n(&rgb[3 * i], 3, &held_pixels_[4 * i]);
+        held_pixels_[4 * i + 3] = 255;
+    }
+    canvas_.put_pixels(held_pixels_.data(), picture.width, picture.height);
+    held_shown_ = true;
+}
+
+void WebPage::set_hidden(bool hidden) { clock_->set_hidden(hidden); }
+
+std::vector<std::pair<std::string, std::string>> WebPage::used_settings() const {
+    std::vector<std::pair<std::string, std::string>> settings;
+    if (held_) visit_engine_settings(held_->engine_settings(), held_->field(), collect, &settings);
+    else engine_.visit_settings(collect, &settings);
+    return settings;
+}
+
+std::string WebPage::settings_text() const {
+    std::string text;
+    for (const auto& [name, value] : used_settings()) text += name + "=" + value + "\n";
+    return text;
+}
+
+void WebPage::change_setting(const std::string& name, const std::string& text) {
+    const SettingRow* row = nullptr;
+    for (const SettingRow& candidate : kSettingTable)
+        if (value_names_equal(candidate.name, name.c_str())) row = &candidate;
+    if (row == nullptr) return;
+    if (from_link_) {
+        // The link's field changes: the setting takes its place in the link.
+        std::erase_if(link_.settings, [row](const auto& setting) { return setting.first == row->name; });
+        link_.settings.emplace_back(row->name, text);
+        if (held_) {
+            start_holding();
+            return;
+        }
+        stop_live();
+        start_live();
+        return;
+    }
+    stop_live();
+    engine_.set_setting(row->name, text.c_str());
+    save_engine_settings(engine_, store_);
+    // The field starts again from what is stored.
+    start_live();
+}
+
+void WebPage::calculate() {
+    for (const auto& [name, text] : defaults_of(width_, height_)) {
+        const SettingRow* row = find_setting(name.c_str());
+        if (row == nullptr || !row->dialog.calculated) continue;
+        if (from_link_) {
+            std::erase_if(link_.settings, [row](const auto& setting) { return setting.first == row->name; });
+            continue;
+        }
+        stop_live();
+        engine_.set_setting(row->name, text.c_str());
+    }
+    if (from_link_) {
+        if (held_) start_holding();
+        else {
+            stop_live();
+            start_live();
+        }
+        return;
+    }
+    save_engine_settings(engine_, store_);
+    start_live();
+}
+
+std::string WebPage::link() const {
+    FieldLink shown;
+    shown.has_seed = true;
+    shown.seed = link_.seed;
+    shown.has_size = true;
+    shown.width = width_;
+    shown.height = height_;
+    shown.has_steps = held_ != nullptr;
+    shown.steps = link_.steps;
+    shown.dt = link_.dt;
+    const auto defaults = defaults_of(width_, height_);
+    for (const auto& setting : used_settings())
+        if (std::find(defaults.begin(), defaults.end(), setting) == defaults.end()) shown.settings.push_back(setting);
+    return write_field_link(shown);
+}
