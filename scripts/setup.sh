@@ -13,6 +13,7 @@ packages=(
   xvfb xauth x11-utils imagemagick xdotool
   nsis
   libx11-dev libxext-dev xscreensaver x11-apps x11-xserver-utils
+  emscripten binaryen node-acorn nodejs chromium chromium-driver python3-selenium
 )
 
 sudo_if_needed() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
