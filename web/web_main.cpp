@@ -122,6 +122,7 @@ EMSCRIPTEN_KEEPALIVE void page_change_setting(const char* name, const char* text
 }
 EMSCRIPTEN_KEEPALIVE void page_calculate() { the_page().calculate(); }
 EMSCRIPTEN_KEEPALIVE const char* page_link() { return returned(the_page().link()); }
+EMSCRIPTEN_KEEPALIVE const char* page_setting_rows() { return returned(WebPage::setting_rows()); }
 EMSCRIPTEN_KEEPALIVE const char* page_note() { return returned(the_page().note()); }
 
 }  // extern "C"

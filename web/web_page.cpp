@@ -254,3 +254,19 @@ std::string WebPage::link() const {
         if (std::find(defaults.begin(), defaults.end(), setting) == defaults.end()) shown.settings.push_back(setting);
     return write_field_link(shown);
 }
+
+std::string WebPage::setting_rows() {
+    std::string rows;
+    for (const SettingRow& row : kSettingTable) {
+        const char* control = row.dialog.control == DialogControl::check_box       ? "check"
+                              : row.dialog.control == DialogControl::colour_swatch ? "colour"
+                                                                                   : "edit";
+        // The settings page's label, without the text form it asks for
+        // there: the panel's colours are picked, not typed.
+        std::string label = row.page.label;
+        label = label.substr(0, label.find(" ("));
+        rows += std::string(row.name) + '\t' + control + '\t' + (row.dialog.calculated ? "1" : "0") + '\t' + label +
+                '\t' + (row.page.low ? row.page.low : "") + '\t' + (row.page.high ? row.page.high : "") + '\n';
+    }
+    return rows;
+}

@@ -67,6 +67,11 @@ public:
     // The fragment of what is on the page: seed and size, dt and steps when
     // holding, and every setting that differs from the size's defaults.
     std::string link() const;
+    // The settings panel's rows, one line each in the table's order, fields
+    // separated by tabs: stored name, control ("edit", "check" or
+    // "colour"), "1" when "Calculate" fills it, its label, and the ends of
+    // its usual range (empty where it has none).
+    static std::string setting_rows();
     // One line on what of the link could not be used; empty when all was.
     const std::string& note() const { return note_; }
 
