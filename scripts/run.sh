@@ -7,6 +7,11 @@
 #                                the Setup dialog)
 #   bash scripts/run.sh frame [OUT.png] [pellidrift-sim run options...]
 #                                renders a frame headlessly with the native command-line tool
+#   bash scripts/run.sh web ['#LINK'] [OUT.png]
+#                                builds the browser page, serves it on 127.0.0.1 and prints the
+#                                address (Ctrl+C ends it); without a display, opens it (at the
+#                                link, if given) in headless Chromium, saving a screenshot and
+#                                saying where
 #   bash scripts/run.sh linux [pellidrift options...]
 #                                builds the native X11 program and runs it in a window on this
 #                                display (Esc or closing it ends it); without a display, on a
@@ -22,6 +27,33 @@ if [ "${1:-}" = "frame" ]; then
   [ "$#" -gt 0 ] && shift
   build/native/tools/sim_cli/pellidrift-sim run --size 1152x864 --steps 300 --png "$out" "$@"
   echo "frame written to $out"
+  exit 0
+fi
+
+if [ "${1:-}" = "web" ]; then
+  link="${2:-}"
+  shot="${3:-$PWD/build/pellidrift-web.png}"
+  bash scripts/build.sh web
+  port="${PELLIDRIFT_WEB_PORT:-8123}"
+  address_file="$(mktemp)"
+  /usr/bin/python3 web/serve_page.py --port "$port" build/web >"$address_file" &
+  server=$!
+  trap 'kill $server 2>/dev/null; rm -f "$address_file"' EXIT
+  for _ in $(seq 1 100); do
+    [ -s "$address_file" ] && break
+    kill -0 $server 2>/dev/null || exit 1
+    sleep 0.1
+  done
+  address="$(head -n 1 "$address_file")"
+  if [ -n "${DISPLAY:-}" ]; then
+    echo "Pellidrift is served at $address$link (Ctrl+C ends it)"
+    wait $server
+    exit 0
+  fi
+  echo "Pellidrift is served at $address$link; no display, so headless Chromium opens it"
+  chromium --headless=new --no-sandbox --disable-gpu --force-color-profile=srgb --hide-scrollbars \
+    --window-size=1152,648 --virtual-time-budget=5000 --screenshot="$shot" "$address$link" >/dev/null 2>&1
+  echo "screenshot of the page: $shot"
   exit 0
 fi
 
