@@ -8,6 +8,11 @@ if(EMSCRIPTEN)
   # the SSE2 width of the pair kernels, and nothing fuses a multiply-add
   # unless relaxed SIMD is asked for, which it never is.
   add_compile_options(-msimd128 -msse2)
+  if(PELLIDRIFT_WEB_THREADS)
+    # Shared memory and workers, for pages that are cross-origin isolated.
+    add_compile_options(-pthread)
+    add_link_options(-pthread)
+  endif()
 elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$" OR MINGW)
   add_compile_options(-msse2 -mfpmath=sse)
 endif()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "engine/engine_settings_store.h"
 #include "settings/key_value_store.h"
@@ -137,6 +138,8 @@ void WebPage::start_holding() {
     spec.has_seed = true;
     spec.seed = link_.seed;
     spec.settings = link_.settings;
+    // Any number of threads gives the same bits.
+    spec.step_threads = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
     held_ = std::make_unique<SeededField>(spec);
     held_shown_ = false;
 }

@@ -12,10 +12,10 @@
     say("Pellidrift runs in this page with WebAssembly, which this browser does not run.");
     return;
   }
-  if (typeof loadPellidrift !== "function") {
-    say("Pellidrift could not load its script (pellidrift.js).");
-    return;
-  }
+  // Where the page is cross-origin isolated, shared memory lets the step
+  // use workers; everywhere else the one-thread module runs.
+  const threaded = window.crossOriginIsolated === true && typeof SharedArrayBuffer === "function";
+  const moduleScript = threaded ? "pellidrift-threads.js" : "pellidrift.js";
 
   const canvas = document.getElementById("field");
   const context = canvas.getContext("2d", { alpha: false });
@@ -27,13 +27,23 @@
   const settingsButton = document.getElementById("settings-button");
 
   // What the module calls: the canvas, and the page's storage.
+  let pixelCopy = null;
   const module = {
     putPixels(bytes, width, height) {
       if (canvas.width !== width || canvas.height !== height) {
         canvas.width = width;
         canvas.height = height;
       }
-      const view = new Uint8ClampedArray(bytes.buffer, bytes.byteOffset, bytes.length);
+      // A canvas takes no view of shared memory: the threaded module's
+      // pixels are copied out first.
+      let view;
+      if (bytes.buffer instanceof ArrayBuffer) {
+        view = new Uint8ClampedArray(bytes.buffer, bytes.byteOffset, bytes.length);
+      } else {
+        if (!pixelCopy || pixelCopy.length !== bytes.length) pixelCopy = new Uint8ClampedArray(bytes.length);
+        pixelCopy.set(bytes);
+        view = pixelCopy;
+      }
       context.putImageData(new ImageData(view, width, height), 0, 0);
     },
     putText(x, y, text, red, green, blue) {
@@ -73,7 +83,17 @@
     Math.max(1, Math.round(window.innerHeight * (window.devicePixelRatio || 1))),
   ];
 
-  loadPellidrift(module).then(start, (error) => say("Pellidrift could not start its WebAssembly: " + error));
+  const script = document.createElement("script");
+  script.src = moduleScript;
+  script.onload = () => {
+    if (typeof loadPellidrift !== "function") {
+      say(`Pellidrift could not load its script (${moduleScript}).`);
+      return;
+    }
+    loadPellidrift(module).then(start, (error) => say("Pellidrift could not start its WebAssembly: " + error));
+  };
+  script.onerror = () => say(`Pellidrift could not load its script (${moduleScript}).`);
+  document.body.appendChild(script);
 
   function start(api) {
     const call = (name, result, types, args) => api.ccall(name, result, types, args);
@@ -267,6 +287,6 @@
     open();
     if (document.hidden) page.setHidden(true);
     requestAnimationFrame(animate);
-    window.pellidrift = { page, isHeld: () => held, open };
+    window.pellidrift = { page, isHeld: () => held, open, threaded };
   }
 })();
