@@ -119,6 +119,7 @@
 
     let due = 0;
     let held = false;
+    let framesDrawn = 0; // live frames since the page loaded
     let fromWindow = true; // the field takes the window's size
 
     const freshSeed = () => (Math.floor(Math.random() * 4294967296) >>> 0);
@@ -280,6 +281,7 @@
       }
       if (performance.now() < due) return;
       const pause = page.frame();
+      ++framesDrawn;
       due = performance.now() + Math.max(0, pause);
     }
 
@@ -287,6 +289,6 @@
     open();
     if (document.hidden) page.setHidden(true);
     requestAnimationFrame(animate);
-    window.pellidrift = { page, isHeld: () => held, open, threaded };
+    window.pellidrift = { page, isHeld: () => held, open, threaded, framesDrawn: () => framesDrawn };
   }
 })();
