@@ -58,6 +58,9 @@ struct DialogField {
     bool calculated;
     // 1 to 13: the place of the setting in the dialog's read-back.
     int read_position;
+    // The label beside the control (the dialog's template shows it; the
+    // browser page's panel takes it from here).
+    const char* label;
 };
 
 // The control of the setting on the XScreenSaver settings page.
@@ -97,48 +100,48 @@ struct SettingRow {
 inline constexpr std::array<SettingRow, 13> kSettingTable = {{
     {SettingId::targetfps, "targetfps", SettingOwner::engine, SettingKind::signed_int,
      SettingDefault::construction_value, 60, "targetfps", "frame rate aimed at",
-     {DialogControl::edit, false, 2},
+     {DialogControl::edit, false, 2, "Target FPS"},
      {"targetfps", PageControl::spin_button, "Target FPS", "1", "240", nullptr, nullptr}},
     {SettingId::showfps, "showfps", SettingOwner::engine, SettingKind::signed_int,
      SettingDefault::construction_value, 0, "showfps", "the frame rate in the overlay when nonzero",
-     {DialogControl::check_box, false, 3},
+     {DialogControl::check_box, false, 3, "Show FPS"},
      {"showfps", PageControl::check_box, "Show frame rate", nullptr, nullptr, nullptr, nullptr}},
     {SettingId::showcpu, "showcpu", SettingOwner::engine, SettingKind::signed_int,
      SettingDefault::construction_value, 0, "showcpu", "the load in the overlay when nonzero",
-     {DialogControl::check_box, false, 4},
+     {DialogControl::check_box, false, 4, "CPU usage"},
      {"showcpu", PageControl::check_box, "Show load", nullptr, nullptr, nullptr, nullptr}},
     {SettingId::dot_num, "dot_num", SettingOwner::simulation, SettingKind::count, SettingDefault::area_defaults, 0,
-     "dot-num", "number of spots", {DialogControl::edit, true, 7},
+     "dot-num", "number of spots", {DialogControl::edit, true, 7, "Number of spots"},
      {"dotnum", PageControl::slider, "Number of spots", "1", "2000", "Few", "Many"}},
     {SettingId::dot_size, "dot_size", SettingOwner::simulation, SettingKind::count, SettingDefault::area_defaults,
-     0, "dot-size", "diameter of the spots in pixels", {DialogControl::edit, false, 1},
+     0, "dot-size", "diameter of the spots in pixels", {DialogControl::edit, false, 1, "Spot size"},
      {"dotsize", PageControl::spin_button, "Spot size", "1", "100", nullptr, nullptr}},
     {SettingId::color1, "color1", SettingOwner::simulation, SettingKind::colour, SettingDefault::area_defaults, 0,
-     "color1", "colour of the slowest spots", {DialogControl::colour_swatch, false, 5},
+     "color1", "colour of the slowest spots", {DialogControl::colour_swatch, false, 5, "Slowest color"},
      {"color1", PageControl::colour_text, "Slowest color (#RRGGBB)", nullptr, nullptr, nullptr, nullptr}},
     {SettingId::color2, "color2", SettingOwner::simulation, SettingKind::colour, SettingDefault::area_defaults, 0,
      "color2", "colour the ramp runs toward, of the fastest spots",
-     {DialogControl::colour_swatch, false, 6},
+     {DialogControl::colour_swatch, false, 6, "Fastest color"},
      {"color2", PageControl::colour_text, "Fastest color (#RRGGBB)", nullptr, nullptr, nullptr, nullptr}},
     {SettingId::radius1, "radius1", SettingOwner::simulation, SettingKind::real, SettingDefault::area_defaults, 0,
-     "radius1", "gravity (attraction) radius in pixels", {DialogControl::edit, true, 8},
+     "radius1", "gravity (attraction) radius in pixels", {DialogControl::edit, true, 8, "Gravity radius"},
      {"gravityradius", PageControl::slider, "Gravity radius", "1.0", "500.0", "Short", "Long"}},
     {SettingId::radius2, "radius2", SettingOwner::simulation, SettingKind::real, SettingDefault::area_defaults, 0,
-     "radius2", "repulsion radius in pixels", {DialogControl::edit, true, 9},
+     "radius2", "repulsion radius in pixels", {DialogControl::edit, true, 9, "Repulsion radius"},
      {"repulsionradius", PageControl::slider, "Repulsion radius", "0.5", "250.0", "Short", "Long"}},
     {SettingId::sott, "sott", SettingOwner::simulation, SettingKind::real, SettingDefault::area_defaults, 0, "sott",
-     "repulsion strength", {DialogControl::edit, true, 11},
+     "repulsion strength", {DialogControl::edit, true, 11, "Repulsion k"},
      {"repulsionk", PageControl::slider, "Repulsion k", "0.0", "50000.0", "Weak", "Strong"}},
     {SettingId::spri, "spri", SettingOwner::simulation, SettingKind::real, SettingDefault::area_defaults, 0, "spri",
-     "gravity (attraction) strength", {DialogControl::edit, true, 10},
+     "gravity (attraction) strength", {DialogControl::edit, true, 10, "Gravity k"},
      {"gravityk", PageControl::slider, "Gravity k", "0.0", "5000.0", "Weak", "Strong"}},
     {SettingId::minstartspd, "minstartspd", SettingOwner::simulation, SettingKind::real,
      SettingDefault::area_defaults, 0, "minstartspd", "least start speed, pixels per 1/60 s",
-     {DialogControl::edit, true, 12},
+     {DialogControl::edit, true, 12, "Min start speed"},
      {"minstartspeed", PageControl::slider, "Min start speed", "0.0", "20.0", "Slow", "Fast"}},
     {SettingId::maxstartspd, "maxstartspd", SettingOwner::simulation, SettingKind::real,
      SettingDefault::area_defaults, 0, "maxstartspd", "greatest start speed, pixels per 1/60 s",
-     {DialogControl::edit, true, 13},
+     {DialogControl::edit, true, 13, "Max start speed"},
      {"maxstartspeed", PageControl::slider, "Max start speed", "0.0", "40.0", "Slow", "Fast"}},
 }};
 

@@ -264,10 +264,7 @@ std::string WebPage::setting_rows() {
         const char* control = row.dialog.control == DialogControl::check_box       ? "check"
                               : row.dialog.control == DialogControl::colour_swatch ? "colour"
                                                                                    : "edit";
-        // The settings page's label, without the text form it asks for
-        // there: the panel's colours are picked, not typed.
-        std::string label = row.page.label;
-        label = label.substr(0, label.find(" ("));
+        const std::string label = row.dialog.label;
         rows += std::string(row.name) + '\t' + control + '\t' + (row.dialog.calculated ? "1" : "0") + '\t' + label +
                 '\t' + (row.page.low ? row.page.low : "") + '\t' + (row.page.high ? row.page.high : "") + '\n';
     }
