@@ -1,4 +1,6 @@
 #pragma once
+#include <thread>
+
 #include "engine/presenter.h"
 #include "engine/run_windows.h"
 #include "engine/tick_clock.h"
@@ -10,4 +12,6 @@ struct EnginePlatform {
     RunWindows& windows;
     TickClock& clock;
     PenMaker& pens;
+    // The hardware threads a full-screen run's steps may share.
+    unsigned hardware_threads = std::thread::hardware_concurrency();
 };

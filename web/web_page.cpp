@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 #include "engine/engine_settings_store.h"
 #include "settings/key_value_store.h"
@@ -71,13 +70,14 @@ private:
     ScreenRect screen_;
 };
 
-WebPage::WebPage(PageCanvas& canvas, PageStorage& storage, PageTime& time)
+WebPage::WebPage(PageCanvas& canvas, PageStorage& storage, PageTime& time, unsigned hardware_threads)
     : canvas_(canvas),
       store_(storage),
       clock_(std::make_unique<Clock>(time)),
       windows_(std::make_unique<Windows>()),
       presenters_(canvas, pens_),
-      platform_{presenters_, *windows_, *clock_, pens_},
+      platform_{presenters_, *windows_, *clock_, pens_, std::max(1u, hardware_threads)},
+      step_threads_(static_cast<int32_t>(std::min(64u, std::max(1u, hardware_threads)))),
       engine_(platform_) {}
 
 WebPage::~WebPage() { stop_live(); }
@@ -139,7 +139,7 @@ void WebPage::start_holding() {
     spec.seed = link_.seed;
     spec.settings = link_.settings;
     // Any number of threads gives the same bits.
-    spec.step_threads = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+    spec.step_threads = step_threads_;
     held_ = std::make_unique<SeededField>(spec);
     held_shown_ = false;
 }

@@ -31,7 +31,8 @@ public:
 // stored settings stay as they are.
 class WebPage {
 public:
-    WebPage(PageCanvas& canvas, PageStorage& storage, PageTime& time);
+    // The field's steps share hardware_threads threads (at least one).
+    WebPage(PageCanvas& canvas, PageStorage& storage, PageTime& time, unsigned hardware_threads = 1);
     ~WebPage();
 
     // Shows what the fragment describes in a window of that many pixels; a
@@ -91,6 +92,7 @@ private:
     SoftwarePens pens_;
     CanvasPresenters presenters_;
     EnginePlatform platform_;
+    const int32_t step_threads_;
     SaverEngine engine_;
     RunFigures figures_;
     bool live_ = false;

@@ -31,11 +31,16 @@ int report(const std::string& message, int status) {
 
 std::string size_text(int32_t width, int32_t height) { return std::to_string(width) + "x" + std::to_string(height); }
 
-// The dump went out whole, or the failure is reported.
-bool standard_output_written(std::string& error) {
+// The text went out whole, or the failure is reported, with the cause of
+// the write that failed.
+bool write_standard_output(const std::string& text, std::string& error) {
     errno = 0;
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-    error = std::string("cannot write to standard output: ") + std::strerror(errno != 0 ? errno : EIO);
+    if (std::fputs(text.c_str(), stdout) >= 0) {
+        errno = 0;
+        if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    }
+    const int cause = errno;
+    error = std::string("cannot write to standard output: ") + std::strerror(cause != 0 ? cause : EIO);
     return false;
 }
 
@@ -114,8 +119,7 @@ int render(const CliOptions& options) {
     clear_progress();
 
     if (options.dump) {
-        std::fputs(source.seeded().dump_text().c_str(), stdout);
-        if (!standard_output_written(error)) return report(error, kExitFailure);
+        if (!write_standard_output(source.seeded().dump_text(), error)) return report(error, kExitFailure);
     }
 
     if (!options.png_path.empty()) {
