@@ -122,6 +122,8 @@ public:
 };
 
 // The settings' item names: "<settings key>\<name>".
-inline std::string settings_item(const std::string& name) { return std::string("Software\\Quelmir\\Pellidrift\\") + name; }
+inline std::string settings_item(const std::string& name) {
+    return std::string("Software\\Quelmir\\Pellidrift\\") + name;
+}
 
 }  // namespace pd_test

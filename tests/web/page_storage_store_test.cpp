@@ -235,7 +235,8 @@ TEST(PageStorageStore, AKeysValuesAreItsItemsAtOpeningAndThoseWrittenSince) {
         values.emplace_back(std::string(name_bytes, name.length), std::string(text_bytes, text.length));
     }
     store.close(key);
-    EXPECT_EQ(values, (std::vector<std::pair<std::string, std::string>>{{"one", "1"}, {"Three", "33"}, {"four", "44"}}));
+    EXPECT_EQ(values,
+              (std::vector<std::pair<std::string, std::string>>{{"one", "1"}, {"Three", "33"}, {"four", "44"}}));
     EXPECT_EQ(storage.item("A\\B\\Three"), "33");
     EXPECT_EQ(storage.item("A\\B\\THREE"), "(none)");
     EXPECT_EQ(storage.item("A\\B\\four"), "44");

@@ -287,7 +287,7 @@ TEST(WebPageClock, AHiddenTabsClockStandsStill) {
     const LiveRun reference = run_live(paced_times(none), {});
     ASSERT_EQ(reference.pixels.size(), static_cast<std::size_t>(kFrames));
     ASSERT_FALSE(reference.pixels[0].empty());
-    ASSERT_NE(reference.pixels[kFrames - 1], reference.pixels[0]) << "the field does not move";
+    ASSERT_FALSE(reference.pixels[kFrames - 1] == reference.pixels[0]) << "the field does not move";
 
     struct Case {
         const char* what;
@@ -416,10 +416,10 @@ TEST_F(WebPageTest, AChangeWithoutALinkIsStored) {
 }
 
 TEST_F(WebPageTest, AChangeReachesTheFieldWhenTheStorageCannotKeepIt) {
-    GTEST_SKIP() << "fault in web/web_page.cpp (WebPage::change_setting, lines 212-216, and calculate, lines 238-239): the "
-                    "change is saved and the field started again from what is stored, so where the storage refuses "
-                    "writes or cannot be read (storage switched off, a full quota) the change is lost and the field "
-                    "keeps the defaults";
+    GTEST_SKIP() << "fault in web/web_page.cpp (WebPage::change_setting, lines 212-216, and calculate, lines "
+                    "238-239): the change is saved and the field started again from what is stored, so where the "
+                    "storage refuses writes or cannot be read (storage switched off, a full quota) the change is "
+                    "lost and the field keeps the defaults";
     for (const bool unreadable : {false, true}) {
         SCOPED_TRACE(unreadable ? "unreadable storage" : "writes refused");
         FakeCanvas fresh_canvas;
