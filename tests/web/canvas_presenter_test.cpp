@@ -1,0 +1,183 @@
+// The page's presenter over a recording canvas: a frame's pixels as the
+// canvas's bytes, its text put after them in the order drawn, each frame
+// starting black, and a repaint showing the last frame shown.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/web/page_fakes.h"
+#include "web/canvas_presenter.h"
+
+namespace {
+
+using pd_test::CanvasPut;
+using pd_test::FakeCanvas;
+
+TEST(CanvasPresenter, PixelsBecomeOpaqueRgbaBytes) {
+    struct Case {
+        uint32_t xrgb;
+        uint8_t red, green, blue;
+    };
+    const Case cases[] = {
+        {0x00000000u, 0, 0, 0},          {0x00FF0000u, 255, 0, 0},  {0x0000FF00u, 0, 255, 0},
+        {0x000000FFu, 0, 0, 255},        {0x00123456u, 0x12, 0x34, 0x56}, {0x00FFFFFFu, 255, 255, 255},
+        {0xFF123456u, 0x12, 0x34, 0x56},  // the unused top byte
+        {0x80000001u, 0, 0, 1},
+    };
+    std::vector<uint32_t> xrgb;
+    for (const Case& c : cases) xrgb.push_back(c.xrgb);
+    std::vector<uint8_t> rgba(xrgb.size() * 4, 0xEE);
+    rgba_of_xrgb(xrgb.data(), xrgb.size(), rgba.data());
+    for (std::size_t i = 0; i < xrgb.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rgba[4 * i], cases[i].red);
+        EXPECT_EQ(rgba[4 * i + 1], cases[i].green);
+        EXPECT_EQ(rgba[4 * i + 2], cases[i].blue);
+        EXPECT_EQ(rgba[4 * i + 3], 255);
+    }
+}
+
+class CanvasPresenterTest : public ::testing::Test {
+protected:
+    static constexpr int32_t kWidth = 7;
+    static constexpr int32_t kHeight = 5;
+
+    struct Dot {
+        int32_t x, y;
+        PenHandle pen;
+    };
+
+    void SetUp() override {
+        red = pens.create_pen(1, make_colour(250, 1, 2));
+        green = pens.create_pen(1, make_colour(3, 240, 4));
+        blue = pens.create_pen(1, make_colour(5, 6, 230));
+        grey = pens.create_pen(1, make_colour(0x12, 0x34, 0x56));
+        ScreenRect area{10, 20, 10 + kWidth, 20 + kHeight};  // a placement away from the origin
+        presenter = presenters.open(1, area);
+        ASSERT_NE(presenter, nullptr);
+    }
+
+    void draw(const std::vector<Dot>& dots) {
+        FrameCanvas frame;
+        ASSERT_EQ(presenter->begin_frame(frame), FrameStart::drawing);
+        ASSERT_NE(frame.canvas, nullptr);
+        EXPECT_EQ(frame.width, kWidth);
+        EXPECT_EQ(frame.height, kHeight);
+        for (const Dot& dot : dots) {
+            frame.canvas->select_pen(dot.pen);
+            frame.canvas->move_to(dot.x, dot.y);
+            frame.canvas->line_to(dot.x + 1, dot.y);
+        }
+    }
+
+    // The bytes the canvas should get: black but for the dots.
+    std::vector<uint8_t> bytes_of(const std::vector<std::pair<Dot, Colour>>& dots) const {
+        std::vector<uint8_t> rgba(static_cast<std::size_t>(kWidth) * kHeight * 4, 0);
+        for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+        for (const auto& [dot, colour] : dots) {
+            const std::size_t at = (static_cast<std::size_t>(dot.y) * kWidth + dot.x) * 4;
+            rgba[at] = static_cast<uint8_t>(colour_red(colour));
+            rgba[at + 1] = static_cast<uint8_t>(colour_green(colour));
+            rgba[at + 2] = static_cast<uint8_t>(colour_blue(colour));
+        }
+        return rgba;
+    }
+
+    static CanvasPut pixels(std::vector<uint8_t> rgba) {
+        CanvasPut put;
+        put.rgba = std::move(rgba);
+        put.width = kWidth;
+        put.height = kHeight;
+        return put;
+    }
+    static CanvasPut text(int32_t x, int32_t y, const std::string& text, Colour colour) {
+        CanvasPut put;
+        put.is_text = true;
+        put.x = x;
+        put.y = y;
+        put.text = text;
+        put.colour = colour;
+        return put;
+    }
+
+    FakeCanvas canvas;
+    SoftwarePens pens;
+    CanvasPresenters presenters{canvas, pens};
+    std::unique_ptr<Presenter> presenter;
+    PenHandle red = 0, green = 0, blue = 0, grey = 0;
+};
+
+TEST_F(CanvasPresenterTest, AFrameReachesTheCanvasAsItsBytesThenItsTextsInOrder) {
+    draw({{0, 0, red}, {6, 0, green}, {0, 4, blue}, {6, 4, grey}, {3, 2, red}});
+    presenter->draw_text(1, 2, "FPS: 60", kOverlayColour);
+    presenter->draw_text(-3, 40, "second", make_colour(1, 2, 3));
+    EXPECT_TRUE(canvas.puts.empty()) << "nothing is put before the frame is shown";
+    ASSERT_EQ(presenter->show(), FrameShown::shown);
+
+    const std::vector<uint8_t> want = bytes_of({{{0, 0, red}, make_colour(250, 1, 2)},
+                                                {{6, 0, green}, make_colour(3, 240, 4)},
+                                                {{0, 4, blue}, make_colour(5, 6, 230)},
+                                                {{6, 4, grey}, make_colour(0x12, 0x34, 0x56)},
+                                                {{3, 2, red}, make_colour(250, 1, 2)}});
+    EXPECT_EQ(canvas.puts, (std::vector<CanvasPut>{pixels(want), text(1, 2, "FPS: 60", kOverlayColour),
+                                                   text(-3, 40, "second", make_colour(1, 2, 3))}));
+}
+
+TEST_F(CanvasPresenterTest, EachFrameStartsBlackWithoutTheLastFramesTexts) {
+    draw({{2, 1, red}});
+    presenter->draw_text(0, 0, "first", kOverlayColour);
+    presenter->show();
+    canvas.puts.clear();
+
+    draw({{4, 3, blue}});
+    ASSERT_EQ(presenter->show(), FrameShown::shown);
+    EXPECT_EQ(canvas.puts, (std::vector<CanvasPut>{pixels(bytes_of({{{4, 3, blue}, make_colour(5, 6, 230)}}))}));
+}
+
+TEST_F(CanvasPresenterTest, ShowAgainRepeatsTheLastFrameShown) {
+    EXPECT_EQ(presenter->show_again(), FrameShown::not_now) << "no frame was shown yet";
+    EXPECT_TRUE(canvas.puts.empty());
+
+    draw({{1, 1, green}});
+    presenter->draw_text(5, 6, "shown", kOverlayColour);
+    presenter->show();
+    const std::vector<CanvasPut> shown = canvas.puts;
+
+    // A frame drawn but not yet shown does not reach a repaint.
+    draw({{5, 3, red}});
+    presenter->draw_text(0, 0, "not shown", kOverlayColour);
+    canvas.puts.clear();
+    ASSERT_EQ(presenter->show_again(), FrameShown::shown);
+    EXPECT_EQ(canvas.puts, shown);
+    canvas.puts.clear();
+    ASSERT_EQ(presenter->show_again(), FrameShown::shown);
+    EXPECT_EQ(canvas.puts, shown);
+
+    // Once shown, it is the one repainted.
+    canvas.puts.clear();
+    presenter->show();
+    const std::vector<CanvasPut> second = canvas.puts;
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(second[1].text, "not shown");
+    canvas.puts.clear();
+    presenter->show_again();
+    EXPECT_EQ(canvas.puts, second);
+}
+
+TEST(CanvasPresenters, APlacementWithoutPixelsHasNoPresenter) {
+    FakeCanvas canvas;
+    SoftwarePens pens;
+    CanvasPresenters presenters(canvas, pens);
+    for (const ScreenRect area : {ScreenRect{0, 0, 0, 5}, ScreenRect{0, 0, 5, 0}, ScreenRect{10, 10, 5, 20},
+                                  ScreenRect{10, 10, 20, -5}}) {
+        SCOPED_TRACE(std::to_string(area.left) + "," + std::to_string(area.top) + "," +
+                     std::to_string(area.right) + "," + std::to_string(area.bottom));
+        EXPECT_EQ(presenters.open(1, area), nullptr);
+    }
+    EXPECT_NE(presenters.open(1, ScreenRect{-3, -3, -2, -2}), nullptr);
+}
+
+}  // namespace

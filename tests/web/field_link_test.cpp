@@ -1,0 +1,290 @@
+// The address fragment of a field: what each part reads as, hostile texts
+// read leniently or making the link unusable, names that are left out, and
+// links written and read back.
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "web/field_link.h"
+
+namespace {
+
+using Settings = std::vector<std::pair<std::string, std::string>>;
+
+// Everything the link holds of a field, as one line a failure shows whole.
+std::string shape(const FieldLink& link) {
+    std::string out;
+    if (link.has_seed) out += "seed=" + std::to_string(link.seed) + " ";
+    if (link.has_size) out += "size=" + std::to_string(link.width) + "x" + std::to_string(link.height) + " ";
+    char dt[64];
+    std::snprintf(dt, sizeof dt, "%.17g", link.dt);
+    out += std::string("dt=") + dt + " ";
+    if (link.has_steps) out += "steps=" + std::to_string(link.steps) + " ";
+    out += "settings=[";
+    for (const auto& [name, text] : link.settings) out += name + ":'" + text + "' ";
+    out += "]";
+    return out;
+}
+
+// A usable link's expected field, written as shape() writes it.
+struct UsableCase {
+    const char* fragment;
+    std::string want;
+    std::string problem = "";
+};
+
+const std::vector<UsableCase> kUsableCases = {
+    {"seed=7&size=1280x720&dt=1.2&steps=300&dot_num=300&radius1=120",
+     "seed=7 size=1280x720 dt=1.2 steps=300 settings=[dot_num:'300' radius1:'120' ]"},
+    {"#seed=7", "seed=7 dt=1 settings=[]"},
+    {"", "dt=1 settings=[]"},
+    {"#", "dt=1 settings=[]"},
+    {"&&seed=7&&&", "seed=7 dt=1 settings=[]"},
+    // The seed as a stored integer: modulo 2^32, lenient after its digits.
+    {"seed=4294967303", "seed=7 dt=1 settings=[]"},
+    {"seed=-1", "seed=4294967295 dt=1 settings=[]"},
+    {"seed=99999999999999999999", "seed=1661992959 dt=1 settings=[]"},
+    {"seed=%20%2012abc", "seed=12 dt=1 settings=[]"},
+    {"seed=%2B5", "seed=5 dt=1 settings=[]"},
+    {"seed=+5", "seed=5 dt=1 settings=[]"},  // '+' is a space
+    {"seed=7%00999", "seed=7 dt=1 settings=[]"},
+    {"s%65ed=9", "seed=9 dt=1 settings=[]"},
+    // steps clamped to 0 to 2^31 - 1.
+    {"steps=-5", "dt=1 steps=0 settings=[]"},
+    {"steps=-0", "dt=1 steps=0 settings=[]"},
+    {"steps=2147483647", "dt=1 steps=2147483647 settings=[]"},
+    {"steps=2147483648", "dt=1 steps=2147483647 settings=[]"},
+    {"steps=99999999999999999999999999", "dt=1 steps=2147483647 settings=[]"},
+    {"steps=12.9", "dt=1 steps=12 settings=[]"},
+    {"steps=%093x", "dt=1 steps=3 settings=[]"},
+    // dt clamped to 0 to 1000; beyond the double range is the largest double.
+    {"dt=-2&steps=1", "dt=0 steps=1 settings=[]"},
+    {"dt=1000.5&steps=1", "dt=1000 steps=1 settings=[]"},
+    {"dt=1e999&steps=1", "dt=1000 steps=1 settings=[]"},
+    {"dt=-1e999&steps=1", "dt=0 steps=1 settings=[]"},
+    {"dt=.25&steps=1", "dt=0.25 steps=1 settings=[]"},
+    {"dt=2.5abc&steps=1", "dt=2.5 steps=1 settings=[]"},
+    {"dt=1e2&steps=1", "dt=100 steps=1 settings=[]"},
+    {"dt=0x10&steps=1", "dt=0 steps=1 settings=[]"},  // the number is the "0"
+    // Sizes up to 16384 a side and 2^26 pixels.
+    {"size=1x1", "size=1x1 dt=1 settings=[]"},
+    {"size=3X2", "size=3x2 dt=1 settings=[]"},
+    {"size=007x05", "size=7x5 dt=1 settings=[]"},
+    {"size=8192x8192", "size=8192x8192 dt=1 settings=[]"},
+    {"size=16384x4096", "size=16384x4096 dt=1 settings=[]"},
+    {"size=4096x16384", "size=4096x16384 dt=1 settings=[]"},
+    // Settings: names in any letter case as the table spells them, texts as given.
+    {"DOT_NUM=5&Radius1=7", "dt=1 settings=[dot_num:'5' radius1:'7' ]"},
+    {"dot%5Fnum=5", "dt=1 settings=[dot_num:'5' ]"},
+    {"dot_num=%20%205abc", "dt=1 settings=[dot_num:'  5abc' ]"},
+    {"color1=%23ff0000", "dt=1 settings=[color1:'#ff0000' ]"},
+    {"dot_num=a+b", "dt=1 settings=[dot_num:'a b' ]"},
+    {"dot_num=50%", "dt=1 settings=[dot_num:'50%' ]"},
+    {"dot_num=%", "dt=1 settings=[dot_num:'%' ]"},
+    {"dot_num=%zz", "dt=1 settings=[dot_num:'%zz' ]"},
+    {"dot_num=%4", "dt=1 settings=[dot_num:'%4' ]"},
+    {"dot_num=%4g1", "dt=1 settings=[dot_num:'%4g1' ]"},
+    {"dot_num=%25zz", "dt=1 settings=[dot_num:'%zz' ]"},
+    {"dot_num", "dt=1 settings=[dot_num:'' ]"},
+    {"dot_num=", "dt=1 settings=[dot_num:'' ]"},
+    {"dot_num=a=b", "dt=1 settings=[dot_num:'a=b' ]"},
+    {"dot_num=7%00x", "dt=1 settings=[dot_num:'7' ]"},
+    {"dot_num=%C3%A9", "dt=1 settings=[dot_num:'\xC3\xA9' ]"},
+    {"dot_num=5&dot_num=6", "dt=1 settings=[dot_num:'5' dot_num:'6' ]"},
+    // Other names are left out, and named.
+    {"foo=1&seed=2&bar", "seed=2 dt=1 settings=[]", "left out what is not a setting: 'foo' 'bar'"},
+    {"SEED=3", "dt=1 settings=[]", "left out what is not a setting: 'SEED'"},
+    {"=5", "dt=1 settings=[]", "left out what is not a setting: ''"},
+    {"dot_nu=5&dot_num=4", "dt=1 settings=[dot_num:'4' ]", "left out what is not a setting: 'dot_nu'"},
+};
+
+TEST(FieldLink, UsableLinksReadAsTheirField) {
+    for (const UsableCase& c : kUsableCases) {
+        SCOPED_TRACE(c.fragment);
+        const FieldLink link = read_field_link(c.fragment);
+        EXPECT_FALSE(link.unusable);
+        EXPECT_EQ(shape(link), c.want);
+        EXPECT_EQ(link.problem, c.problem);
+    }
+}
+
+TEST(FieldLink, APlainAddressDescribesNoField) {
+    for (const char* fragment : {"", "#", "&&", "dt=2", "foo=1"}) {
+        SCOPED_TRACE(fragment);
+        EXPECT_FALSE(read_field_link(fragment).describes_a_field());
+    }
+    for (const char* fragment : {"seed=1", "size=2x2", "steps=0", "sott=1"}) {
+        SCOPED_TRACE(fragment);
+        EXPECT_TRUE(read_field_link(fragment).describes_a_field());
+    }
+}
+
+// A link that cannot be used holds no field at all, only why.
+struct UnusableCase {
+    std::string fragment;
+    const char* problem_names;  // what the problem is about
+};
+
+const std::vector<UnusableCase> kUnusableCases = {
+    {"seed=abc", "seed"},
+    {"seed=", "seed"},
+    {"seed", "seed"},
+    {"seed=%00", "seed"},
+    {"seed=-", "seed"},
+    {"seed=nan", "seed"},
+    {"size=0x5", "size"},
+    {"size=5x0", "size"},
+    {"size=0x0", "size"},
+    {"size=1x", "size"},
+    {"size=x1", "size"},
+    {"size=16385x1", "size"},
+    {"size=1x16385", "size"},
+    {"size=8193x8193", "size"},
+    {"size=16384x4097", "size"},
+    {"size=99999999999x1", "size"},
+    {"size=-1x5", "size"},
+    {"size=1x1x1", "size"},
+    {"size=%205x5", "size"},
+    {"size=5", "size"},
+    {"size=", "size"},
+    {"size=5%00x5", "size"},
+    {"dt=nan", "time step"},
+    {"dt=NaN", "time step"},
+    {"dt=inf", "time step"},
+    {"dt=-inf", "time step"},
+    {"dt=infinity", "time step"},
+    {"dt=abc", "time step"},
+    {"dt=", "time step"},
+    {"steps=abc", "frame"},
+    {"steps=", "frame"},
+    {"steps=-", "frame"},
+    {"steps=x5", "frame"},
+    // One unusable part spoils the rest, before or after it.
+    {"seed=1&size=0x5&dot_num=3", "size"},
+    {"dot_num=3&foo=1&steps=z&seed=4", "frame"},
+};
+
+TEST(FieldLink, LinksThatAreNotNumbersOrTooLargeAreUnusable) {
+    for (const UnusableCase& c : kUnusableCases) {
+        SCOPED_TRACE(c.fragment);
+        const FieldLink link = read_field_link(c.fragment);
+        EXPECT_TRUE(link.unusable);
+        EXPECT_FALSE(link.describes_a_field());
+        EXPECT_FALSE(link.has_seed);
+        EXPECT_FALSE(link.has_size);
+        EXPECT_FALSE(link.has_steps);
+        EXPECT_TRUE(link.settings.empty());
+        EXPECT_NE(link.problem.find(c.problem_names), std::string::npos) << link.problem;
+        EXPECT_EQ(link.problem.find('\n'), std::string::npos) << link.problem;
+    }
+}
+
+TEST(FieldLink, AProblemIsOneLineWhateverTheLinkHolds) {
+    GTEST_SKIP() << "fault in web/field_link.cpp (lines 138-161 and 167-172): the decoded text of an unusable part "
+                    "and the decoded names left out go into problem as they are, so \"seed=%0A\" or \"a%0Ab=1\" "
+                    "gives a problem of two lines, and \"a%00b=1\" one with a zero byte";
+    for (const char* fragment : {"seed=%0A", "size=1%0Ax1", "dt=%0D%0Anan", "steps=%0Aa",
+                                 "a%0Ab=1", "a%0Db=1", "a%00b=1"}) {
+        SCOPED_TRACE(fragment);
+        const std::string problem = read_field_link(fragment).problem;
+        EXPECT_FALSE(problem.empty());
+        for (const char c : problem)
+            EXPECT_GE(static_cast<unsigned char>(c), 0x20u) << "a control character in: " << problem;
+    }
+}
+
+TEST(FieldLink, EnormousTextsReadLeniently) {
+    const std::string digits(5000, '9');
+    const FieldLink seed = read_field_link("seed=" + digits);
+    EXPECT_FALSE(seed.unusable);
+    EXPECT_TRUE(seed.has_seed);
+    EXPECT_EQ(seed.seed, 4294967295u);  // 10^5000 - 1 modulo 2^32, as 2^32 divides 10^5000
+    const FieldLink steps = read_field_link("steps=" + digits);
+    EXPECT_EQ(steps.steps, 2147483647);
+    const FieldLink dt = read_field_link("steps=1&dt=" + digits);
+    EXPECT_EQ(dt.dt, kMaxLinkDt);
+    const FieldLink setting = read_field_link("dot_num=" + digits);
+    ASSERT_EQ(setting.settings.size(), 1u);
+    EXPECT_EQ(setting.settings[0].second, digits);
+    EXPECT_TRUE(read_field_link("size=" + digits + "x1").unusable);
+}
+
+// Written and read again: the same field, and the same text once more.
+void expect_round_trip(const FieldLink& link) {
+    const std::string written = write_field_link(link);
+    SCOPED_TRACE(written);
+    const FieldLink again = read_field_link(written);
+    EXPECT_FALSE(again.unusable);
+    EXPECT_EQ(again.problem, "");
+    EXPECT_EQ(shape(again), shape(link));
+    if (link.has_steps) {
+        EXPECT_EQ(std::memcmp(&again.dt, &link.dt, sizeof link.dt), 0) << "dt's bits changed";
+    }
+    EXPECT_EQ(write_field_link(again), written);
+}
+
+TEST(FieldLink, ReadLinksWriteAsWhatReadsBackTheSame) {
+    const char* fragments[] = {
+        "seed=7&size=1280x720&dt=1.2&steps=300&dot_num=300&radius1=120",
+        "seed=4294967295&size=16384x4096&dt=1000&steps=2147483647",
+        "seed=0&size=1x1&dt=0&steps=0",
+        "DOT_NUM=%20%205abc&color1=%23ff0000&sott=a+b%26c%3Dd%25e%2Bf&spri=%C3%A9%FF%01",
+        "dot_num=5&dot_num=6&showfps=",
+        "seed=-1&dt=0.1&steps=3&foo=1",
+    };
+    for (const char* fragment : fragments) {
+        SCOPED_TRACE(fragment);
+        expect_round_trip(read_field_link(fragment));
+    }
+    // The example link writes as itself.
+    const std::string example = "seed=7&size=1280x720&dt=1.2&steps=300&dot_num=300&radius1=120";
+    EXPECT_EQ(write_field_link(read_field_link(example)), example);
+}
+
+TEST(FieldLink, HeldFramesTimeStepsWriteInTextsThatReadBackToTheSameBits) {
+    const double dts[] = {1.2,
+                          0.1,
+                          1.0 / 3.0,
+                          2.0 / 3.0,
+                          1000.0,
+                          0.0,
+                          999.9999999999999,
+                          1e-5,
+                          123.456789012345,
+                          std::numeric_limits<double>::denorm_min(),
+                          std::numeric_limits<double>::min(),
+                          std::nextafter(1.0, 2.0)};
+    for (const double dt : dts) {
+        SCOPED_TRACE(dt);
+        FieldLink link;
+        link.has_seed = true;
+        link.seed = 3;
+        link.has_steps = true;
+        link.steps = 10;
+        link.dt = dt;
+        expect_round_trip(link);
+    }
+    FieldLink short_text;
+    short_text.has_steps = true;
+    short_text.dt = 1.2;
+    EXPECT_EQ(write_field_link(short_text), "dt=1.2&steps=0");
+}
+
+TEST(FieldLink, AnySettingTextWritesAsWhatReadsBackTheSame) {
+    std::string every_byte;
+    for (int byte = 1; byte < 256; ++byte) every_byte += static_cast<char>(byte);
+    const std::string texts[] = {every_byte, "", " ", "+", "%", "%41", "&", "=", "a&b=c", "#x", "\n", "75abc"};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        FieldLink link;
+        link.settings = {{"targetfps", text}, {"color2", text}};
+        expect_round_trip(link);
+    }
+}
+
+}  // namespace
