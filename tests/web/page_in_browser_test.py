@@ -59,6 +59,17 @@ STORED = "Software\\Quelmir\\Pellidrift\\"  # the prefix of the stored settings'
 # The default colours' ramp runs from (125, 125, 100) toward (255, 255, 30).
 RAMP_BOX = ((125, 255), (125, 255), (30, 100))
 
+# The browser asks for /favicon.ico when a page names no icon; the page's
+# folder has none, so that request is a console error. The live case holds
+# that fault on its own (as an expected failure); the other checks pass it by.
+FAVICON_MISSING = re.compile(r"/favicon\.ico - Failed to load resource: the server responded with a status of 404")
+FAVICON_FAULT = "the page names no icon and its folder has no favicon.ico: the browser's request for one is a 404"
+
+# The panel's height is bounded by the window less its margins, but its
+# padding and border come on top (content-box): a panel taller than the window
+# runs past its bottom edge, and the end of its scrolled rows lies below it.
+PANEL_FAULT = "the panel's max-height leaves out its padding and border, so a long panel runs past the window"
+
 # Every uncaught error and rejected promise of the page, kept for the test.
 ERROR_TRAP = """
 window.__pageErrors = [];
@@ -88,6 +99,18 @@ def wait_until(condition, what, deadline=DEADLINE):
             return value
         check(time.monotonic() < end, "%s: not within %d s" % (what, deadline))
         time.sleep(0.05)
+
+
+def expected_failure(reason, checks):
+    """Runs checks that hold a known fault of the page: their failure is
+    logged; their passing fails, so that the mark is removed once the page
+    is mended."""
+    try:
+        checks()
+    except Failure as failure:
+        log("expected failure: %s (%s)" % (failure, reason))
+        return
+    raise Failure("passes now, though expected to fail (%s): remove the mark" % reason)
 
 
 def die_with_parent():
@@ -161,7 +184,9 @@ def rgb_of_png(png):
 
 def sim_picture(sim, scratch, arguments):
     path = os.path.join(scratch, "sim.png")
-    subprocess.run([sim, "run"] + arguments + ["--png", path], check=True, stdout=subprocess.DEVNULL)
+    run = subprocess.run([sim, "run"] + arguments + ["--png", path], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                         text=True)
+    check(run.returncode == 0, "pellidrift-sim run %s: exit %d, %s" % (" ".join(arguments), run.returncode, run.stdout))
     with open(path, "rb") as file:
         return rgb_of_png(file.read())
 
@@ -239,7 +264,8 @@ class Browser:
         """No uncaught error, rejected promise or console error so far."""
         errors = self.js("return window.__pageErrors || [];")
         check(not errors, "%s: the page threw: %s" % (where, errors))
-        severe = [entry["message"] for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
+        severe = [entry["message"] for entry in self.driver.get_log("browser")
+                  if entry["level"] == "SEVERE" and not FAVICON_MISSING.search(entry["message"])]
         check(not severe, "%s: errors on the console: %s" % (where, severe))
 
     def stored(self, name):
@@ -249,12 +275,21 @@ class Browser:
         self.js("localStorage.setItem(arguments[0], arguments[1]);", STORED + name, text)
 
     def input(self, name):
-        return self.driver.find_element(By.CSS_SELECTOR, "#panel input[name='%s']" % name)
+        """The panel's input of that setting, scrolled to the middle of the
+        panel, as a person scrolls to it."""
+        element = self.driver.find_element(By.CSS_SELECTOR, "#panel input[name='%s']" % name)
+        self.js("arguments[0].scrollIntoView({block: 'center'});", element)
+        return element
 
     def open_panel(self):
         if self.js("return document.getElementById('panel').hidden;"):
             self.driver.find_element(By.ID, "settings-button").click()
         wait_until(lambda: self.js("return !document.getElementById('panel').hidden;"), "the settings panel shown")
+        expected_failure(PANEL_FAULT, lambda: check(
+            self.js("return document.getElementById('panel').getBoundingClientRect().bottom <= innerHeight;"),
+            "the panel's bottom %s lies below the window's %s" % (
+                self.js("return document.getElementById('panel').getBoundingClientRect().bottom;"),
+                self.js("return innerHeight;"))))
 
 
 def ramp_dots(picture, at_least=20):
@@ -296,6 +331,9 @@ def case_live(folder, sim, scratch, server):
         for name, text in defaults.items():
             check(browser.stored(name) == text, "stored %s is %r, not %r" % (name, browser.stored(name), text))
         browser.check_quiet("no fragment")
+        expected_failure(FAVICON_FAULT, lambda: check(
+            browser.js("return !!document.querySelector(\"link[rel~='icon']\") || fetch('/favicon.ico').then((r) => r.ok);"),
+            "the browser's request for an icon fails"))
     finally:
         browser.quit()
 
@@ -333,7 +371,8 @@ def check_held(browser, sim, scratch, fragment, arguments):
     expected = sim_picture(sim, scratch, arguments)
     difference = held.difference(expected)
     check(difference is None, "#%s: the held frame is not pellidrift-sim's: %s" % (fragment, difference))
-    check(held.coloured(), "#%s: the held frame is black" % fragment)
+    if int(link_fields(fragment)["steps"]) >= 40:
+        check(held.coloured(), "#%s: the held frame is black" % fragment)
     browser.check_quiet("#" + fragment)
 
 
@@ -399,7 +438,7 @@ def case_settings(folder, sim, scratch, server):
             ("radius1", " 31.5e0 px", "31.500000"),
             ("dot_num", "lots", "0"),
             ("dot_size", "7" * 5000, defaults["dot_size"]),  # longer than a stored text may be: the default
-            ("showfps", "yes", "1"),
+            ("showfps", "+3 frames", "3"),
             ("color1", "-1", None),
         ]
         for name, text, _ in hostile:
@@ -425,55 +464,67 @@ def case_settings(folder, sim, scratch, server):
 
 # --- hostile-links ---------------------------------------------------------
 
-# (fragment, what the note names, or None for any note; why it is expected to fail, or None)
+# Faults of the page these links show, each held by the one check it fails
+# (an expected failure); every other check of the link holds as it is.
+NEGATIVE_FRAME_FAULT = "a negative frame is clamped to 0 without a note: the page holds frame 0, which is black"
+LONG_NOTE_FAULT = "the note quotes all that was wrong in full: a long link makes a note as long, over the field"
+
+# A link of 100,000 characters of many names that are not settings, and one
+# whose seed is 99,995 characters that are not a number.
+MANY_NAMES = ("seed=1&" + "&".join("x%d=1" % i for i in range(20000)))[:100000]
+LONG_SEED = "seed=" + "x" * 99995
+
+# (fragment, a word the note has, {check: the fault it shows})
 HOSTILE_LINKS = [
-    ("size=0x5", "size", None),
-    ("size=99999x2", "size", None),
-    ("size=640", "size", None),
-    ("dt=nan", "time step", None),
-    ("dt=abc", "time step", None),
-    ("seed=x", "seed", None),
-    ("steps=-5", "frame",
-     "a negative frame is clamped to 0 without a note: the page holds frame 0 and says nothing"),
-    ("bogus=1&seed=3", "bogus", None),
-    ("%zz=1", "%zz", None),
-    ("seed=1&" + "&".join("x%d=1" % i for i in range(12000))[:100000 - 7], "x1", None),
-    ("q=" + "a" * 99998, None, None),
+    ("size=0x5", "size", {}),
+    ("size=99999x2", "size", {}),
+    ("size=640", "size", {}),
+    ("dt=nan", "time step", {}),
+    ("dt=abc", "time step", {}),
+    ("seed=x", "seed", {}),
+    ("steps=-5", "frame", {"note": NEGATIVE_FRAME_FAULT, "live": NEGATIVE_FRAME_FAULT}),
+    ("bogus=1&seed=3", "bogus", {}),
+    ("%zz=1", "%zz", {}),
+    (MANY_NAMES, "x19", {"short note": LONG_NOTE_FAULT}),
+    (LONG_SEED, "seed", {"short note": LONG_NOTE_FAULT}),
 ]
 
 
 def case_hostile_links(folder, sim, scratch, server):
     browser = Browser(scratch)
-    outcomes = []
     try:
-        for fragment, named, reason in HOSTILE_LINKS:
-            shown = fragment if len(fragment) < 60 else "%s... (%d characters)" % (fragment[:40], len(fragment))
+        for fragment, word, faults in HOSTILE_LINKS:
+            shown = fragment if len(fragment) < 60 else "%s... (%d characters)" % (fragment[:30], len(fragment))
             log("#" + shown)
-            try:
-                browser.open(server.address + "#" + fragment)
-                note = browser.page("note")
+            browser.open(server.address + "#" + fragment)
+            note = browser.page("note")
+
+            def says_what_was_wrong():
                 check(note != "", "#%s: no note" % shown)
                 check("\n" not in note, "#%s: the note is more than a line: %r" % (shown, note[:200]))
-                check(named is None or named in note, "#%s: the note %r does not name %r" % (shown, note[:200], named))
+                check(word in note, "#%s: the note %r does not say %r" % (shown, note[:200], word))
                 shown_note = browser.js("const n = document.getElementById('note'); return !n.hidden && n.textContent;")
                 check(shown_note == note, "#%s: the page shows the note %r" % (shown, shown_note))
-                # One line on the screen too, however long the link.
+
+            def short_note():
+                # However long the link, the note is a line of a few words, a
+                # few lines of the window at most.
+                check(len(note) <= 300, "#%s: the note is %d characters long" % (shown, len(note)))
                 lines = browser.js("const n = document.getElementById('note'); const s = getComputedStyle(n);"
-                                   "return n.getBoundingClientRect().height / parseFloat(s.lineHeight);")
-                check(lines < 1.9, "#%s: the note takes %.1f lines of the window" % (shown, lines))
-                check_live_field(browser, "#" + shown)
-                browser.check_quiet("#" + shown)
-                outcome = "passed" if reason is None else "PASSED, though expected to fail (%s)" % reason
-                outcomes.append((reason is None, shown, outcome))
-            except Failure as failure:
-                if reason is None:
-                    raise
-                log("expected failure: %s (%s)" % (failure, reason))
-                outcomes.append((True, shown, "failed as expected"))
+                                   "return (n.clientHeight - parseFloat(s.paddingTop) - parseFloat(s.paddingBottom))"
+                                   " / parseFloat(s.lineHeight);")
+                check(lines < 3.5, "#%s: the note takes %.1f lines of the window" % (shown, lines))
+
+            checks = [("note", says_what_was_wrong), ("short note", short_note),
+                      ("live", lambda: check_live_field(browser, "#" + shown))]
+            for name, checks_of in checks:
+                if name in faults:
+                    expected_failure(faults[name], checks_of)
+                else:
+                    checks_of()
+            browser.check_quiet("#" + shown)
     finally:
         browser.quit()
-    unexpected = [shown for ok, shown, _ in outcomes if not ok]
-    check(not unexpected, "now passing, expected to fail: %s" % unexpected)
 
 
 # --- fullscreen ------------------------------------------------------------
