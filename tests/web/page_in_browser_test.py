@@ -70,8 +70,11 @@ FAVICON_FAULT = "the page names no icon and its folder has no favicon.ico: the b
 # runs past its bottom edge, and the end of its scrolled rows lies below it.
 PANEL_FAULT = "the panel's max-height leaves out its padding and border, so a long panel runs past the window"
 
-# Every uncaught error and rejected promise of the page, kept for the test.
+# Every uncaught error and rejected promise of the page, kept for the test;
+# and one fresh seed for the fields of plain addresses, so that no run's
+# verdict hangs on a seed drawn at random.
 ERROR_TRAP = """
+Math.random = () => 0.6180339887;  // the page's fresh seeds, the same on every run
 window.__pageErrors = [];
 window.addEventListener('error', (e) => window.__pageErrors.push('error: ' + e.message));
 window.addEventListener('unhandledrejection', (e) => window.__pageErrors.push('rejection: ' + e.reason));
@@ -395,8 +398,10 @@ def case_held_links(folder, sim, scratch, server):
 # --- settings --------------------------------------------------------------
 
 def change_text(browser, name, text):
+    """Types over the text of a setting's input, as a person does: selenium's
+    clear() would first change the setting to an empty text."""
     field = browser.input(name)
-    field.clear()
+    field.send_keys(Keys.CONTROL, "a")
     field.send_keys(text + Keys.ENTER)
 
 
@@ -546,6 +551,16 @@ def check_left(browser, how):
     check(cursor != "none", "after full screen the pointer is hidden")
 
 
+def press_escape(browser):
+    """Esc as the keyboard gives it: the browser's own way out of full
+    screen takes it from a raw key event (selenium's keys reach only the
+    page)."""
+    for kind in ("rawKeyDown", "keyUp"):
+        browser.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {"type": kind, "key": "Escape", "code": "Escape",
+                                                                   "windowsVirtualKeyCode": 27,
+                                                                   "nativeVirtualKeyCode": 27})
+
+
 def case_fullscreen(folder, sim, scratch, server):
     browser = Browser(scratch)
     try:
@@ -560,7 +575,7 @@ def case_fullscreen(folder, sim, scratch, server):
         ActionChains(browser.driver).send_keys_to_element(browser.driver.find_element(By.TAG_NAME, "body"),
                                                           "f").perform()
         check_full_screen(browser, "the key F")
-        ActionChains(browser.driver).send_keys(Keys.ESCAPE).perform()
+        press_escape(browser)
         check_left(browser, "Esc")
 
         ActionChains(browser.driver).double_click(browser.driver.find_element(By.ID, "field")).perform()
@@ -640,6 +655,8 @@ def main():
     unknown = [name for name in names if name not in CASES]
     if unknown:
         sys.exit("unknown cases %s; the cases: %s" % (unknown, " ".join(CASES)))
+    if not os.access(sim, os.X_OK):
+        sys.exit("page in browser: no native pellidrift-sim at %s (bash scripts/build.sh native)" % sim)
     for path in ("index.html", "page.js", "pellidrift.js", "pellidrift.wasm"):
         if not os.path.isfile(os.path.join(folder, path)):
             sys.exit("page in browser: no %s in %s (bash scripts/build.sh web)" % (path, folder))
