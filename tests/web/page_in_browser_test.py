@@ -660,6 +660,9 @@ def main():
     for path in ("index.html", "page.js", "pellidrift.js", "pellidrift.wasm"):
         if not os.path.isfile(os.path.join(folder, path)):
             sys.exit("page in browser: no %s in %s (bash scripts/build.sh web)" % (path, folder))
+    # ctest's timeout ends the test with SIGTERM: the browsers and the server
+    # are then stopped on the way out.
+    signal.signal(signal.SIGTERM, lambda number, frame: sys.exit("page in browser: ended by SIGTERM"))
     failed = []
     for name in names:
         print("page in browser: %s" % name, flush=True)
@@ -669,7 +672,7 @@ def main():
             server = Server(folder)
             CASES[name](folder, sim, scratch, server)
             print("  passed", flush=True)
-        except (Failure, WebDriverException, subprocess.CalledProcessError) as failure:
+        except Exception as failure:  # noqa: BLE001: any fault of a case fails it, named below
             if not isinstance(failure, Failure):
                 traceback.print_exc()
             print("  FAILED: %s" % failure, flush=True)
