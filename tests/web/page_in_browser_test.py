@@ -18,14 +18,18 @@ settings      a setting changed in the panel (a text, a check box, a colour)
 hostile-links links that cannot be used, or only in part: the page shows a
               live field of the window's size, says in one line what was
               wrong, and nothing throws
-fullscreen    full screen by the button and by the key F, left by
-              document.exitFullscreen and by Esc; no pointer while in it
+fullscreen    full screen by the button, the key F and a double-click on the
+              field, left by document.exitFullscreen, Esc and F again; no
+              pointer while in it
 copy-link     the link of a live field with changed settings opened in a
               fresh browser profile is the same field (settings, seed,
               size); with frames to hold added, the same pixels in both
               profiles and in pellidrift-sim
 
 Without CASE every case runs. Each case starts its own server and browsers.
+A known fault of the page is held by the check it fails, marked as an
+expected failure with its reason: it is logged, and once the page is mended
+the check's passing fails the case, so that the mark goes.
 Python 3 as Debian ships it (/usr/bin/python3), which sees python3-selenium.
 """
 
@@ -629,7 +633,6 @@ def case_copy_link(folder, sim, scratch, server):
         held_first = first.wait_held()
         difference = held_first.difference(held_second)
         check(difference is None, "the two profiles hold different frames: %s" % difference)
-        width, height = size.split("x")
         arguments = ["--seed", seed, "--size", size, "--steps", "60"]
         for line in settings.splitlines():
             arguments += ["--set", line]
