@@ -1,0 +1,695 @@
+#!/usr/bin/python3
+"""The browser page in Chromium, driven by selenium, served by
+web/serve_page.py on a free port of its own:
+
+  page_in_browser_test.py PAGE_FOLDER PELLIDRIFT_SIM [CASE...]
+
+live          the page without a fragment draws a live field of the window's
+              size: dots of the default colours' ramp on black, changing
+              from one read of the canvas to the next
+held-links    the held frame of each link of a table (seeds, odd sizes, time
+              steps, frames 0, 1 and hundreds, settings in other letter
+              cases, a percent-encoded name, one link reached by changing
+              the fragment in place) is pellidrift-sim's PNG, pixel for pixel
+settings      a setting changed in the panel (a text, a check box, a colour)
+              is stored, and after a reload is in the panel and the store;
+              hostile stored texts are read leniently and stored again in
+              their canonical form
+hostile-links links that cannot be used, or only in part: the page shows a
+              live field of the window's size, says in one line what was
+              wrong, and nothing throws
+fullscreen    full screen by the button, the key F and a double-click on the
+              field, left by document.exitFullscreen, Esc and F again; no
+              pointer while in it
+copy-link     the link of a live field with changed settings opened in a
+              fresh browser profile is the same field (settings, seed,
+              size); with frames to hold added, the same pixels in both
+              profiles and in pellidrift-sim
+
+Without CASE every case runs. Each case starts its own server and browsers.
+A known fault of the page is held by the check it fails, marked as an
+expected failure with its reason: it is logged, and once the page is mended
+the check's passing fails the case, so that the mark goes.
+Python 3 as Debian ships it (/usr/bin/python3), which sees python3-selenium.
+"""
+
+import base64
+import ctypes
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+from selenium import webdriver
+from selenium.common.exceptions import WebDriverException
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+DEADLINE = 60.0        # seconds for anything to happen: generous, the machines are shared
+HELD_DEADLINE = 180.0  # seconds for a held frame hundreds of steps away
+CHROMEDRIVER = "/usr/bin/chromedriver"
+SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web", "serve_page.py")
+WINDOW = (800, 600)
+STORED = "Software\\Quelmir\\Pellidrift\\"  # the prefix of the stored settings' item names
+
+# The default colours' ramp runs from (125, 125, 100) toward (255, 255, 30).
+RAMP_BOX = ((125, 255), (125, 255), (30, 100))
+
+# The browser asks for /favicon.ico when a page names no icon; the page's
+# folder has none, so that request is a console error. The live case holds
+# that fault on its own (as an expected failure); the other checks pass it by.
+FAVICON_MISSING = re.compile(r"/favicon\.ico - Failed to load resource: the server responded with a status of 404")
+FAVICON_FAULT = "the page names no icon and its folder has no favicon.ico: the browser's request for one is a 404"
+
+# The panel's height is bounded by the window less its margins, but its
+# padding and border come on top (content-box): a panel taller than the window
+# runs past its bottom edge, and the end of its scrolled rows lies below it.
+PANEL_FAULT = "the panel's max-height leaves out its padding and border, so a long panel runs past the window"
+
+# Every uncaught error and rejected promise of the page, kept for the test;
+# and one fresh seed for the fields of plain addresses, so that no run's
+# verdict hangs on a seed drawn at random.
+ERROR_TRAP = """
+Math.random = () => 0.6180339887;  // the page's fresh seeds, the same on every run
+window.__pageErrors = [];
+window.addEventListener('error', (e) => window.__pageErrors.push('error: ' + e.message));
+window.addEventListener('unhandledrejection', (e) => window.__pageErrors.push('rejection: ' + e.reason));
+"""
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def log(message):
+    print("  " + message, flush=True)
+
+
+def wait_until(condition, what, deadline=DEADLINE):
+    end = time.monotonic() + deadline
+    while True:
+        value = condition()
+        if value:
+            return value
+        check(time.monotonic() < end, "%s: not within %d s" % (what, deadline))
+        time.sleep(0.05)
+
+
+def expected_failure(reason, checks):
+    """Runs checks that hold a known fault of the page: their failure is
+    logged; their passing fails, so that the mark is removed once the page
+    is mended."""
+    try:
+        checks()
+    except Failure as failure:
+        log("expected failure: %s (%s)" % (failure, reason))
+        return
+    raise Failure("passes now, though expected to fail (%s): remove the mark" % reason)
+
+
+def die_with_parent():
+    # PR_SET_PDEATHSIG: the server goes when the test process goes, even if it is killed.
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGKILL)
+
+
+class Server:
+    """web/serve_page.py on a free port, serving the page's folder."""
+
+    def __init__(self, folder):
+        self.process = subprocess.Popen([sys.executable, SERVER, "--port", "0", folder], stdout=subprocess.PIPE,
+                                        preexec_fn=die_with_parent)
+        line = b""
+        end = time.monotonic() + DEADLINE
+        while not line.endswith(b"\n"):
+            left = end - time.monotonic()
+            check(left > 0 and self.process.poll() is None, "the page's server printed no address")
+            if select.select([self.process.stdout], [], [], left)[0]:
+                byte = os.read(self.process.stdout.fileno(), 1)
+                check(byte != b"", "the page's server ended before printing its address")
+                line += byte
+        self.address = line.decode().strip()
+        check(re.fullmatch(r"http://127\.0\.0\.1:\d+/", self.address), "not an address: %r" % self.address)
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(timeout=DEADLINE)
+
+
+class Picture:
+    def __init__(self, width, height, rgb):
+        self.width, self.height, self.rgb = width, height, rgb
+
+    def at(self, x, y):
+        i = 3 * (y * self.width + x)
+        return tuple(self.rgb[i:i + 3])
+
+    def coloured(self):
+        """The positions of pixels that are not black."""
+        found = []
+        for y in range(self.height):
+            row = self.rgb[3 * y * self.width:3 * (y + 1) * self.width]
+            for x in range(self.width):
+                if row[3 * x] or row[3 * x + 1] or row[3 * x + 2]:
+                    found.append((x, y))
+        return found
+
+    def difference(self, other):
+        """None when both are the same pixels, else what differs."""
+        if (self.width, self.height) != (other.width, other.height):
+            return "%dx%d against %dx%d" % (self.width, self.height, other.width, other.height)
+        if self.rgb == other.rgb:
+            return None
+        differing = [i // 3 for i in range(0, len(self.rgb), 3) if self.rgb[i:i + 3] != other.rgb[i:i + 3]]
+        x, y = differing[0] % self.width, differing[0] // self.width
+        return "%d pixels differ, the first at %d,%d: %s against %s" % (len(differing), x, y, self.at(x, y),
+                                                                        other.at(x, y))
+
+
+def rgb_of_png(png):
+    """A PNG's pixels as 8-bit RGB, through ImageMagick (alpha dropped)."""
+    size = subprocess.run(["identify", "-format", "%w %h", "png:-"], input=png, stdout=subprocess.PIPE,
+                          check=True).stdout.split()
+    rgb = subprocess.run(["convert", "png:-", "-depth", "8", "rgb:-"], input=png, stdout=subprocess.PIPE,
+                         check=True).stdout
+    width, height = int(size[0]), int(size[1])
+    check(len(rgb) == 3 * width * height, "ImageMagick gave %d bytes for %dx%d" % (len(rgb), width, height))
+    return Picture(width, height, rgb)
+
+
+def sim_picture(sim, scratch, arguments):
+    path = os.path.join(scratch, "sim.png")
+    run = subprocess.run([sim, "run"] + arguments + ["--png", path], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                         text=True)
+    check(run.returncode == 0, "pellidrift-sim run %s: exit %d, %s" % (" ".join(arguments), run.returncode, run.stdout))
+    with open(path, "rb") as file:
+        return rgb_of_png(file.read())
+
+
+def sim_defaults(sim, width, height):
+    text = subprocess.run([sim, "defaults", "%dx%d" % (width, height)], stdout=subprocess.PIPE, check=True,
+                          text=True).stdout
+    return dict(line.split("=", 1) for line in text.splitlines())
+
+
+def settings_of(text):
+    """page.settings()'s lines as a dict."""
+    return dict(line.split("=", 1) for line in text.splitlines() if "=" in line)
+
+
+def link_fields(fragment):
+    return dict(part.split("=", 1) for part in fragment.lstrip("#").split("&") if "=" in part)
+
+
+class Browser:
+    """Chromium under chromedriver with a profile of its own."""
+
+    def __init__(self, scratch):
+        self.profile = tempfile.mkdtemp(prefix="profile-", dir=scratch)
+        options = webdriver.ChromeOptions()
+        for argument in ("--headless=new", "--no-sandbox", "--force-color-profile=srgb",
+                         "--window-size=%d,%d" % WINDOW, "--user-data-dir=" + self.profile,
+                         "--disable-dev-shm-usage", "--no-first-run", "--disable-background-timer-throttling",
+                         "--disable-renderer-backgrounding", "--disable-backgrounding-occluded-windows"):
+            options.add_argument(argument)
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+        self.driver.set_script_timeout(DEADLINE)
+        self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": ERROR_TRAP})
+
+    def quit(self):
+        try:
+            self.driver.quit()
+        except WebDriverException:
+            pass
+
+    def js(self, script, *arguments):
+        return self.driver.execute_script(script, *arguments)
+
+    def open(self, address):
+        """Loads the page afresh (never a change of fragment in place) and
+        waits until its module runs."""
+        self.driver.get("about:blank")
+        self.driver.get(address)
+        self.wait_running()
+
+    def wait_running(self):
+        def running():
+            message = self.js("const m = document.getElementById('message'); return m && !m.hidden && m.textContent;")
+            check(not message, "the page says: %s" % message)
+            return self.js("return !!(window.pellidrift && window.pellidrift.page);")
+        wait_until(running, "the page's module running")
+
+    def page(self, call, *arguments):
+        return self.js("return window.pellidrift.page.%s(...arguments);" % call, *arguments)
+
+    def state(self):
+        return self.js("return document.body.dataset.state;")
+
+    def canvas(self):
+        url = self.js("return document.getElementById('field').toDataURL('image/png');")
+        check(url.startswith("data:image/png;base64,"), "not a PNG: %r" % url[:40])
+        return rgb_of_png(base64.b64decode(url.split(",", 1)[1]))
+
+    def wait_held(self):
+        wait_until(lambda: self.js("return window.pellidrift.isHeld();"), "the held frame", HELD_DEADLINE)
+        return self.canvas()
+
+    def check_quiet(self, where):
+        """No uncaught error, rejected promise or console error so far."""
+        errors = self.js("return window.__pageErrors || [];")
+        check(not errors, "%s: the page threw: %s" % (where, errors))
+        severe = [entry["message"] for entry in self.driver.get_log("browser")
+                  if entry["level"] == "SEVERE" and not FAVICON_MISSING.search(entry["message"])]
+        check(not severe, "%s: errors on the console: %s" % (where, severe))
+
+    def stored(self, name):
+        return self.js("return localStorage.getItem(arguments[0]);", STORED + name)
+
+    def store(self, name, text):
+        self.js("localStorage.setItem(arguments[0], arguments[1]);", STORED + name, text)
+
+    def input(self, name):
+        """The panel's input of that setting, scrolled to the middle of the
+        panel, as a person scrolls to it."""
+        element = self.driver.find_element(By.CSS_SELECTOR, "#panel input[name='%s']" % name)
+        self.js("arguments[0].scrollIntoView({block: 'center'});", element)
+        return element
+
+    def open_panel(self):
+        if self.js("return document.getElementById('panel').hidden;"):
+            self.driver.find_element(By.ID, "settings-button").click()
+        wait_until(lambda: self.js("return !document.getElementById('panel').hidden;"), "the settings panel shown")
+        expected_failure(PANEL_FAULT, lambda: check(
+            self.js("return document.getElementById('panel').getBoundingClientRect().bottom <= innerHeight;"),
+            "the panel's bottom %s lies below the window's %s" % (
+                self.js("return document.getElementById('panel').getBoundingClientRect().bottom;"),
+                self.js("return innerHeight;"))))
+
+
+def ramp_dots(picture, at_least=20):
+    """Whether the picture shows dots on black, every coloured pixel within
+    the ramp of the default colours."""
+    coloured = picture.coloured()
+    if len(coloured) < at_least:
+        return False
+    for x, y in coloured:
+        pixel = picture.at(x, y)
+        check(all(low <= c <= high for c, (low, high) in zip(pixel, RAMP_BOX)),
+              "pixel %s at %d,%d is not of the ramp" % (pixel, x, y))
+    return True
+
+
+def check_live_field(browser, where):
+    """A live field of the window's size that draws dots of the ramp and moves."""
+    check(browser.state() == "live", "%s: the page is %r, not live" % (where, browser.state()))
+    size = browser.js("return [Math.round(innerWidth * devicePixelRatio), Math.round(innerHeight * devicePixelRatio)];")
+    field = [browser.page("width"), browser.page("height")]
+    check(field == size, "%s: the field is %s, the window %s" % (where, field, size))
+    first = wait_until(lambda: (lambda p: ramp_dots(p) and p)(browser.canvas()), "%s: dots on the canvas" % where)
+    check((first.width, first.height) == tuple(size), "%s: the canvas is %dx%d" % (where, first.width, first.height))
+    wait_until(lambda: browser.canvas().rgb != first.rgb, "%s: the field moving" % where)
+
+
+# --- live ------------------------------------------------------------------
+
+def case_live(folder, sim, scratch, server):
+    browser = Browser(scratch)
+    try:
+        browser.open(server.address)
+        check_live_field(browser, "no fragment")
+        check(browser.js("return document.getElementById('note').hidden;"), "a plain address shows a note")
+        # A fresh profile stores the defaults of the field's size.
+        defaults = sim_defaults(sim, browser.page("width"), browser.page("height"))
+        check(settings_of(browser.page("settings")) == defaults,
+              "settings %s, not the defaults %s" % (browser.page("settings"), defaults))
+        for name, text in defaults.items():
+            check(browser.stored(name) == text, "stored %s is %r, not %r" % (name, browser.stored(name), text))
+        browser.check_quiet("no fragment")
+        expected_failure(FAVICON_FAULT, lambda: check(
+            browser.js("return !!document.querySelector(\"link[rel~='icon']\") || fetch('/favicon.ico').then((r) => r.ok);"),
+            "the browser's request for an icon fails"))
+    finally:
+        browser.quit()
+
+
+# --- held-links ------------------------------------------------------------
+
+# (fragment, pellidrift-sim's arguments for the same frame)
+HELD_LINKS = [
+    ("seed=7&size=640x360&dt=1.2&steps=100&dot_num=300",
+     ["--seed", "7", "--size", "640x360", "--dt", "1.2", "--steps", "100", "--set", "dot_num=300"]),
+    ("seed=1&size=333x201&dt=0.5&steps=0",
+     ["--seed", "1", "--size", "333x201", "--dt", "0.5", "--steps", "0"]),
+    ("seed=4294967295&size=333x201&dt=2.75&steps=1&DOT_NUM=120&Dot_Size=3",
+     ["--seed", "4294967295", "--size", "333x201", "--dt", "2.75", "--steps", "1",
+      "--set", "dot_num=120", "--set", "dot_size=3"]),
+    ("seed=12345&size=257x199&dt=2.75&steps=300&radius1=40&color1=255&COLOR2=16776960",
+     ["--seed", "12345", "--size", "257x199", "--dt", "2.75", "--steps", "300",
+      "--set", "radius1=40", "--set", "color1=255", "--set", "color2=16776960"]),
+    ("seed=99&size=501x121&steps=250&Radius1=30.5&dot%5Fnum=400&dot_size=1",
+     ["--seed", "99", "--size", "501x121", "--steps", "250",
+      "--set", "radius1=30.5", "--set", "dot_num=400", "--set", "dot_size=1"]),
+    ("seed=3&size=31x7&dt=0.5&steps=40&dot_num=5&dot_size=2",
+     ["--seed", "3", "--size", "31x7", "--dt", "0.5", "--steps", "40", "--set", "dot_num=5", "--set", "dot_size=2"]),
+]
+# Reached from the last link by changing the fragment in place.
+IN_PLACE_LINK = ("seed=8&size=640x360&dt=1.2&steps=100&dot_num=300",
+                 ["--seed", "8", "--size", "640x360", "--dt", "1.2", "--steps", "100", "--set", "dot_num=300"])
+
+
+def check_held(browser, sim, scratch, fragment, arguments):
+    held = browser.wait_held()
+    check(browser.state() == "holding", "#%s: the page is %r, not holding" % (fragment, browser.state()))
+    note = browser.page("note")
+    check(note == "", "#%s: the note %r" % (fragment, note))
+    expected = sim_picture(sim, scratch, arguments)
+    difference = held.difference(expected)
+    check(difference is None, "#%s: the held frame is not pellidrift-sim's: %s" % (fragment, difference))
+    if int(link_fields(fragment)["steps"]) >= 40:
+        check(held.coloured(), "#%s: the held frame is black" % fragment)
+    browser.check_quiet("#" + fragment)
+
+
+def case_held_links(folder, sim, scratch, server):
+    browser = Browser(scratch)
+    try:
+        for fragment, arguments in HELD_LINKS:
+            log("#" + fragment)
+            browser.open(server.address + "#" + fragment)
+            check_held(browser, sim, scratch, fragment, arguments)
+        fragment, arguments = IN_PLACE_LINK
+        log("#%s, in place" % fragment)
+        browser.js("location.hash = arguments[0];", fragment)
+        wait_until(lambda: browser.page("link").startswith("seed=8&"), "the link opened in place")
+        check_held(browser, sim, scratch, fragment, arguments)
+    finally:
+        browser.quit()
+
+
+# --- settings --------------------------------------------------------------
+
+def change_text(browser, name, text):
+    """Types over the text of a setting's input, as a person does: selenium's
+    clear() would first change the setting to an empty text."""
+    field = browser.input(name)
+    field.send_keys(Keys.CONTROL, "a")
+    field.send_keys(text + Keys.ENTER)
+
+
+def case_settings(folder, sim, scratch, server):
+    browser = Browser(scratch)
+    try:
+        browser.open(server.address)
+        browser.open_panel()
+        # A text, a check box and a colour, each as a person changes it.
+        change_text(browser, "dot_num", "123")
+        browser.input("showcpu").click()
+        browser.js("const input = arguments[0]; input.value = '#ff8000';"
+                   "input.dispatchEvent(new Event('change', {bubbles: true}));", browser.input("color2"))
+        expected = {"dot_num": "123", "showcpu": "1", "color2": str(0x0080FF)}  # a colour is stored as 0xBBGGRR
+        wait_until(lambda: all(browser.stored(name) == text for name, text in expected.items()),
+                   "the changes stored (%s)" % {name: browser.stored(name) for name in expected})
+        used = settings_of(browser.page("settings"))
+        for name, text in expected.items():
+            check(used[name] == text, "the field uses %s=%s, not %s" % (name, used[name], text))
+        browser.check_quiet("the panel's changes")
+
+        browser.driver.refresh()
+        browser.wait_running()
+        used = settings_of(browser.page("settings"))
+        for name, text in expected.items():
+            check(browser.stored(name) == text, "after a reload %s is stored as %r" % (name, browser.stored(name)))
+            check(used[name] == text, "after a reload the field uses %s=%s" % (name, used[name]))
+        check(browser.input("dot_num").get_attribute("value") == "123", "the panel's dot_num after a reload")
+        check(browser.input("showcpu").is_selected(), "the panel's showcpu after a reload")
+        check(browser.input("color2").get_attribute("value") == "#ff8000", "the panel's color2 after a reload")
+        browser.check_quiet("a reload")
+
+        # Hostile stored texts: read as the lenient readings read them, and
+        # stored again canonically.
+        width, height = browser.page("width"), browser.page("height")
+        defaults = sim_defaults(sim, width, height)
+        hostile = [
+            ("targetfps", "  75abc", "75"),
+            ("radius1", " 31.5e0 px", "31.500000"),
+            ("dot_num", "lots", "0"),
+            ("dot_size", "7" * 5000, defaults["dot_size"]),  # longer than a stored text may be: the default
+            ("showfps", "+3 frames", "3"),
+            ("color1", "-1", None),
+        ]
+        for name, text, _ in hostile:
+            browser.store(name, text)
+        browser.driver.refresh()
+        browser.wait_running()
+        used = settings_of(browser.page("settings"))
+        for name, text, canonical in hostile:
+            stored = browser.stored(name)
+            if canonical is None:
+                canonical = used[name]
+                check(re.fullmatch(r"\d+", canonical), "%s read from %r as %r" % (name, text[:20], canonical))
+            check(used[name] == canonical, "%s stored as %r is read as %r, not %r" % (name, text[:20], used[name],
+                                                                                    canonical))
+            check(stored == canonical, "%s stored as %r is stored again as %r, not %r" % (name, text[:20], stored,
+                                                                                        canonical))
+        check(browser.input("targetfps").get_attribute("value") == "75", "the panel's targetfps")
+        check(browser.state() == "live", "the page with hostile stored texts is %r" % browser.state())
+        browser.check_quiet("hostile stored texts")
+    finally:
+        browser.quit()
+
+
+# --- hostile-links ---------------------------------------------------------
+
+# Faults of the page these links show, each held by the one check it fails
+# (an expected failure); every other check of the link holds as it is.
+NEGATIVE_FRAME_FAULT = "a negative frame is clamped to 0 without a note: the page holds frame 0, which is black"
+LONG_NOTE_FAULT = "the note quotes all that was wrong in full: a long link makes a note as long, over the field"
+
+# A link of 100,000 characters of many names that are not settings, and one
+# whose seed is 99,995 characters that are not a number.
+MANY_NAMES = ("seed=1&" + "&".join("x%d=1" % i for i in range(20000)))[:100000]
+LONG_SEED = "seed=" + "x" * 99995
+
+# (fragment, a word the note has, {check: the fault it shows})
+HOSTILE_LINKS = [
+    ("size=0x5", "size", {}),
+    ("size=99999x2", "size", {}),
+    ("size=640", "size", {}),
+    ("dt=nan", "time step", {}),
+    ("dt=abc", "time step", {}),
+    ("seed=x", "seed", {}),
+    ("steps=-5", "frame", {"note": NEGATIVE_FRAME_FAULT, "live": NEGATIVE_FRAME_FAULT}),
+    ("bogus=1&seed=3", "bogus", {}),
+    ("%zz=1", "%zz", {}),
+    (MANY_NAMES, "x19", {"short note": LONG_NOTE_FAULT}),
+    (LONG_SEED, "seed", {"short note": LONG_NOTE_FAULT}),
+]
+
+
+def case_hostile_links(folder, sim, scratch, server):
+    browser = Browser(scratch)
+    try:
+        for fragment, word, faults in HOSTILE_LINKS:
+            shown = fragment if len(fragment) < 60 else "%s... (%d characters)" % (fragment[:30], len(fragment))
+            log("#" + shown)
+            browser.open(server.address + "#" + fragment)
+            note = browser.page("note")
+
+            def says_what_was_wrong():
+                check(note != "", "#%s: no note" % shown)
+                check("\n" not in note, "#%s: the note is more than a line: %r" % (shown, note[:200]))
+                check(word in note, "#%s: the note %r does not say %r" % (shown, note[:200], word))
+                shown_note = browser.js("const n = document.getElementById('note'); return !n.hidden && n.textContent;")
+                check(shown_note == note, "#%s: the page shows the note %r" % (shown, shown_note))
+
+            def short_note():
+                # However long the link, the note is a line of a few words, a
+                # few lines of the window at most.
+                check(len(note) <= 300, "#%s: the note is %d characters long" % (shown, len(note)))
+                lines = browser.js("const n = document.getElementById('note'); const s = getComputedStyle(n);"
+                                   "return (n.clientHeight - parseFloat(s.paddingTop) - parseFloat(s.paddingBottom))"
+                                   " / parseFloat(s.lineHeight);")
+                check(lines < 3.5, "#%s: the note takes %.1f lines of the window" % (shown, lines))
+
+            checks = [("note", says_what_was_wrong), ("short note", short_note),
+                      ("live", lambda: check_live_field(browser, "#" + shown))]
+            for name, checks_of in checks:
+                if name in faults:
+                    expected_failure(faults[name], checks_of)
+                else:
+                    checks_of()
+            browser.check_quiet("#" + shown)
+    finally:
+        browser.quit()
+
+
+# --- fullscreen ------------------------------------------------------------
+
+def full_screen(browser):
+    return browser.js("return document.fullscreenElement !== null;")
+
+
+def check_full_screen(browser, how):
+    wait_until(lambda: full_screen(browser), "full screen by %s" % how)
+    for selector in ("body", "#field"):
+        cursor = browser.js("return getComputedStyle(document.querySelector(arguments[0])).cursor;", selector)
+        check(cursor == "none", "full screen by %s: the pointer over %s is %r" % (how, selector, cursor))
+
+
+def check_left(browser, how):
+    wait_until(lambda: not full_screen(browser), "full screen left by %s" % how)
+    cursor = browser.js("return getComputedStyle(document.body).cursor;")
+    check(cursor != "none", "after full screen the pointer is hidden")
+
+
+def press_escape(browser):
+    """Esc as the keyboard gives it: the browser's own way out of full
+    screen takes it from a raw key event (selenium's keys reach only the
+    page)."""
+    for kind in ("rawKeyDown", "keyUp"):
+        browser.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {"type": kind, "key": "Escape", "code": "Escape",
+                                                                   "windowsVirtualKeyCode": 27,
+                                                                   "nativeVirtualKeyCode": 27})
+
+
+def case_fullscreen(folder, sim, scratch, server):
+    browser = Browser(scratch)
+    try:
+        browser.open(server.address)
+        check(not full_screen(browser), "full screen from the start")
+        check(browser.js("return getComputedStyle(document.body).cursor;") != "none", "no pointer before full screen")
+        browser.driver.find_element(By.ID, "fullscreen-button").click()
+        check_full_screen(browser, "the button")
+        browser.js("document.exitFullscreen();")
+        check_left(browser, "document.exitFullscreen")
+
+        ActionChains(browser.driver).send_keys_to_element(browser.driver.find_element(By.TAG_NAME, "body"),
+                                                          "f").perform()
+        check_full_screen(browser, "the key F")
+        press_escape(browser)
+        check_left(browser, "Esc")
+
+        ActionChains(browser.driver).double_click(browser.driver.find_element(By.ID, "field")).perform()
+        check_full_screen(browser, "a double-click")
+        ActionChains(browser.driver).send_keys("F").perform()
+        check_left(browser, "the key F again")
+        browser.check_quiet("full screen")
+    finally:
+        browser.quit()
+
+
+# --- copy-link -------------------------------------------------------------
+
+def case_copy_link(folder, sim, scratch, server):
+    first = Browser(scratch)
+    second = None
+    try:
+        first.open(server.address)
+        first.open_panel()
+        change_text(first, "dot_num", "77")
+        change_text(first, "radius1", "33.25")
+        wait_until(lambda: first.stored("radius1") == "33.250000", "the changes stored")
+        first.driver.find_element(By.ID, "copy-link-button").click()
+        link = wait_until(lambda: first.js("return document.getElementById('link').value;"), "the link")
+        log(link)
+        check(link.startswith(server.address + "#"), "the link %r is not of this page" % link)
+        settings = first.page("settings")
+        fields = link_fields(link.split("#", 1)[1])
+        check(fields.get("dot_num") == "77" and fields.get("radius1") == "33.250000",
+              "the link %r lacks the changed settings" % link)
+        seed, size = fields.get("seed"), fields.get("size")
+        check(size == "%dx%d" % (first.page("width"), first.page("height")), "the link's size %r" % size)
+        first.check_quiet("the first profile")
+
+        second = Browser(scratch)
+        second.open(link)
+        check(second.js("return localStorage.length;") == 0, "the second profile is not fresh")
+        check(second.page("settings") == settings,
+              "the link gives %r, not %r" % (second.page("settings"), settings))
+        again = link_fields(second.page("link"))
+        check((again.get("seed"), again.get("size")) == (seed, size),
+              "the link gives seed %s size %s, not %s %s" % (again.get("seed"), again.get("size"), seed, size))
+        check(second.page("note") == "", "the link's note: %r" % second.page("note"))
+        check(second.state() == "live", "the link's field is %r, not live" % second.state())
+        second.check_quiet("the link in a fresh profile")
+
+        held_link = link + "&steps=60"
+        second.open(held_link)
+        held_second = second.wait_held()
+        first.open(held_link)
+        held_first = first.wait_held()
+        difference = held_first.difference(held_second)
+        check(difference is None, "the two profiles hold different frames: %s" % difference)
+        arguments = ["--seed", seed, "--size", size, "--steps", "60"]
+        for line in settings.splitlines():
+            arguments += ["--set", line]
+        difference = held_first.difference(sim_picture(sim, scratch, arguments))
+        check(difference is None, "the held frame of the link is not pellidrift-sim's: %s" % difference)
+        first.check_quiet("the held link, first profile")
+        second.check_quiet("the held link, second profile")
+    finally:
+        first.quit()
+        if second is not None:
+            second.quit()
+
+
+CASES = {"live": case_live, "held-links": case_held_links, "settings": case_settings,
+         "hostile-links": case_hostile_links, "fullscreen": case_fullscreen, "copy-link": case_copy_link}
+
+
+def main():
+    if len(sys.argv) < 3:
+        sys.exit("usage: page_in_browser_test.py PAGE_FOLDER PELLIDRIFT_SIM [CASE...]")
+    folder, sim = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    names = sys.argv[3:] or list(CASES)
+    unknown = [name for name in names if name not in CASES]
+    if unknown:
+        sys.exit("unknown cases %s; the cases: %s" % (unknown, " ".join(CASES)))
+    if not os.access(sim, os.X_OK):
+        sys.exit("page in browser: no native pellidrift-sim at %s (bash scripts/build.sh native)" % sim)
+    for path in ("index.html", "page.js", "pellidrift.js", "pellidrift.wasm"):
+        if not os.path.isfile(os.path.join(folder, path)):
+            sys.exit("page in browser: no %s in %s (bash scripts/build.sh web)" % (path, folder))
+    # ctest's timeout ends the test with SIGTERM: the browsers and the server
+    # are then stopped on the way out.
+    signal.signal(signal.SIGTERM, lambda number, frame: sys.exit("page in browser: ended by SIGTERM"))
+    failed = []
+    for name in names:
+        print("page in browser: %s" % name, flush=True)
+        scratch = tempfile.mkdtemp(prefix="pellidrift-browser-")
+        server = None
+        try:
+            server = Server(folder)
+            CASES[name](folder, sim, scratch, server)
+            print("  passed", flush=True)
+        except Exception as failure:  # noqa: BLE001: any fault of a case fails it, named below
+            if not isinstance(failure, Failure):
+                traceback.print_exc()
+            print("  FAILED: %s" % failure, flush=True)
+            failed.append(name)
+        finally:
+            if server is not None:
+                server.stop()
+            shutil.rmtree(scratch, ignore_errors=True)
+    if failed:
+        print("page in browser: FAILED %s" % " ".join(failed), flush=True)
+        return 1
+    print("page in browser: passed %s" % " ".join(names), flush=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
