@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "settings/key_value_store.h"
 #include "settings/setting_table.h"
@@ -76,8 +77,8 @@ bool read_side(const std::string& text, int64_t limit, int32_t& side) {
 }
 
 // Leading white space, a sign, digits up to the first other character;
-// clamped to 0 to 2^31 - 1.
-int32_t read_clamped_count(const std::string& text) {
+// clamped to 0 to 2^31 - 1 (clamped says whether it was).
+int32_t read_clamped_count(const std::string& text, bool& clamped) {
     std::size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
     bool negative = false;
@@ -87,6 +88,7 @@ int32_t read_clamped_count(const std::string& text) {
         value = value * 10 + (text[i] - '0');
         if (value > INT32_MAX) value = INT32_MAX + int64_t{1};
     }
+    clamped = value > INT32_MAX || (negative && value != 0);
     if (negative) return 0;
     return static_cast<int32_t>(value > INT32_MAX ? INT32_MAX : value);
 }
@@ -97,15 +99,34 @@ const SettingRow* setting_named(const std::string& name) {
     return nullptr;
 }
 
-// The shortest "%.*g" text that reads back as the same double.
+// The shortest "%.*g" text that reads back as the same double (1000, not 1e+03).
 std::string shortest_text(double value) {
-    char text[64];
+    std::string best;
     for (int digits = 1; digits <= 17; ++digits) {
+        char text[64];
         std::snprintf(text, sizeof text, "%.*g", digits, value);
-        if (std::strtod(text, nullptr) == value) break;
+        if (std::strtod(text, nullptr) == value && (best.empty() || std::strlen(text) < best.size())) best = text;
     }
-    return text;
+    return best;
 }
+
+// A text as a note quotes it: in quotes, every control character a '?', and
+// cut after kQuotedBytes bytes (at a character's start) with "...".
+constexpr std::size_t kQuotedBytes = 40;
+std::string quoted(const std::string& text) {
+    std::string out = "'";
+    std::size_t taken = 0;
+    for (; taken < text.size(); ++taken) {
+        const auto byte = static_cast<unsigned char>(text[taken]);
+        if (taken >= kQuotedBytes && (byte & 0xC0) != 0x80) break;
+        out += byte < 0x20 || byte == 0x7F ? '?' : text[taken];
+    }
+    if (taken < text.size()) out += "...";
+    return out + "'";
+}
+
+// The note's budget for the names it lists as left out.
+constexpr std::size_t kNoteBytes = 200;
 
 FieldLink unusable(const std::string& why) {
     FieldLink link;
@@ -121,6 +142,7 @@ bool FieldLink::describes_a_field() const { return has_seed || has_size || has_s
 FieldLink read_field_link(const std::string& fragment) {
     FieldLink link;
     std::vector<std::string> left_out;
+    std::vector<std::string> taken_as;  // values clamped into their range
     std::size_t at = !fragment.empty() && fragment[0] == '#' ? 1 : 0;
     while (at <= fragment.size()) {
         std::size_t end = fragment.find('&', at);
@@ -134,43 +156,59 @@ FieldLink read_field_link(const std::string& fragment) {
         // Texts reach the lenient readings up to their first zero, as a
         // stored text would.
         const std::string text = value.substr(0, value.find('\0'));
-        if (name == "seed") {
-            if (!begins_with_a_number(text)) return unusable("the seed '" + text + "' is not a number");
+        // The link's own four names, like the settings' names, in any letter case.
+        if (value_names_equal(name.c_str(), "seed")) {
+            if (!begins_with_a_number(text)) return unusable("the seed " + quoted(text) + " is not a number");
             link.has_seed = true;
             link.seed = static_cast<uint32_t>(parse_setting_int(text.c_str()));
-        } else if (name == "size") {
+        } else if (value_names_equal(name.c_str(), "size")) {
             const std::size_t cross = text.find_first_of("xX");
             int32_t width = 0, height = 0;
             if (cross == std::string::npos || !read_side(text.substr(0, cross), kMaxLinkSide, width) ||
                 !read_side(text.substr(cross + 1), kMaxLinkSide, height))
-                return unusable("the size '" + text + "' is not WIDTHxHEIGHT, each side 1 to " +
+                return unusable("the size " + quoted(text) + " is not WIDTHxHEIGHT, each side 1 to " +
                                 std::to_string(kMaxLinkSide));
-            if (width == 0 || height == 0) return unusable("the size '" + text + "' has no area");
+            if (width == 0 || height == 0) return unusable("the size " + quoted(text) + " has no area");
             if (int64_t{width} * height > kMaxLinkPixels)
-                return unusable("the size '" + text + "' is larger than the page draws (" +
+                return unusable("the size " + quoted(text) + " is larger than the page draws (" +
                                 std::to_string(kMaxLinkPixels) + " pixels at most)");
             link.has_size = true;
             link.width = width;
             link.height = height;
-        } else if (name == "dt") {
+        } else if (value_names_equal(name.c_str(), "dt")) {
             const double dt = parse_setting_double(text.c_str());
             if (!begins_with_a_number(text) || !std::isfinite(dt))
-                return unusable("the time step '" + text + "' is not a number");
+                return unusable("the time step " + quoted(text) + " is not a number");
             link.dt = dt < 0.0 ? 0.0 : (dt > kMaxLinkDt ? kMaxLinkDt : dt);
-        } else if (name == "steps") {
-            if (!begins_with_a_number(text)) return unusable("the frame '" + text + "' is not a number");
+            if (link.dt != dt) taken_as.push_back("the time step " + quoted(text) + " as " + shortest_text(link.dt));
+        } else if (value_names_equal(name.c_str(), "steps")) {
+            if (!begins_with_a_number(text)) return unusable("the frame " + quoted(text) + " is not a number");
             link.has_steps = true;
-            link.steps = read_clamped_count(text);
+            bool clamped = false;
+            link.steps = read_clamped_count(text, clamped);
+            if (clamped) taken_as.push_back("the frame " + quoted(text) + " as " + std::to_string(link.steps));
         } else if (const SettingRow* row = setting_named(name)) {
             link.settings.emplace_back(row->name, text);
         } else {
             left_out.push_back(name);
         }
     }
-    if (!left_out.empty()) {
-        link.problem = "left out what is not a setting:";
-        for (const std::string& name : left_out) link.problem += " '" + name + "'";
+    std::string note;
+    if (!taken_as.empty()) {
+        note = "took";
+        for (std::size_t i = 0; i < taken_as.size(); ++i) note += (i == 0 ? " " : ", ") + taken_as[i];
     }
+    if (!left_out.empty()) {
+        if (!note.empty()) note += "; ";
+        note += "left out what is not a setting:";
+        std::size_t listed = 0;
+        for (; listed < left_out.size() && note.size() < kNoteBytes; ++listed) {
+            note += ' ';
+            note += quoted(left_out[listed]);
+        }
+        if (listed < left_out.size()) note += " and " + std::to_string(left_out.size() - listed) + " more";
+    }
+    link.problem = note;
     return link;
 }
 

@@ -36,13 +36,15 @@ struct FieldLink {
 };
 
 // Reads a fragment (with or without its '#'): names and values
-// percent-decoded, '+' as a space; names of settings in any letter case.
-// seed is read as a stored integer is (modulo 2^32); steps is clamped to 0
-// to 2147483647 and dt to 0 to kMaxLinkDt. A seed, size, dt or steps that
-// is not a number, or a size with a side of 0 or beyond the page's bounds,
-// makes the link unusable: the result then holds no field (only problem).
-// A name that is neither of the four nor a setting is left out and named in
-// problem.
+// percent-decoded, '+' as a space; names in any letter case. seed is read
+// as a stored integer is (modulo 2^32); steps is clamped to 0 to 2147483647
+// and dt to 0 to kMaxLinkDt, which problem then says. A seed, size, dt or
+// steps that is not a number, or a size with a side of 0 or beyond the
+// page's bounds, makes the link unusable: the result then holds no field
+// (only problem). A name that is neither of the four nor a setting is left
+// out and named in problem. problem is one line of printable text, however
+// long or strange the link: quoted texts are cut short, control characters
+// shown as '?', and only the first names left out are listed.
 FieldLink read_field_link(const std::string& fragment);
 
 // The fragment (without '#') that reads back as `link`: seed, size, dt and

@@ -72,6 +72,7 @@ private:
 
 WebPage::WebPage(PageCanvas& canvas, PageStorage& storage, PageTime& time, unsigned hardware_threads)
     : canvas_(canvas),
+      time_(time),
       store_(storage),
       clock_(std::make_unique<Clock>(time)),
       windows_(std::make_unique<Windows>()),
@@ -100,7 +101,7 @@ void WebPage::open(const std::string& fragment, int32_t window_width, int32_t wi
     width_ = link_.width;
     height_ = link_.height;
     if (link_.has_steps) start_holding();
-    else start_live();
+    else start_live(true);
 }
 
 void WebPage::resize(int32_t window_width, int32_t window_height) {
@@ -110,15 +111,19 @@ void WebPage::resize(int32_t window_width, int32_t window_height) {
     stop_live();
     width_ = link_.width = window_width;
     height_ = link_.height = window_height;
-    start_live();
+    start_live(true);
 }
 
-void WebPage::start_live() {
+void WebPage::start_live(bool load_stored) {
     const ScreenRect area{0, 0, width_, height_};
-    engine_.apply_area_defaults(area);
+    if (from_link_ || load_stored) {
+        // Every setting from the defaults of the field's size first, so that
+        // nothing of the field shown before stays.
+        for (const auto& [name, text] : defaults_of(width_, height_)) engine_.set_setting(name.c_str(), text.c_str());
+    }
     if (from_link_) {
         for (const auto& [name, text] : link_.settings) engine_.set_setting(name.c_str(), text.c_str());
-    } else {
+    } else if (load_stored) {
         load_engine_settings(engine_, store_, area);
     }
     seed_random(link_.seed);
@@ -152,15 +157,16 @@ int32_t WebPage::frame() {
 bool WebPage::hold_for(double budget_ms) {
     if (!held_) return false;
     if (held_shown_) return true;
-    const int64_t per_ms = clock_->ticks_per_second() / 1000;
-    const int64_t until = clock_->ticks() + static_cast<int64_t>(budget_ms * static_cast<double>(per_ms));
+    // The slice is timed by the page's time itself: the field's clock stands
+    // still while the page is hidden.
+    const double until = time_.now_ms() + budget_ms;
     do {
         if (held_->number() >= link_.steps) {
             show_held_frame();
             return true;
         }
         held_->advance(link_.dt);
-    } while (clock_->ticks() < until);
+    } while (time_.now_ms() < until);
     return false;
 }
 
@@ -209,14 +215,15 @@ void WebPage::change_setting(const std::string& name, const std::string& text) {
             return;
         }
         stop_live();
-        start_live();
+        start_live(false);
         return;
     }
     stop_live();
     engine_.set_setting(row->name, text.c_str());
+    // The field starts again with the change, whether or not the storage
+    // keeps it.
     save_engine_settings(engine_, store_);
-    // The field starts again from what is stored.
-    start_live();
+    start_live(false);
 }
 
 void WebPage::calculate() {
@@ -234,12 +241,13 @@ void WebPage::calculate() {
         if (held_) start_holding();
         else {
             stop_live();
-            start_live();
+            start_live(false);
         }
         return;
     }
+    stop_live();
     save_engine_settings(engine_, store_);
-    start_live();
+    start_live(false);
 }
 
 std::string WebPage::link() const {

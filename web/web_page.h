@@ -79,13 +79,16 @@ public:
 private:
     class Clock;
     class Windows;
-    void start_live();
+    // Begins the live field: a link's, or the stored one, whose settings
+    // are read from the storage first when load_stored is set.
+    void start_live(bool load_stored);
     void stop_live();
     void start_holding();
     std::vector<std::pair<std::string, std::string>> used_settings() const;
     void show_held_frame();
 
     PageCanvas& canvas_;
+    PageTime& time_;
     PageStorageStore store_;
     std::unique_ptr<Clock> clock_;
     std::unique_ptr<Windows> windows_;

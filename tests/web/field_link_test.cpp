@@ -54,19 +54,21 @@ const std::vector<UsableCase> kUsableCases = {
     {"seed=+5", "seed=5 dt=1 settings=[]"},  // '+' is a space
     {"seed=7%00999", "seed=7 dt=1 settings=[]"},
     {"s%65ed=9", "seed=9 dt=1 settings=[]"},
-    // steps clamped to 0 to 2^31 - 1.
-    {"steps=-5", "dt=1 steps=0 settings=[]"},
+    // steps clamped to 0 to 2^31 - 1, and a note says so.
+    {"steps=-5", "dt=1 steps=0 settings=[]", "took the frame '-5' as 0"},
     {"steps=-0", "dt=1 steps=0 settings=[]"},
     {"steps=2147483647", "dt=1 steps=2147483647 settings=[]"},
-    {"steps=2147483648", "dt=1 steps=2147483647 settings=[]"},
-    {"steps=99999999999999999999999999", "dt=1 steps=2147483647 settings=[]"},
+    {"steps=2147483648", "dt=1 steps=2147483647 settings=[]", "took the frame '2147483648' as 2147483647"},
+    {"steps=99999999999999999999999999", "dt=1 steps=2147483647 settings=[]",
+     "took the frame '99999999999999999999999999' as 2147483647"},
     {"steps=12.9", "dt=1 steps=12 settings=[]"},
     {"steps=%093x", "dt=1 steps=3 settings=[]"},
-    // dt clamped to 0 to 1000; beyond the double range is the largest double.
-    {"dt=-2&steps=1", "dt=0 steps=1 settings=[]"},
-    {"dt=1000.5&steps=1", "dt=1000 steps=1 settings=[]"},
-    {"dt=1e999&steps=1", "dt=1000 steps=1 settings=[]"},
-    {"dt=-1e999&steps=1", "dt=0 steps=1 settings=[]"},
+    // dt clamped to 0 to 1000 (said in the note); beyond the double range is
+    // the largest double.
+    {"dt=-2&steps=1", "dt=0 steps=1 settings=[]", "took the time step '-2' as 0"},
+    {"dt=1000.5&steps=1", "dt=1000 steps=1 settings=[]", "took the time step '1000.5' as 1000"},
+    {"dt=1e999&steps=1", "dt=1000 steps=1 settings=[]", "took the time step '1e999' as 1000"},
+    {"dt=-1e999&steps=1", "dt=0 steps=1 settings=[]", "took the time step '-1e999' as 0"},
     {"dt=.25&steps=1", "dt=0.25 steps=1 settings=[]"},
     {"dt=2.5abc&steps=1", "dt=2.5 steps=1 settings=[]"},
     {"dt=1e2&steps=1", "dt=100 steps=1 settings=[]"},
@@ -96,9 +98,10 @@ const std::vector<UsableCase> kUsableCases = {
     {"dot_num=7%00x", "dt=1 settings=[dot_num:'7' ]"},
     {"dot_num=%C3%A9", "dt=1 settings=[dot_num:'\xC3\xA9' ]"},
     {"dot_num=5&dot_num=6", "dt=1 settings=[dot_num:'5' dot_num:'6' ]"},
-    // Other names are left out, and named.
+    // Other names are left out, and named; the link's own names, like the
+    // settings', in any letter case.
     {"foo=1&seed=2&bar", "seed=2 dt=1 settings=[]", "left out what is not a setting: 'foo' 'bar'"},
-    {"SEED=3", "dt=1 settings=[]", "left out what is not a setting: 'SEED'"},
+    {"SEED=3&Size=4x2", "seed=3 size=4x2 dt=1 settings=[]"},
     {"=5", "dt=1 settings=[]", "left out what is not a setting: ''"},
     {"dot_nu=5&dot_num=4", "dt=1 settings=[dot_num:'4' ]", "left out what is not a setting: 'dot_nu'"},
 };
@@ -185,9 +188,6 @@ TEST(FieldLink, LinksThatAreNotNumbersOrTooLargeAreUnusable) {
 }
 
 TEST(FieldLink, AProblemIsOneLineWhateverTheLinkHolds) {
-    GTEST_SKIP() << "fault in web/field_link.cpp (lines 138-161 and 167-172): the decoded text of an unusable part "
-                    "and the decoded names left out go into problem as they are, so \"seed=%0A\" or \"a%0Ab=1\" "
-                    "gives a problem of two lines, and \"a%00b=1\" one with a zero byte";
     for (const char* fragment : {"seed=%0A", "size=1%0Ax1", "dt=%0D%0Anan", "steps=%0Aa",
                                  "a%0Ab=1", "a%0Db=1", "a%00b=1"}) {
         SCOPED_TRACE(fragment);

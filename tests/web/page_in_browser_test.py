@@ -9,8 +9,12 @@ live          the page without a fragment draws a live field of the window's
               from one read of the canvas to the next
 held-links    the held frame of each link of a table (seeds, odd sizes, time
               steps, frames 0, 1 and hundreds, settings in other letter
-              cases, a percent-encoded name, one link reached by changing
-              the fragment in place) is pellidrift-sim's PNG, pixel for pixel
+              cases, a percent-encoded name, clamped values, one link
+              reached by changing the fragment in place) is pellidrift-sim's
+              PNG, pixel for pixel, from the threaded module (the page
+              served cross-origin isolated)
+held-links-one-thread
+              the same from the one-thread module (served without isolation)
 settings      a setting changed in the panel (a text, a check box, a colour)
               is stored, and after a reload is in the panel and the store;
               hostile stored texts are read leniently and stored again in
@@ -63,16 +67,9 @@ STORED = "Software\\Quelmir\\Pellidrift\\"  # the prefix of the stored settings'
 # The default colours' ramp runs from (125, 125, 100) toward (255, 255, 30).
 RAMP_BOX = ((125, 255), (125, 255), (30, 100))
 
-# The browser asks for /favicon.ico when a page names no icon; the page's
-# folder has none, so that request is a console error. The live case holds
-# that fault on its own (as an expected failure); the other checks pass it by.
+# The browser asks for /favicon.ico when a page names no icon; the page
+# names one of its own, and the live case checks that it does.
 FAVICON_MISSING = re.compile(r"/favicon\.ico - Failed to load resource: the server responded with a status of 404")
-FAVICON_FAULT = "the page names no icon and its folder has no favicon.ico: the browser's request for one is a 404"
-
-# The panel's height is bounded by the window less its margins, but its
-# padding and border come on top (content-box): a panel taller than the window
-# runs past its bottom edge, and the end of its scrolled rows lies below it.
-PANEL_FAULT = "the panel's max-height leaves out its padding and border, so a long panel runs past the window"
 
 # Every uncaught error and rejected promise of the page, kept for the test;
 # and one fresh seed for the fields of plain addresses, so that no run's
@@ -126,11 +123,15 @@ def die_with_parent():
 
 
 class Server:
-    """web/serve_page.py on a free port, serving the page's folder."""
+    """web/serve_page.py on a free port, serving the page's folder:
+    cross-origin isolated (the page loads its threaded module) or, as most
+    static hosts serve it, not (the one-thread module)."""
 
-    def __init__(self, folder):
-        self.process = subprocess.Popen([sys.executable, SERVER, "--port", "0", folder], stdout=subprocess.PIPE,
-                                        preexec_fn=die_with_parent)
+    def __init__(self, folder, isolated=True):
+        self.isolated = isolated
+        self.process = subprocess.Popen([sys.executable, SERVER, "--port", "0"] +
+                                        ([] if isolated else ["--not-isolated"]) + [folder],
+                                        stdout=subprocess.PIPE, preexec_fn=die_with_parent)
         line = b""
         end = time.monotonic() + DEADLINE
         while not line.endswith(b"\n"):
@@ -292,11 +293,10 @@ class Browser:
         if self.js("return document.getElementById('panel').hidden;"):
             self.driver.find_element(By.ID, "settings-button").click()
         wait_until(lambda: self.js("return !document.getElementById('panel').hidden;"), "the settings panel shown")
-        expected_failure(PANEL_FAULT, lambda: check(
-            self.js("return document.getElementById('panel').getBoundingClientRect().bottom <= innerHeight;"),
-            "the panel's bottom %s lies below the window's %s" % (
-                self.js("return document.getElementById('panel').getBoundingClientRect().bottom;"),
-                self.js("return innerHeight;"))))
+        check(self.js("return document.getElementById('panel').getBoundingClientRect().bottom <= innerHeight;"),
+              "the panel's bottom %s lies below the window's %s" % (
+                  self.js("return document.getElementById('panel').getBoundingClientRect().bottom;"),
+                  self.js("return innerHeight;")))
 
 
 def ramp_dots(picture, at_least=20):
@@ -338,9 +338,8 @@ def case_live(folder, sim, scratch, server):
         for name, text in defaults.items():
             check(browser.stored(name) == text, "stored %s is %r, not %r" % (name, browser.stored(name), text))
         browser.check_quiet("no fragment")
-        expected_failure(FAVICON_FAULT, lambda: check(
-            browser.js("return !!document.querySelector(\"link[rel~='icon']\") || fetch('/favicon.ico').then((r) => r.ok);"),
-            "the browser's request for an icon fails"))
+        check(browser.js("return !!document.querySelector(\"link[rel~='icon']\") || fetch('/favicon.ico').then((r) => r.ok);"),
+              "the browser's request for an icon fails")
     finally:
         browser.quit()
 
@@ -365,16 +364,26 @@ HELD_LINKS = [
     ("seed=3&size=31x7&dt=0.5&steps=40&dot_num=5&dot_size=2",
      ["--seed", "3", "--size", "31x7", "--dt", "0.5", "--steps", "40", "--set", "dot_num=5", "--set", "dot_size=2"]),
 ]
+# Links whose values are clamped into their range: held as clamped, and
+# the note says what was taken for what.
+CLAMPED_LINKS = [
+    ("seed=5&size=120x80&steps=-5", ["--seed", "5", "--size", "120x80", "--steps", "0"], "frame '-5' as 0"),
+    ("seed=5&size=120x80&dt=5000&steps=3", ["--seed", "5", "--size", "120x80", "--dt", "1000", "--steps", "3"],
+     "time step '5000' as 1000"),
+]
 # Reached from the last link by changing the fragment in place.
 IN_PLACE_LINK = ("seed=8&size=640x360&dt=1.2&steps=100&dot_num=300",
                  ["--seed", "8", "--size", "640x360", "--dt", "1.2", "--steps", "100", "--set", "dot_num=300"])
 
 
-def check_held(browser, sim, scratch, fragment, arguments):
+def check_held(browser, sim, scratch, fragment, arguments, note_says=""):
     held = browser.wait_held()
     check(browser.state() == "holding", "#%s: the page is %r, not holding" % (fragment, browser.state()))
     note = browser.page("note")
-    check(note == "", "#%s: the note %r" % (fragment, note))
+    if note_says:
+        check(note_says in note and "\n" not in note, "#%s: the note %r does not say %r" % (fragment, note, note_says))
+    else:
+        check(note == "", "#%s: the note %r" % (fragment, note))
     expected = sim_picture(sim, scratch, arguments)
     difference = held.difference(expected)
     check(difference is None, "#%s: the held frame is not pellidrift-sim's: %s" % (fragment, difference))
@@ -386,10 +395,18 @@ def check_held(browser, sim, scratch, fragment, arguments):
 def case_held_links(folder, sim, scratch, server):
     browser = Browser(scratch)
     try:
+        browser.open(server.address)
+        threaded = browser.js("return window.pellidrift.threaded;")
+        check(threaded == server.isolated, "the page runs the %s module, served %s" % (
+            "threaded" if threaded else "one-thread", "isolated" if server.isolated else "not isolated"))
         for fragment, arguments in HELD_LINKS:
             log("#" + fragment)
             browser.open(server.address + "#" + fragment)
             check_held(browser, sim, scratch, fragment, arguments)
+        for fragment, arguments, note_says in CLAMPED_LINKS:
+            log("#" + fragment)
+            browser.open(server.address + "#" + fragment)
+            check_held(browser, sim, scratch, fragment, arguments, note_says)
         fragment, arguments = IN_PLACE_LINK
         log("#%s, in place" % fragment)
         browser.js("location.hash = arguments[0];", fragment)
@@ -473,10 +490,8 @@ def case_settings(folder, sim, scratch, server):
 
 # --- hostile-links ---------------------------------------------------------
 
-# Faults of the page these links show, each held by the one check it fails
-# (an expected failure); every other check of the link holds as it is.
-NEGATIVE_FRAME_FAULT = "a negative frame is clamped to 0 without a note: the page holds frame 0, which is black"
-LONG_NOTE_FAULT = "the note quotes all that was wrong in full: a long link makes a note as long, over the field"
+# A known fault a link shows, held by the one check it fails (an expected
+# failure), goes in the third column; every other check holds as it is.
 
 # A link of 100,000 characters of many names that are not settings, and one
 # whose seed is 99,995 characters that are not a number.
@@ -491,11 +506,10 @@ HOSTILE_LINKS = [
     ("dt=nan", "time step", {}),
     ("dt=abc", "time step", {}),
     ("seed=x", "seed", {}),
-    ("steps=-5", "frame", {"note": NEGATIVE_FRAME_FAULT, "live": NEGATIVE_FRAME_FAULT}),
     ("bogus=1&seed=3", "bogus", {}),
     ("%zz=1", "%zz", {}),
-    (MANY_NAMES, "x19", {"short note": LONG_NOTE_FAULT}),
-    (LONG_SEED, "seed", {"short note": LONG_NOTE_FAULT}),
+    (MANY_NAMES, "x19", {}),
+    (LONG_SEED, "seed", {}),
 ]
 
 
@@ -646,7 +660,8 @@ def case_copy_link(folder, sim, scratch, server):
             second.quit()
 
 
-CASES = {"live": case_live, "held-links": case_held_links, "settings": case_settings,
+CASES = {"live": case_live, "held-links": case_held_links, "held-links-one-thread": case_held_links,
+         "settings": case_settings,
          "hostile-links": case_hostile_links, "fullscreen": case_fullscreen, "copy-link": case_copy_link}
 
 
@@ -660,7 +675,7 @@ def main():
         sys.exit("unknown cases %s; the cases: %s" % (unknown, " ".join(CASES)))
     if not os.access(sim, os.X_OK):
         sys.exit("page in browser: no native pellidrift-sim at %s (bash scripts/build.sh native)" % sim)
-    for path in ("index.html", "page.js", "pellidrift.js", "pellidrift.wasm"):
+    for path in ("index.html", "page.js", "pellidrift.js", "pellidrift.wasm", "pellidrift-threads.js"):
         if not os.path.isfile(os.path.join(folder, path)):
             sys.exit("page in browser: no %s in %s (bash scripts/build.sh web)" % (path, folder))
     # ctest's timeout ends the test with SIGTERM: the browsers and the server
@@ -672,7 +687,7 @@ def main():
         scratch = tempfile.mkdtemp(prefix="pellidrift-browser-")
         server = None
         try:
-            server = Server(folder)
+            server = Server(folder, isolated=name != "held-links-one-thread")
             CASES[name](folder, sim, scratch, server)
             print("  passed", flush=True)
         except Exception as failure:  # noqa: BLE001: any fault of a case fails it, named below

@@ -226,9 +226,6 @@ TEST_F(WebPageTest, HoldingStepsForAboutTheSliceGiven) {
 }
 
 TEST_F(WebPageTest, HoldingInAHiddenTabStillEndsItsSlice) {
-    GTEST_SKIP() << "fault in web/web_page.cpp (WebPage::hold_for, lines 152-160): the "
-                    "slice is measured with the page clock, which stands still while the tab is hidden, so "
-                    "hold_for(5) in a hidden tab steps all the way to the held frame in one call";
     time.step_per_reading = 1.0;
     page.open("seed=2&size=64x48&steps=2000", 500, 400, 1);
     page.set_hidden(true);
@@ -346,10 +343,6 @@ TEST_F(WebPageTest, ALinksSettingsReachTheFieldAndTheStoredOnesStayUntouched) {
 }
 
 TEST_F(WebPageTest, ALinksFieldOwesNothingToTheFieldBefore) {
-    GTEST_SKIP() << "fault in web/web_page.cpp (WebPage::start_live, lines 115-119): apply_area_defaults gives the "
-                    "simulation's ten settings their defaults but not the engine's targetfps, showfps and showcpu, so "
-                    "a link's live field keeps those of the field opened before it (a link's or the stored ones), "
-                    "and link() then writes them into the link";
     struct Case {
         const char* what;
         Settings stored;
@@ -416,10 +409,6 @@ TEST_F(WebPageTest, AChangeWithoutALinkIsStored) {
 }
 
 TEST_F(WebPageTest, AChangeReachesTheFieldWhenTheStorageCannotKeepIt) {
-    GTEST_SKIP() << "fault in web/web_page.cpp (WebPage::change_setting, lines 212-216, and calculate, lines "
-                    "238-239): the change is saved and the field started again from what is stored, so where the "
-                    "storage refuses writes or cannot be read (storage switched off, a full quota) the change is "
-                    "lost and the field keeps the defaults";
     for (const bool unreadable : {false, true}) {
         SCOPED_TRACE(unreadable ? "unreadable storage" : "writes refused");
         FakeCanvas fresh_canvas;
