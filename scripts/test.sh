@@ -40,7 +40,7 @@ summary() {
   echo
   echo "=== summary ($((SECONDS - started)) s)"
   printf '  %s\n' "${results[@]}"
-  for preset in native native-sanitize native-tsan win32; do
+  for preset in native native-sanitize native-tsan web win32; do
     if printf '%s\n' "${results[@]}" | grep -q "^FAILED .* ctest $preset\$"; then
       echo "  failed in ctest $preset:"
       failed_tests "$preset"
@@ -59,7 +59,7 @@ finish() {
 }
 
 step "setup (scripts/setup.sh)" bash scripts/setup.sh || finish
-for preset in native native-sanitize native-tsan win32; do
+for preset in native native-sanitize native-tsan win32 web; do
   step "build $preset" bash scripts/build.sh "$preset" || finish
 done
 
@@ -67,6 +67,8 @@ rm -f build/*/Testing/Temporary/LastTestsFailed.log build/fuzz/repeatable/failur
 step "ctest native" ctest --preset native
 step "ctest native-sanitize" ctest --preset native-sanitize
 step "ctest native-tsan" ctest --preset native-tsan
+# The page in Node.js and in headless Chromium, held to the native pellidrift-sim.
+step "ctest web" ctest --preset web
 
 # Every fuzz target, a fixed number of inputs from a fixed seed, after its
 # corpus and past failures (bash scripts/fuzz.sh --repeatable).
