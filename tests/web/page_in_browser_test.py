@@ -25,6 +25,9 @@ hostile-links links that cannot be used, or only in part: the page shows a
 fullscreen    full screen by the button, the key F and a double-click on the
               field, left by document.exitFullscreen, Esc and F again; no
               pointer while in it
+no-webassembly, no-scripts
+              in a browser without WebAssembly, or with scripts switched
+              off, the page says so in a line instead of an empty canvas
 copy-link     the link of a live field with changed settings opened in a
               fresh browser profile is the same field (settings, seed,
               size); with frames to hold added, the same pixels in both
@@ -217,14 +220,17 @@ def link_fields(fragment):
 class Browser:
     """Chromium under chromedriver with a profile of its own."""
 
-    def __init__(self, scratch):
+    def __init__(self, scratch, extra_arguments=(), scripts=True):
         self.profile = tempfile.mkdtemp(prefix="profile-", dir=scratch)
         options = webdriver.ChromeOptions()
         for argument in ("--headless=new", "--no-sandbox", "--force-color-profile=srgb",
                          "--window-size=%d,%d" % WINDOW, "--user-data-dir=" + self.profile,
                          "--disable-dev-shm-usage", "--no-first-run", "--disable-background-timer-throttling",
-                         "--disable-renderer-backgrounding", "--disable-backgrounding-occluded-windows"):
+                         "--disable-renderer-backgrounding", "--disable-backgrounding-occluded-windows",
+                         *extra_arguments):
             options.add_argument(argument)
+        if not scripts:
+            options.add_experimental_option("prefs", {"profile.managed_default_content_settings.javascript": 2})
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
         self.driver.set_script_timeout(DEADLINE)
@@ -660,9 +666,43 @@ def case_copy_link(folder, sim, scratch, server):
             second.quit()
 
 
+# --- without WebAssembly, without scripts -----------------------------------
+
+def shown_message(browser):
+    return browser.js("const m = [...document.querySelectorAll('.message')].find((e) => !e.hidden &&"
+                      " getComputedStyle(e).display !== 'none' && e.getBoundingClientRect().height > 0);"
+                      "return m ? m.textContent : '';")
+
+
+def case_no_webassembly(folder, sim, scratch, server):
+    # A browser without WebAssembly, as the page sees one: no WebAssembly
+    # object (Chromium's own switch for that is gone). The page says why it
+    # cannot run.
+    browser = Browser(scratch)
+    try:
+        browser.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                       {"source": "delete window.WebAssembly;"})
+        browser.driver.get(server.address)
+        message = wait_until(lambda: shown_message(browser), "a message without WebAssembly")
+        check("WebAssembly" in message, "the message %r does not name WebAssembly" % message)
+    finally:
+        browser.quit()
+
+
+def case_no_scripts(folder, sim, scratch, server):
+    browser = Browser(scratch, scripts=False)
+    try:
+        browser.driver.get(server.address)
+        message = wait_until(lambda: browser.driver.find_element(By.TAG_NAME, "body").text, "the page's text")
+        check("JavaScript" in message, "without scripts the page shows %r" % message)
+    finally:
+        browser.quit()
+
+
 CASES = {"live": case_live, "held-links": case_held_links, "held-links-one-thread": case_held_links,
          "settings": case_settings,
-         "hostile-links": case_hostile_links, "fullscreen": case_fullscreen, "copy-link": case_copy_link}
+         "hostile-links": case_hostile_links, "fullscreen": case_fullscreen, "copy-link": case_copy_link,
+         "no-webassembly": case_no_webassembly, "no-scripts": case_no_scripts}
 
 
 def main():
