@@ -3,18 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli/png_reader.h"
+
 // Test readers that decode the tool's files with the formats' own libraries,
 // every frame as 8-bit RGB rows.
 
-using RgbPicture = std::vector<uint8_t>;
-
-struct PngRead {
-    bool ok = false;
-    int32_t width = 0;
-    int32_t height = 0;
-    RgbPicture rgb;
-};
-PngRead read_png(const std::string& path);
 
 struct GifRead {
     bool ok = false;

@@ -53,6 +53,10 @@ import tempfile
 import time
 import traceback
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+import checks  # noqa: E402
+from checks import Failure, check, log  # noqa: E402,F401
+
 from selenium import webdriver
 from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.chrome.service import Service
@@ -85,27 +89,8 @@ window.addEventListener('unhandledrejection', (e) => window.__pageErrors.push('r
 """
 
 
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def log(message):
-    print("  " + message, flush=True)
-
-
 def wait_until(condition, what, deadline=DEADLINE):
-    end = time.monotonic() + deadline
-    while True:
-        value = condition()
-        if value:
-            return value
-        check(time.monotonic() < end, "%s: not within %d s" % (what, deadline))
-        time.sleep(0.05)
+    return checks.wait_until(condition, what, deadline)
 
 
 def expected_failure(reason, checks):

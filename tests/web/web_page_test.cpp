@@ -6,8 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <png.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,6 +16,7 @@
 
 #include "engine/engine_settings.h"
 #include "software/seeded_field.h"
+#include "tests/cli/png_reader.h"
 #include "tests/web/page_fakes.h"
 #include "web/field_link.h"
 #include "web/web_page.h"
@@ -156,28 +155,6 @@ TEST_F(WebPageTest, AHeldFrameIsTheSeededFieldsPicture) {
     }
 }
 
-struct Png {
-    bool ok = false;
-    int32_t width = 0;
-    int32_t height = 0;
-    std::vector<uint8_t> rgb;
-};
-
-Png read_png(const std::string& path) {
-    Png result;
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return result;
-    image.format = PNG_FORMAT_RGB;
-    result.width = static_cast<int32_t>(image.width);
-    result.height = static_cast<int32_t>(image.height);
-    result.rgb.resize(PNG_IMAGE_SIZE(image));
-    result.ok = png_image_finish_read(&image, nullptr, result.rgb.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    return result;
-}
-
 // pellidrift-sim's exit status for the arguments, or -1.
 int run_sim(const std::vector<std::string>& args) {
     std::vector<char*> argv;
@@ -205,7 +182,7 @@ TEST_F(WebPageTest, AHeldFrameIsPellidriftSimsPng) {
                                          std::to_string(c.held.steps), "--dt", dt, "--png", path};
         for (const auto& [name, text] : c.held.settings) args.insert(args.end(), {"--set", name + "=" + text});
         ASSERT_EQ(run_sim(args), 0);
-        const Png png = read_png(path);
+        const PngRead png = read_png(path);
         std::remove(path.c_str());
         ASSERT_TRUE(png.ok);
 

@@ -39,6 +39,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+import checks  # noqa: E402
+from checks import Failure, check, log  # noqa: E402,F401
 from xvfb import Xvfb  # noqa: E402
 
 DEADLINE = 30.0  # seconds for anything to happen: generous, the machines are shared
@@ -53,27 +55,8 @@ GIB = 1 << 30
 RAMP_BOX = ((125, 255), (125, 255), (30, 100))
 
 
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def log(message):
-    print("  " + message, flush=True)
-
-
 def wait_until(condition, what, deadline=DEADLINE):
-    end = time.monotonic() + deadline
-    while True:
-        value = condition()
-        if value:
-            return value
-        check(time.monotonic() < end, "%s: not within %d s" % (what, deadline))
-        time.sleep(0.05)
+    return checks.wait_until(condition, what, deadline)
 
 
 class Picture:
