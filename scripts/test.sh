@@ -28,7 +28,9 @@ step() {
 # The failed tests of a ctest preset, one line each, with the command that
 # runs just that test again.
 failed_tests() {
-  local preset="$1" list="build/$1/Testing/Temporary/LastTestsFailed.log" display=""
+  local preset="$1" folder="$1" display=""
+  [ "$preset" != web ] || folder=wasm
+  local list="build/$folder/Testing/Temporary/LastTestsFailed.log"
   [ -f "$list" ] || return 0
   [ "$preset" != win32 ] || display='xvfb-run -a -s "-screen 0 1152x864x24" '
   cut -d: -f2 "$list" | while read -r test; do

@@ -61,10 +61,6 @@ int descriptor_named(const std::string& name) {
 
 OutputFile::~OutputFile() { discard(); }
 
-bool OutputFile::is_standard_output(const std::string& name) {
-    return name == "-" || name == "/dev/stdout" || name == "/dev/fd/1" || name == "/proc/self/fd/1";
-}
-
 bool OutputFile::is_descriptor(const std::string& name) {
     return name == "-" || name == "/dev/stdout" || name == "/dev/stderr" || name.rfind("/dev/fd/", 0) == 0 ||
            name.rfind("/proc/self/fd/", 0) == 0;

@@ -44,8 +44,12 @@ public:
     void discard();
 
     // Whether `name` means standard output, and whether it names an open
-    // descriptor of the process (standard output among them).
-    static bool is_standard_output(const std::string& name);
+    // descriptor of the process (standard output among them). The first is
+    // a test of the name alone, here so that the command line's parser
+    // links without the file code.
+    static bool is_standard_output(const std::string& name) {
+        return name == "-" || name == "/dev/stdout" || name == "/dev/fd/1" || name == "/proc/self/fd/1";
+    }
     static bool is_descriptor(const std::string& name);
 
 private:
