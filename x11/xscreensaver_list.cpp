@@ -123,6 +123,8 @@ std::vector<Entry> entries_of(const std::string& file, const std::vector<Line>& 
         const std::size_t separator = text.find("\\n", start);
         const std::size_t stop = separator == std::string::npos ? text.size() : separator;
         const std::size_t after = separator == std::string::npos ? text.size() : separator + 2;
+        // An entry starts at its first character that is not a blank.
+        while (start < stop && std::isspace(static_cast<unsigned char>(text[start]))) ++start;
         if (stop > start) {
             const std::size_t end = place[stop - 1] + 1;
             entries.push_back({place[start], end, after > stop ? place[after - 1] + 1 : end,
@@ -287,6 +289,9 @@ ListEdit remove_from_list(const std::string& file) {
                 break;
             }
         }
+        // Sharing its line, it takes the blanks after its \n.
+        if (begin == entry.begin)
+            while (end < programs.value_end && is_blank(file[end])) ++end;
         cuts.emplace_back(begin, end);
     }
     ListEdit edit;
