@@ -164,7 +164,8 @@ ListCommandResult add_to_xscreensaver(const ListCommandPaths& paths) {
     if (!replace_file(file.target, edit.contents, exists ? &file.status : nullptr, error))
         return cannot(paths.file, "cannot write it: " + error);
     return done(0, "added '" + command + "' (" + which + ") to " + paths.file +
-                       (fresh ? ", after XScreenSaver's default list" : ""));
+                       (fresh ? ", after XScreenSaver's default list" : "") +
+                       (edit.crlf ? " (its CRLF line ends, kept, keep XScreenSaver from reading the list)" : ""));
 }
 
 ListCommandResult remove_from_xscreensaver(const ListCommandPaths& paths) {

@@ -263,6 +263,7 @@ ListEdit add_to_list(const std::string& file, const std::string& command) {
         if (last.end == last.content_end) inserted += eol;  // the file ended there
     }
     edit.outcome = ListOutcome::added;
+    edit.crlf = eol == "\r\n";
     edit.contents = file.substr(0, at) + inserted + file.substr(at);
     return edit;
 }

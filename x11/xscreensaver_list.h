@@ -33,6 +33,7 @@ struct ListEdit {
     ListOutcome outcome = ListOutcome::refused;
     std::string contents;  // added, removed: the new file
     std::string reason;    // refused
+    bool crlf = false;     // added: the list's lines end in CRLF, which the daemon does not read as continued
 };
 
 // The entry's line as the daemon writes it, without its line end.

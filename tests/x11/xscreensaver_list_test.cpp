@@ -53,6 +53,7 @@ TEST(XScreenSaverList, FreshFileGainsOneLineAfterItsLastEntry) {
         const bool crlf = file.find("\r\n") != std::string::npos;
         const ListEdit added = add_to_list(file, kCommand);
         ASSERT_EQ(added.outcome, ListOutcome::added) << crlf;
+        EXPECT_EQ(added.crlf, crlf);
         std::size_t at = 0;
         EXPECT_EQ(without_line(added.contents, kEntry + (crlf ? "\r\n" : "\n"), at), file) << crlf;
         const std::string last = crlf ? "squirtorus --root\t\t\t    \\n\\\r\n" : "squirtorus --root\t\t\t    \\n\\\n";
