@@ -164,6 +164,12 @@ ParsedOptions parse_run_options(const std::vector<std::string>& arguments, const
             if (!flag(options.fullscreen)) return fail("--fullscreen takes no value");
         } else if (name == "help" || name == "h") {
             parsed.help = true;
+        } else if (name == "add-to-xscreensaver" || name == "remove-from-xscreensaver") {
+            if (has_value) return fail("--" + name + " takes no value");
+            const ListCommand command = name[0] == 'a' ? ListCommand::add : ListCommand::remove;
+            if (parsed.list_command != ListCommand::none && parsed.list_command != command)
+                return fail("--add-to-xscreensaver and --remove-from-xscreensaver exclude each other");
+            parsed.list_command = command;
         } else if (name == "fps") {
             if (has_value) return fail("--fps takes no value");
             pending.push_back({&setting_row(SettingId::showfps), "1"});
@@ -188,6 +194,17 @@ ParsedOptions parse_run_options(const std::vector<std::string>& arguments, const
                 value = arguments[++i];
             unknown.emplace_back(argument, value);
         }
+    }
+
+    if (parsed.list_command != ListCommand::none && !parsed.help) {
+        for (const std::string& argument : arguments) {
+            const std::string name = argument.substr(argument[1] == '-' ? 2 : 1);
+            if (name != "add-to-xscreensaver" && name != "remove-from-xscreensaver")
+                return fail(std::string(parsed.list_command == ListCommand::add ? "--add-to-xscreensaver"
+                                                                                : "--remove-from-xscreensaver") +
+                            " takes no other options");
+        }
+        return parsed;
     }
 
     if (have_window_id) {
@@ -231,6 +248,9 @@ std::string usage_text() {
     std::string text =
         "usage: pellidrift [--window [--fullscreen] | --root | --window-id ID] [--display NAME]\n"
         "                  [--fps] [--delay MICROSECONDS] [--SETTING VALUE]...\n"
+        "       pellidrift --add-to-xscreensaver | --remove-from-xscreensaver\n"
+        "  --add-to-xscreensaver           list pellidrift --root in ~/.xscreensaver's programs\n"
+        "  --remove-from-xscreensaver      take it out of that list again\n"
         "settings (see pellidrift(6)):\n";
     for (const SettingRow& row : kSettingTable) {
         std::string line = std::string("  --") + row.option + " " + setting_value_word(row.kind);

@@ -23,9 +23,15 @@ struct RunOptions {
     std::vector<std::pair<std::string, std::string>> settings;
 };
 
+// --add-to-xscreensaver and --remove-from-xscreensaver: the list of hacks
+// in ~/.xscreensaver edited instead of a run.
+enum class ListCommand { none, add, remove };
+
 struct ParsedOptions {
     RunOptions options;
     bool help = false;
+    // Given alone: any other argument with it is an error.
+    ListCommand list_command = ListCommand::none;
     // Not empty: the arguments cannot be used; one line for the user.
     std::string error;
     // Arguments passed over on an existing window (unknown options), one

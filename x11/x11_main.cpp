@@ -27,6 +27,8 @@
 #include "x11/run_options.h"
 #include "x11/settings_file.h"
 #include "x11/window_events.h"
+#include "x11/xscreensaver_file.h"
+#include "x11/xscreensaver_list.h"
 
 namespace {
 
@@ -272,6 +274,14 @@ int main(int argc, char** argv) {
     if (!parsed.error.empty()) {
         std::fputs(error_line(parsed.error).c_str(), stderr);
         return 2;
+    }
+    if (parsed.list_command != ListCommand::none) {
+        ListCommandPaths paths{xscreensaver_file_path(std::getenv("HOME")), kXScreenSaverAppDefaults, kInstalledHack,
+                               running_program_path()};
+        const ListCommandResult result = parsed.list_command == ListCommand::add ? add_to_xscreensaver(paths)
+                                                                                 : remove_from_xscreensaver(paths);
+        std::fputs((result.line + "\n").c_str(), result.exit_code == 0 ? stdout : stderr);
+        return result.exit_code;
     }
     for (const std::string& warning : parsed.warnings) std::fputs(warning_line(warning).c_str(), stderr);
     const RunOptions& options = parsed.options;

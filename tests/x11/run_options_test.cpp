@@ -322,3 +322,16 @@ TEST(RunOptions, EverySettingOfAnEngineHasAnOption) {
 }
 
 }  // namespace
+
+// --add-to-xscreensaver and --remove-from-xscreensaver stand alone.
+TEST(RunOptions, XScreenSaverListCommandsStandAlone) {
+    EXPECT_EQ(parse_run_options({"--add-to-xscreensaver"}, nullptr).list_command, ListCommand::add);
+    EXPECT_EQ(parse_run_options({"-remove-from-xscreensaver"}, nullptr).list_command, ListCommand::remove);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--add-to-xscreensaver", "--fps"}, {"--root", "--remove-from-xscreensaver"},
+          {"--add-to-xscreensaver=1"}, {"--add-to-xscreensaver", "--remove-from-xscreensaver"},
+          {"--add-to-xscreensaver", "extra"}})
+        EXPECT_FALSE(parse_run_options(arguments, nullptr).error.empty()) << arguments.back();
+    EXPECT_NE(usage_text().find("--add-to-xscreensaver"), std::string::npos);
+    EXPECT_NE(usage_text().find("--remove-from-xscreensaver"), std::string::npos);
+}
