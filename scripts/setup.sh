@@ -13,6 +13,7 @@ packages=(
   xvfb xauth x11-utils imagemagick xdotool
   nsis
   libx11-dev libxext-dev xscreensaver x11-apps x11-xserver-utils
+  debhelper dpkg-dev lintian mate-screensaver dbus-daemon dbus-x11 dconf-service libglib2.0-bin
   emscripten binaryen node-acorn nodejs chromium chromium-driver python3-selenium
 )
 

@@ -67,6 +67,15 @@ done
 
 rm -f build/*/Testing/Temporary/LastTestsFailed.log build/fuzz/repeatable/failures
 step "ctest native" ctest --preset native
+# The Debian packages built from a copy of the tree, installed, run by the
+# XScreenSaver daemon and by mate-screensaver, and purged (as root; skipped,
+# 77, otherwise).
+debian_package() {
+  python3 tests/debian/check_package.py
+  local code=$?
+  [ "$code" -eq 77 ] || return "$code"
+}
+step "debian package (tests/debian/check_package.py)" debian_package
 step "ctest native-sanitize" ctest --preset native-sanitize
 step "ctest native-tsan" ctest --preset native-tsan
 # The page in Node.js and in headless Chromium, held to the native pellidrift-sim.

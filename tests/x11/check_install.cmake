@@ -5,7 +5,8 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BINARY_DIR} --prefix ${PREF
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
-foreach(path libexec/xscreensaver/pellidrift share/xscreensaver/config/pellidrift.xml share/man/man6/pellidrift.6)
+foreach(path libexec/xscreensaver/pellidrift share/xscreensaver/config/pellidrift.xml share/man/man6/pellidrift.6
+             share/applications/screensavers/pellidrift.desktop bin/pellidrift-sim share/man/man1/pellidrift-sim.1)
   if(NOT EXISTS ${PREFIX}/${path})
     message(FATAL_ERROR "not installed: ${path}")
   endif()
@@ -13,5 +14,12 @@ endforeach()
 execute_process(COMMAND ${PREFIX}/libexec/xscreensaver/pellidrift --help RESULT_VARIABLE result OUTPUT_QUIET)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "the installed pellidrift --help gave ${result}")
+endif()
+# MATE's screen saver starts the hack the entry names: the one under the
+# prefix of this install, not of the configuration.
+file(STRINGS ${PREFIX}/share/applications/screensavers/pellidrift.desktop exec REGEX "^(Try)?Exec=")
+set(hack ${PREFIX}/libexec/xscreensaver/pellidrift)
+if(NOT exec STREQUAL "Exec=${hack} --root;TryExec=${hack}")
+  message(FATAL_ERROR "the theme entry does not start ${hack}: ${exec}")
 endif()
 file(REMOVE_RECURSE ${PREFIX})

@@ -297,6 +297,14 @@ def case_daemon(program, sim, scratch):
     installed = os.path.join(scratch, "pellidrift")
     shutil.copy(program, installed)
     os.chmod(installed, 0o755)
+    run_under_xscreensaver(installed, scratch)
+
+
+def run_under_xscreensaver(installed, scratch):
+    """The XScreenSaver daemon, as an unprivileged user whose home is made in
+    scratch (a folder that user can enter), runs the hack `installed --root`:
+    it draws dots of the ramp on the daemon's window, goes on at a new size,
+    and -deactivate ends it. Needs root."""
     home = os.path.join(scratch, "home")
     os.mkdir(home)
     with open(os.path.join(home, ".xscreensaver"), "w") as f:
