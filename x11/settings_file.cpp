@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "posix/file_links.h"
+#include "posix/file_replace.h"
 #include "settings/settings_store.h"
 #include "x11/colour_text.h"
 
@@ -21,45 +22,6 @@ bool make_parent_folders(const std::string& path) {
     for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
         const std::string folder = path.substr(0, slash);
         if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return false;
-    }
-    return true;
-}
-
-std::string folder_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// The process's file-creation mask, which a new file's mode obeys. Reading
-// it with umask() would change it for a moment under other threads; without
-// /proc, a new file is made private.
-mode_t creation_mask() {
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (status == nullptr) return 077;
-    mode_t mask = 077;
-    char line[256];
-    while (std::fgets(line, sizeof line, status) != nullptr)
-        if (std::strncmp(line, "Umask:", 6) == 0) mask = static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8));
-    std::fclose(status);
-    return mask & 0777;
-}
-
-// Every signal that can arrive from outside; the faults a thread raises
-// itself stay unblocked.
-sigset_t ending_signals() {
-    sigset_t signals;
-    sigfillset(&signals);
-    for (int own : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) sigdelset(&signals, own);
-    return signals;
-}
-
-bool write_all(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        done += static_cast<std::size_t>(written);
     }
     return true;
 }
@@ -251,35 +213,19 @@ std::string SettingsFile::new_contents() const {
 bool SettingsFile::write_file(const std::string& contents) {
     // A short name of its own in the target's folder: whatever the target's
     // name, the new file's can be made, and renamed within the file system.
-    std::string temporary = folder_of(target_) + ".pellidrift-XXXXXX";
-    // A signal that would end the process waits until the new file has
-    // taken the old one's place, or is gone.
-    const sigset_t ending = ending_signals();
-    sigset_t previous;
-    pthread_sigmask(SIG_BLOCK, &ending, &previous);
-    const int fd = mkostemp(&temporary[0], O_CLOEXEC);
-    bool written = fd >= 0;
-    if (written) {
-        if (state_ == State::read) {
-            // As root the owner and group can be kept; a user can keep a group of theirs.
-            [[maybe_unused]] const bool kept =
-                fchown(fd, owner_, group_) == 0 || fchown(fd, static_cast<uid_t>(-1), group_) == 0;
-        }
-        struct stat status {};
-        written = fchmod(fd, state_ == State::read ? mode_ : 0666 & ~creation_mask()) == 0 &&
-                  write_all(fd, contents) && fsync(fd) == 0 && fstat(fd, &status) == 0;
-        written = ::close(fd) == 0 && written;
-        written = written && std::rename(temporary.c_str(), target_.c_str()) == 0;
-        if (written) {
-            mode_ = status.st_mode & 07777;
-            owner_ = status.st_uid;
-            group_ = status.st_gid;
-        } else {
-            unlink(temporary.c_str());
-        }
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    return written;
+    struct stat old {};
+    old.st_mode = mode_;
+    old.st_uid = owner_;
+    old.st_gid = group_;
+    struct stat status {};
+    std::string error;
+    if (!replace_file_contents(target_, contents, state_ == State::read ? &old : nullptr, ".pellidrift-", error,
+                               &status))
+        return false;
+    mode_ = status.st_mode & 07777;
+    owner_ = status.st_uid;
+    group_ = status.st_gid;
+    return true;
 }
 
 void SettingsFile::close(StoreKey key) {

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "posix/file_links.h"
+#include "posix/file_replace.h"
 #include "x11/xscreensaver_list.h"
 
 namespace {
@@ -62,58 +63,6 @@ ReadFile read_file(const std::string& path) {
     return file;
 }
 
-bool write_all(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-// Writes `contents` as `target` through a new file in its folder renamed
-// over it; `status` is the old file's (null: a new file, 0644 less the umask).
-// A signal that would end the process waits until the rename is done or
-// the new file is gone.
-bool replace_file(const std::string& target, const std::string& contents, const struct stat* status,
-                  std::string& error) {
-    const std::size_t slash = target.rfind('/');
-    std::string temporary = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
-                            ".xscreensaver-pellidrift-XXXXXX";
-    sigset_t ending;
-    sigfillset(&ending);
-    for (int own : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) sigdelset(&ending, own);
-    sigset_t previous;
-    sigprocmask(SIG_BLOCK, &ending, &previous);
-    const int fd = mkostemp(&temporary[0], O_CLOEXEC);
-    bool written = fd >= 0;
-    if (written) {
-        mode_t mode = 0644;
-        if (status != nullptr) {
-            mode = status->st_mode & 07777;
-            [[maybe_unused]] const bool kept = fchown(fd, status->st_uid, status->st_gid) == 0 ||
-                                               fchown(fd, static_cast<uid_t>(-1), status->st_gid) == 0;
-        } else {
-            const mode_t mask = umask(022);
-            umask(mask);
-            mode &= ~mask;
-        }
-        written = fchmod(fd, mode) == 0 && write_all(fd, contents) && fsync(fd) == 0;
-        written = close(fd) == 0 && written;
-        written = written && std::rename(temporary.c_str(), target.c_str()) == 0;
-        if (!written) {
-            error = std::strerror(errno);
-            unlink(temporary.c_str());
-        }
-    } else {
-        error = std::strerror(errno);
-    }
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
-    return written;
-}
-
 ListCommandResult done(int exit_code, const std::string& line) { return {exit_code, "pellidrift: " + line}; }
 
 ListCommandResult cannot(const std::string& path, const std::string& why) {
@@ -161,7 +110,7 @@ ListCommandResult add_to_xscreensaver(const ListCommandPaths& paths) {
     }
     std::string error;
     const bool exists = file.result == ReadResult::read;
-    if (!replace_file(file.target, edit.contents, exists ? &file.status : nullptr, error))
+    if (!replace_file_contents(file.target, edit.contents, exists ? &file.status : nullptr, ".xscreensaver-pellidrift-", error))
         return cannot(paths.file, "cannot write it: " + error);
     return done(0, "added '" + command + "' (" + which + ") to " + paths.file +
                        (fresh ? ", after XScreenSaver's default list" : "") +
@@ -178,7 +127,7 @@ ListCommandResult remove_from_xscreensaver(const ListCommandPaths& paths) {
     if (edit.outcome == ListOutcome::refused) return cannot(paths.file, edit.reason);
     if (edit.outcome == ListOutcome::not_listed) return done(0, paths.file + " does not list pellidrift; nothing to do");
     std::string error;
-    if (!replace_file(file.target, edit.contents, &file.status, error))
+    if (!replace_file_contents(file.target, edit.contents, &file.status, ".xscreensaver-pellidrift-", error))
         return cannot(paths.file, "cannot write it: " + error);
     return done(0, "removed pellidrift from " + paths.file);
 }

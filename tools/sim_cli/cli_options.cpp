@@ -282,3 +282,17 @@ CliParseResult parse_cli(const std::vector<std::string>& args) {
     result.ok = true;
     return result;
 }
+
+SeededFieldSpec seeded_field_spec(const CliOptions& options, int32_t threads) {
+    SeededFieldSpec spec;
+    spec.width = options.width;
+    spec.height = options.height;
+    spec.has_seed = options.has_seed;
+    spec.seed = options.seed;
+    spec.settings = options.settings;
+    spec.step_threads = options.threads > 0 ? options.threads : threads;
+    spec.plain_pairs = options.plain_pairs;
+    spec.has_vector_width = options.has_vector_width;
+    spec.vector_width = options.vector_width;
+    return spec;
+}

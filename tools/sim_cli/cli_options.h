@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sim/vector_width.h"
+#include "software/seeded_field.h"
 
 // The command line of pellidrift-sim, parsed without side effects.
 
@@ -55,6 +56,10 @@ constexpr int32_t kMaxCliThreads = 256;
 constexpr double kMaxCliDt = 1000.0;
 
 CliParseResult parse_cli(const std::vector<std::string>& args);
+
+// The field a run's options describe, its steps on `threads` threads (the
+// options' own count when they give one).
+SeededFieldSpec seeded_field_spec(const CliOptions& options, int32_t threads);
 
 // "WIDTHxHEIGHT", each side 0 to kMaxCliSide in plain decimal digits.
 bool parse_size(const std::string& text, int32_t& width, int32_t& height);

@@ -21,20 +21,6 @@ int usage_error(const std::string& message) {
     return kExitUsage;
 }
 
-SeededFieldSpec spec_of(const CliOptions& options) {
-    SeededFieldSpec spec;
-    spec.width = options.width;
-    spec.height = options.height;
-    spec.has_seed = options.has_seed;
-    spec.seed = options.seed;
-    spec.settings = options.settings;
-    spec.step_threads = 1;
-    spec.plain_pairs = options.plain_pairs;
-    spec.has_vector_width = options.has_vector_width;
-    spec.vector_width = options.vector_width;
-    return spec;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,7 +33,8 @@ int main(int argc, char** argv) {
     if (!options.png_path.empty() || !options.video_path.empty())
         return usage_error("makes no pictures: leave out --png and --video");
 
-    SeededField field(spec_of(options));
+    // One thread: the WebAssembly build has no others.
+    SeededField field(seeded_field_spec(options, 1));
     while (field.number() < options.steps) field.advance(options.dt);
     const std::string dump = field.dump_text();
     if (std::fwrite(dump.data(), 1, dump.size(), stdout) != dump.size() || std::fflush(stdout) != 0) {
