@@ -29,9 +29,11 @@ results="$(mktemp)"
 trap 'rm -f "$results"' EXIT
 # Lines "BUILD SPOTS MS", in the results and, as each run ends, on stderr.
 run() {
-  local build="$1"
+  local build="$1" lines
   shift
-  "$@" --steps "$steps" "${counts[@]}" | sed "s/^/round $round: $build /" | tee /dev/stderr | cut -d' ' -f3- >>"$results"
+  lines="$("$@" --steps "$steps" "${counts[@]}")"
+  sed "s/^/round $round: $build /" <<<"$lines" >&2
+  sed "s/^/$build /" <<<"$lines" >>"$results"
 }
 for ((round = 1; round <= rounds; ++round)); do
   if ((round % 2)); then
