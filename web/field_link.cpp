@@ -93,12 +93,6 @@ int32_t read_clamped_count(const std::string& text, bool& clamped) {
     return static_cast<int32_t>(value > INT32_MAX ? INT32_MAX : value);
 }
 
-const SettingRow* setting_named(const std::string& name) {
-    for (const SettingRow& row : kSettingTable)
-        if (value_names_equal(row.name, name.c_str())) return &row;
-    return nullptr;
-}
-
 // The shortest "%.*g" text that reads back as the same double (1000, not 1e+03).
 std::string shortest_text(double value) {
     std::string best;
@@ -136,6 +130,12 @@ FieldLink unusable(const std::string& why) {
 }
 
 }  // namespace
+
+const SettingRow* setting_named(const std::string& name) {
+    for (const SettingRow& row : kSettingTable)
+        if (value_names_equal(row.name, name.c_str())) return &row;
+    return nullptr;
+}
 
 bool FieldLink::describes_a_field() const { return has_seed || has_size || has_steps || !settings.empty(); }
 

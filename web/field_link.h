@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "settings/setting_table.h"
+
 // What an address's fragment says of a field, e.g.
 // "seed=7&size=1280x720&dt=1.2&steps=300&dot_num=300&radius1=120": the
 // seed, the field's size, the time step and the frame to hold, and any
@@ -34,6 +36,10 @@ struct FieldLink {
     // Whether the link says anything of a field (a plain address does not).
     bool describes_a_field() const;
 };
+
+// The row of the setting a link or the page's panel names: its stored name
+// in any letter case, as the stores compare names; null for none.
+const SettingRow* setting_named(const std::string& name);
 
 // Reads a fragment (with or without its '#'): names and values
 // percent-decoded, '+' as a space; names in any letter case. seed is read

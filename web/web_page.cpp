@@ -40,7 +40,9 @@ class WebPage::Clock final : public TickClock {
 public:
     explicit Clock(PageTime& time) : time_(time) {}
     int64_t ticks_per_second() override { return 1000000; }
-    int64_t ticks() override { return std::llround(((hidden_ ? hidden_at_ : time_.now_ms()) - hidden_total_) * 1000.0); }
+    int64_t ticks() override {
+        return std::llround(((hidden_ ? hidden_at_ : time_.now_ms()) - hidden_total_) * 1000.0);
+    }
     void set_hidden(bool hidden) {
         if (hidden == hidden_) return;
         const double now = time_.now_ms();
@@ -78,7 +80,6 @@ WebPage::WebPage(PageCanvas& canvas, PageStorage& storage, PageTime& time, unsig
       windows_(std::make_unique<Windows>()),
       presenters_(canvas, pens_),
       platform_{presenters_, *windows_, *clock_, pens_, std::max(1u, hardware_threads)},
-      step_threads_(static_cast<int32_t>(std::min(64u, std::max(1u, hardware_threads)))),
       engine_(platform_) {}
 
 WebPage::~WebPage() { stop_live(); }
@@ -144,7 +145,7 @@ void WebPage::start_holding() {
     spec.seed = link_.seed;
     spec.settings = link_.settings;
     // Any number of threads gives the same bits.
-    spec.step_threads = step_threads_;
+    spec.step_threads = static_cast<int32_t>(std::min(64u, platform_.hardware_threads));
     held_ = std::make_unique<SeededField>(spec);
     held_shown_ = false;
 }
@@ -202,51 +203,41 @@ std::string WebPage::settings_text() const {
 }
 
 void WebPage::change_setting(const std::string& name, const std::string& text) {
-    const SettingRow* row = nullptr;
-    for (const SettingRow& candidate : kSettingTable)
-        if (value_names_equal(candidate.name, name.c_str())) row = &candidate;
+    const SettingRow* row = setting_named(name);
     if (row == nullptr) return;
+    stop_live();
     if (from_link_) {
         // The link's field changes: the setting takes its place in the link.
         std::erase_if(link_.settings, [row](const auto& setting) { return setting.first == row->name; });
         link_.settings.emplace_back(row->name, text);
-        if (held_) {
-            start_holding();
-            return;
-        }
-        stop_live();
-        start_live(false);
-        return;
+    } else {
+        engine_.set_setting(row->name, text.c_str());
     }
-    stop_live();
-    engine_.set_setting(row->name, text.c_str());
-    // The field starts again with the change, whether or not the storage
-    // keeps it.
-    save_engine_settings(engine_, store_);
-    start_live(false);
+    start_changed_field();
 }
 
 void WebPage::calculate() {
+    stop_live();
     for (const auto& [name, text] : defaults_of(width_, height_)) {
         const SettingRow* row = find_setting(name.c_str());
         if (row == nullptr || !row->dialog.calculated) continue;
-        if (from_link_) {
+        // A link's field takes the default by leaving the setting out.
+        if (from_link_)
             std::erase_if(link_.settings, [row](const auto& setting) { return setting.first == row->name; });
-            continue;
-        }
-        stop_live();
-        engine_.set_setting(row->name, text.c_str());
+        else
+            engine_.set_setting(row->name, text.c_str());
     }
-    if (from_link_) {
-        if (held_) start_holding();
-        else {
-            stop_live();
-            start_live(false);
-        }
+    start_changed_field();
+}
+
+void WebPage::start_changed_field() {
+    if (held_) {
+        start_holding();
         return;
     }
-    stop_live();
-    save_engine_settings(engine_, store_);
+    // The stored field starts again with the change, whether or not the
+    // storage keeps it.
+    if (!from_link_) save_engine_settings(engine_, store_);
     start_live(false);
 }
 

@@ -84,6 +84,9 @@ private:
     void start_live(bool load_stored);
     void stop_live();
     void start_holding();
+    // After a change of settings: the held frame is stepped again, or the
+    // live field starts again (the stored field's settings saved first).
+    void start_changed_field();
     std::vector<std::pair<std::string, std::string>> used_settings() const;
     void show_held_frame();
 
@@ -95,7 +98,6 @@ private:
     SoftwarePens pens_;
     CanvasPresenters presenters_;
     EnginePlatform platform_;
-    const int32_t step_threads_;
     SaverEngine engine_;
     RunFigures figures_;
     bool live_ = false;
