@@ -93,24 +93,25 @@ def sha256(path):
         return hashlib.sha256(f.read()).hexdigest()
 
 
-def contents(deb):
-    """The paths a package holds, directories among them."""
-    data = subprocess.run(["dpkg-deb", "--fsys-tarfile", deb], stdout=subprocess.PIPE, check=True).stdout
+def tar_members(deb, part):
+    """The members of one of a package's archives: dpkg-deb's --fsys-tarfile
+    (the files) or --ctrl-tarfile (the control files)."""
+    data = subprocess.run(["dpkg-deb", part, deb], stdout=subprocess.PIPE, check=True).stdout
     with tempfile.TemporaryFile() as f:
         f.write(data)
         f.seek(0)
         with tarfile.open(fileobj=f) as archive:
-            return {("/" + member.name.lstrip("./")).rstrip("/") or "/": member.isdir()
-                    for member in archive.getmembers()}
+            return archive.getmembers()
+
+
+def contents(deb):
+    """The paths a package holds, directories among them."""
+    return {("/" + member.name.lstrip("./")).rstrip("/") or "/": member.isdir()
+            for member in tar_members(deb, "--fsys-tarfile")}
 
 
 def control_members(deb):
-    data = subprocess.run(["dpkg-deb", "--ctrl-tarfile", deb], stdout=subprocess.PIPE, check=True).stdout
-    with tempfile.TemporaryFile() as f:
-        f.write(data)
-        f.seek(0)
-        with tarfile.open(fileobj=f) as archive:
-            return sorted(member.name.lstrip("./") for member in archive.getmembers() if member.isfile())
+    return sorted(member.name.lstrip("./") for member in tar_members(deb, "--ctrl-tarfile") if member.isfile())
 
 
 def snapshot(paths):

@@ -94,13 +94,7 @@ protected:
         return put;
     }
     static CanvasPut text(int32_t x, int32_t y, const std::string& text, Colour colour) {
-        CanvasPut put;
-        put.is_text = true;
-        put.x = x;
-        put.y = y;
-        put.text = text;
-        put.colour = colour;
-        return put;
+        return CanvasPut::of_text(x, y, text, colour);
     }
 
     FakeCanvas canvas;

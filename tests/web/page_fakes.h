@@ -25,6 +25,16 @@ struct CanvasPut {
     std::string text;
     Colour colour = 0;
 
+    static CanvasPut of_text(int32_t x, int32_t y, const std::string& text, Colour colour) {
+        CanvasPut put;
+        put.is_text = true;
+        put.x = x;
+        put.y = y;
+        put.text = text;
+        put.colour = colour;
+        return put;
+    }
+
     bool operator==(const CanvasPut&) const = default;
 };
 
@@ -38,13 +48,7 @@ public:
         puts.push_back(std::move(put));
     }
     void put_text(int32_t x, int32_t y, const std::string& text, Colour colour) override {
-        CanvasPut put;
-        put.is_text = true;
-        put.x = x;
-        put.y = y;
-        put.text = text;
-        put.colour = colour;
-        puts.push_back(std::move(put));
+        puts.push_back(CanvasPut::of_text(x, y, text, colour));
     }
 
     // The pixels put last; empty when none were.
