@@ -5,7 +5,9 @@
 //   build/native/bench/pellidrift-bench
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "sim/random.h"
@@ -139,6 +141,47 @@ void BM_Frame(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
+// BM_FrameDrawn/<spots>/<threads>: a frame as the saver makes it at
+// 1920 x 1080 in 32-bit pixels: the step, the clear of what the last frame
+// drew, every spot painted with its pen (on the step's threads where the
+// step shares its work) and the frame-rate overlay's box.
+void BM_FrameDrawn(benchmark::State& state) {
+    SettledField f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const int32_t width = kArea.right, height = kArea.bottom;
+    std::vector<uint32_t> pixels(static_cast<std::size_t>(width) * height, 0u);
+    PixelCanvas canvas(f.pens);
+    canvas.set_target(pixels.data(), width, height, static_cast<std::size_t>(width));
+    TileMarks painted, painted_before;
+    painted.resize(width, height);
+    painted_before.resize(width, height);
+    const uint32_t overlay = xrgb_pixel(kOverlayColour);
+    for (auto _ : state) {
+        f.restore_untimed(state);
+        std::swap(painted, painted_before);
+        painted.clear();
+        canvas.track(&painted, &painted_before);
+        f.field.advance_and_draw(canvas, 1.0);
+        canvas.finish_clear();
+        // "FPS: 60" in the overlay's place: about as many pixels as its glyphs.
+        for (int32_t row = height - 25; row < height - 12; ++row)
+            std::fill(&pixels[static_cast<std::size_t>(row) * width + 5],
+                      &pixels[static_cast<std::size_t>(row) * width + 5 + 48], overlay);
+        painted.mark(5, height - 25, 5 + 47, height - 13);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    state.counters["spots"] = static_cast<double>(f.field.spot_count());
+    state.counters["tiles"] = static_cast<double>(painted.marked_count());
+}
+
+void frame_drawn_arguments(benchmark::internal::Benchmark* b) {
+    std::vector<int> threads{1};
+    const int hardware = hardware_threads();
+    if (hardware > 2) threads.push_back(2);
+    if (hardware > 1) threads.push_back(hardware);
+    for (int spots : {50, 2000, 10000, 50000, 100000})
+        for (int t : threads) b->Args({spots, t});
+}
+
 }  // namespace
 
 BENCHMARK(BM_StepPlain)->Arg(50)->Arg(500)->Arg(2000)->Arg(10000)->Unit(benchmark::kMicrosecond);
@@ -146,5 +189,7 @@ BENCHMARK(BM_StepFast)->Apply(step_fast_arguments)->Unit(benchmark::kMicrosecond
 BENCHMARK(BM_Frame)
     ->Arg(50)->Arg(500)->Arg(2000)->Arg(10000)->Arg(50000)->Arg(100000)
     ->Unit(benchmark::kMicrosecond)->Complexity();
+
+BENCHMARK(BM_FrameDrawn)->Apply(frame_drawn_arguments)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 BENCHMARK_MAIN();

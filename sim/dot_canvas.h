@@ -1,7 +1,10 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "sim/colour.h"
+
+class StepWorkers;
 
 // An opaque pen handle; 0 is "no pen" (a pen that could not be made).
 using PenHandle = std::uintptr_t;
@@ -15,6 +18,13 @@ public:
     virtual void delete_pen(PenHandle pen) = 0;
 };
 
+// One dot of a frame: where and with which pen (0: the pen selected before).
+struct CanvasDot {
+    int32_t x;
+    int32_t y;
+    PenHandle pen;
+};
+
 // The drawing surface of one frame: a spot is drawn by selecting its pen and
 // drawing a one-pixel line from (x, y) to (x + 1, y), which a wide pen with
 // round ends turns into a round dot.
@@ -25,4 +35,9 @@ public:
     virtual void select_pen(PenHandle pen) = 0;
     virtual void move_to(int32_t x, int32_t y) = 0;
     virtual void line_to(int32_t x, int32_t y) = 0;
+    // Draws the dots in their order, each as select_pen, move_to and a
+    // line_to one pixel right. A canvas whose pixels come out the same
+    // however the work is shared may share it among the workers (null: the
+    // caller's thread alone).
+    virtual void draw_dots(const CanvasDot* dots, std::size_t count, StepWorkers* workers);
 };

@@ -113,6 +113,9 @@ public:
 
     // The threads the last step ran on (1: the caller alone).
     int last_step_workers() const { return last_step_workers_; }
+    // Those threads, for more work of the same frame; null where the last
+    // step ran on the caller alone.
+    StepWorkers* step_workers() { return last_step_workers_ > 1 ? &workers_ : nullptr; }
     // The interacting pairs the last step found (each once).
     std::size_t last_step_pairs() const { return last_step_pairs_; }
 

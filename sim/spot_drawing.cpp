@@ -16,6 +16,12 @@ namespace {
 
 bool drawable(double position) { return position > -2147483649.0 && position < 2147483647.0; }
 
+void draw_dot(DotCanvas& canvas, const CanvasDot& dot) {
+    canvas.select_pen(dot.pen);
+    canvas.move_to(dot.x, dot.y);
+    canvas.line_to(dot.x + 1, dot.y);
+}
+
 }  // namespace
 
 bool spot_is_drawable(const Spot& spot) { return drawable(spot.pos_x) && drawable(spot.pos_y); }
@@ -23,6 +29,13 @@ bool spot_is_drawable(const Spot& spot) { return drawable(spot.pos_x) && drawabl
 void SpotField::advance_and_draw(DotCanvas& canvas, double dt) {
     step(dt);
     if (step_abandoned()) return;
+    // The dots are listed first and drawn together, so that a canvas may
+    // share the drawing among the step's threads; where the list could not
+    // be had, each is drawn as it is found, and a full list is drawn before
+    // the dots after it.
+    const bool listing = frame_dots_.capacity() != 0;
+    frame_dots_.clear();
+    StepWorkers* workers = grid_.step_workers();
     uint32_t drawn = 0;
     for (const Spot* s = spots; s != nullptr; s = s->next_spot) {
         if ((++drawn & 255) == 0 && step_abandoned()) return;
@@ -31,10 +44,20 @@ void SpotField::advance_and_draw(DotCanvas& canvas, double dt) {
         if (speed > max_speed) max_speed = speed;
         const int32_t pen = pen_index_for_speed(speed, min_speed, max_speed);
         if (!spot_is_drawable(*s)) continue;
-        const int32_t x = truncate_to_int32(s->pos_x);
-        const int32_t y = truncate_to_int32(s->pos_y);
-        canvas.select_pen(pens[pen]);
-        canvas.move_to(x, y);
-        canvas.line_to(x + 1, y);
+        const CanvasDot dot{truncate_to_int32(s->pos_x), truncate_to_int32(s->pos_y), pens[pen]};
+        if (!listing) {
+            draw_dot(canvas, dot);
+            continue;
+        }
+        if (frame_dots_.size() == frame_dots_.capacity()) {
+            canvas.draw_dots(frame_dots_.data(), frame_dots_.size(), workers);
+            frame_dots_.clear();
+        }
+        frame_dots_.push_back(dot);
     }
+    canvas.draw_dots(frame_dots_.data(), frame_dots_.size(), workers);
+}
+
+void DotCanvas::draw_dots(const CanvasDot* dots, std::size_t count, StepWorkers*) {
+    for (std::size_t i = 0; i < count; ++i) draw_dot(*this, dots[i]);
 }

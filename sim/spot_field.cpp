@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <new>
 
 #include "settings/setting_table.h"
@@ -99,6 +100,17 @@ void SpotField::prepare(const ScreenRect& area) {
     pens_made_ = true;
     spawn();
     grid_.reserve(static_cast<std::size_t>(spot_count()), step_threads, threaded_minimum, shared_movement_minimum);
+    reserve_frame_dots();
+}
+
+void SpotField::reserve_frame_dots() {
+    // Without the room, the frame's dots are drawn one by one.
+    std::vector<CanvasDot>().swap(frame_dots_);
+    try {
+        frame_dots_.reserve(static_cast<std::size_t>(spot_count()));
+    } catch (const std::exception&) {
+        std::vector<CanvasDot>().swap(frame_dots_);
+    }
 }
 
 void SpotField::use_step_threads(int threads) {

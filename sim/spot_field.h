@@ -2,6 +2,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "sim/dot_canvas.h"
 #include "sim/screen_rect.h"
@@ -90,11 +91,13 @@ public:
 private:
     bool step_abandoned() const { return abandon_step != nullptr && abandon_step->load(std::memory_order_relaxed); }
     void run_step(double dt, PairLoop pair_loop);
+    void reserve_frame_dots();
     void delete_pens();
     void delete_spots_after(Spot* last_kept);
 
     PenMaker& pen_maker_;
     NeighbourGrid grid_;
+    std::vector<CanvasDot> frame_dots_;  // the dots of the frame being drawn; room for every spot
     bool pens_made_ = false;
 };
 

@@ -1,8 +1,12 @@
 #include "software/software_canvas.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <exception>
+
+#include "sim/step_workers.h"
 
 PenHandle SoftwarePens::create_pen(int32_t width, Colour colour) {
     pens_.push_back(Pen{width, colour, true});
@@ -38,24 +42,39 @@ void DotTracer::line_to(int32_t x, int32_t y) {
     cursor_y_ = y;
 }
 
+PenHandle DotTracer::follow_dots(const CanvasDot* dots, std::size_t count) {
+    const PenHandle before = current_pen_;
+    if (count == 0) return before;
+    for (std::size_t i = count; i-- > 0;)
+        if (dots[i].pen != 0) {
+            current_pen_ = dots[i].pen;
+            break;
+        }
+    cursor_x_ = dots[count - 1].x + 1;
+    cursor_y_ = dots[count - 1].y;
+    return before;
+}
+
 namespace {
 
 // Hands every row run of a dot's disc to fill(row, first, last), clipped to
-// width x height: a filled disc `pen_width` times `scale` pixels across (at
-// least one pixel). An odd width centres the disc on the pixel's centre, an
-// even one on its corner, so that at scale 1 a dot of width w covers exactly w
-// pixels across. Every picture of the program, whatever its pixel format, is
-// drawn from these runs.
+// width x height and to the rows [clip_top, clip_bottom]: a filled disc
+// `pen_width` times `scale` pixels across (at least one pixel). An odd width
+// centres the disc on the pixel's centre, an even one on its corner, so that
+// at scale 1 a dot of width w covers exactly w pixels across. Every picture
+// of the program, whatever its pixel format, is drawn from these runs; each
+// row's run depends on that row alone, so the disc cut into bands of rows is
+// the same disc.
 template <class FillRun>
 void for_each_run(int32_t x, int32_t y, int32_t pen_width, double scale, int32_t width, int32_t height,
-                  FillRun fill) {
+                  FillRun fill, double clip_top = 0.0, double clip_bottom = INFINITY) {
     const double diameter = std::max(std::max<int32_t>(pen_width, 1) * scale, 1.0);
     const double radius = diameter * 0.5;
     const double offset = (pen_width > 1 && pen_width % 2 == 0) ? 0.0 : 0.5;
     const double cx = (static_cast<double>(x) + offset) * scale;
     const double cy = (static_cast<double>(y) + offset) * scale;
-    const double top = std::max(0.0, std::floor(cy - radius));
-    const double bottom = std::min(static_cast<double>(height) - 1, std::ceil(cy + radius));
+    const double top = std::max(clip_top, std::floor(cy - radius));
+    const double bottom = std::min(std::min(static_cast<double>(height) - 1, clip_bottom), std::ceil(cy + radius));
     for (double row = top; row <= bottom; ++row) {
         const double dy = row + 0.5 - cy;
         const double half = radius * radius - dy * dy;
@@ -68,25 +87,89 @@ void for_each_run(int32_t x, int32_t y, int32_t pen_width, double scale, int32_t
     }
 }
 
-void paint_dot(const DotRecorder::Dot& dot, const SoftwarePens& pens, uint32_t* pixels, int32_t width,
-               int32_t height, std::size_t stride) {
-    const SoftwarePens::Pen* pen = pens.find(dot.pen);
+// Paints a dot in a pen (null: nothing) within the rows [clip_top,
+// clip_bottom]; with `painted`, marks the tiles it painted.
+void paint_dot(const CanvasDot& dot, const SoftwarePens::Pen* pen, uint32_t* pixels, int32_t width, int32_t height,
+               std::size_t stride, TileMarks* painted = nullptr, double clip_top = 0.0,
+               double clip_bottom = INFINITY) {
     // A context's own pen is black and one pixel wide: on black it shows nothing.
     if (pen == nullptr) return;
     const uint32_t value = xrgb_pixel(pen->colour);
-    for_each_run(dot.x, dot.y, pen->width, 1.0, width, height,
-                 [&](std::size_t row, std::size_t first, std::size_t last) {
-                     uint32_t* p = pixels + row * stride + first;
-                     std::fill(p, p + (last - first + 1), value);
-                 });
+    std::size_t top = SIZE_MAX, bottom = 0, left = SIZE_MAX, right = 0;
+    for_each_run(
+        dot.x, dot.y, pen->width, 1.0, width, height,
+        [&](std::size_t row, std::size_t first, std::size_t last) {
+            uint32_t* p = pixels + row * stride + first;
+            std::fill(p, p + (last - first + 1), value);
+            top = std::min(top, row);
+            bottom = row;
+            left = std::min(left, first);
+            right = std::max(right, last);
+        },
+        clip_top, clip_bottom);
+    if (painted != nullptr && top != SIZE_MAX)
+        painted->mark(static_cast<int64_t>(left), static_cast<int64_t>(top), static_cast<int64_t>(right),
+                      static_cast<int64_t>(bottom));
 }
 
 }  // namespace
 
 void paint_dots(const std::vector<DotRecorder::Dot>& dots, const SoftwarePens& pens, uint32_t* pixels,
                 int32_t width, int32_t height, std::size_t stride) {
-    for (const DotRecorder::Dot& dot : dots) paint_dot(dot, pens, pixels, width, height, stride);
+    for (const DotRecorder::Dot& dot : dots) paint_dot(dot, pens.find(dot.pen), pixels, width, height, stride);
 }
+
+// ---------------------------------------------------------------------------
+// Tiles.
+
+void TileMarks::resize(int32_t width, int32_t height) {
+    width_ = std::max(width, 0);
+    height_ = std::max(height, 0);
+    columns_ = (width_ + kTileWidth - 1) / kTileWidth;
+    rows_ = (height_ + kTileHeight - 1) / kTileHeight;
+    whole_ = false;
+    try {
+        marks_.assign(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), 0);
+    } catch (const std::exception&) {
+        std::vector<uint8_t>().swap(marks_);
+        whole_ = true;
+    }
+}
+
+// Marks that could not be had stay whole.
+void TileMarks::clear() { std::fill(marks_.begin(), marks_.end(), 0); }
+
+void TileMarks::mark_all() { std::fill(marks_.begin(), marks_.end(), 1); }
+
+void TileMarks::mark(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+    left = std::max<int64_t>(left, 0);
+    top = std::max<int64_t>(top, 0);
+    right = std::min<int64_t>(right, width_ - 1);
+    bottom = std::min<int64_t>(bottom, height_ - 1);
+    if (whole_ || left > right || top > bottom) return;
+    const std::size_t first_column = static_cast<std::size_t>(left / kTileWidth);
+    const std::size_t last_column = static_cast<std::size_t>(right / kTileWidth);
+    for (int64_t row = top / kTileHeight; row <= bottom / kTileHeight; ++row) {
+        uint8_t* marks = marks_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_);
+        std::fill(marks + first_column, marks + last_column + 1, uint8_t{1});
+    }
+}
+
+void TileMarks::take_in(const TileMarks& other) {
+    if (other.whole_ || other.marks_.size() != marks_.size()) {
+        mark_all();
+        return;
+    }
+    for (std::size_t i = 0; i < marks_.size(); ++i) marks_[i] |= other.marks_[i];
+}
+
+std::size_t TileMarks::marked_count() const {
+    if (whole_) return static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_);
+    return static_cast<std::size_t>(std::count(marks_.begin(), marks_.end(), uint8_t{1}));
+}
+
+// ---------------------------------------------------------------------------
+// Painting into pixels.
 
 void PixelCanvas::set_target(uint32_t* pixels, int32_t width, int32_t height, std::size_t stride) {
     pixels_ = pixels;
@@ -95,8 +178,95 @@ void PixelCanvas::set_target(uint32_t* pixels, int32_t width, int32_t height, st
     stride_ = stride;
 }
 
+void PixelCanvas::track(TileMarks* painted, const TileMarks* clear_first) {
+    painted_ = painted;
+    clear_first_ = clear_first;
+}
+
+void PixelCanvas::clear_rows(int32_t first_tile_row, int32_t last_tile_row) {
+    clear_first_->for_each_run(
+        [&](const ScreenRect& r) {
+            const int32_t right = std::min(r.right, width_), bottom = std::min(r.bottom, height_);
+            for (int32_t row = r.top; row < bottom; ++row) {
+                uint32_t* p = pixels_ + static_cast<std::size_t>(row) * stride_;
+                std::fill(p + r.left, p + std::max(right, r.left), 0u);
+            }
+        },
+        first_tile_row, last_tile_row);
+}
+
+void PixelCanvas::finish_clear() {
+    if (clear_first_ == nullptr) return;
+    if (pixels_ != nullptr) clear_rows(0, INT32_MAX);
+    clear_first_ = nullptr;
+}
+
 void PixelCanvas::dot(const CanvasDot& dot) {
-    if (pixels_ != nullptr) paint_dot(dot, pens_, pixels_, width_, height_, stride_);
+    if (pixels_ == nullptr) return;
+    finish_clear();
+    paint_dot(dot, pens_.find(dot.pen), pixels_, width_, height_, stride_, painted_);
+}
+
+// The bands of one list of dots: taken one at a time by the workers, each
+// a whole number of tile rows, so that no two workers clear, paint or mark
+// the same pixels or tiles.
+struct PixelCanvas::Bands {
+    PixelCanvas* canvas;
+    const CanvasDot* dots;
+    std::size_t count;
+    PenHandle pen_before;
+    int32_t band_rows;
+    int32_t bands;
+    std::atomic<int32_t> next{0};
+};
+
+void PixelCanvas::draw_dots(const CanvasDot* dots, std::size_t count, StepWorkers* workers) {
+    const int worker_count = workers != nullptr ? workers->count() : 1;
+    const int32_t tile_rows = (height_ + TileMarks::kTileHeight - 1) / TileMarks::kTileHeight;
+    if (pixels_ == nullptr || worker_count < 2 || count < kBandedMinimumDots || tile_rows < 2) {
+        DotCanvas::draw_dots(dots, count, nullptr);
+        return;
+    }
+    const PenHandle pen_before = follow_dots(dots, count);
+    // A few bands a worker, so that crowded rows even out among them.
+    const int32_t wanted_bands = std::min(tile_rows, worker_count * 4);
+    const int32_t tiles_a_band = (tile_rows + wanted_bands - 1) / wanted_bands;
+    Bands bands{this, dots, count, pen_before, tiles_a_band * TileMarks::kTileHeight,
+                (tile_rows + tiles_a_band - 1) / tiles_a_band};
+    workers->run(
+        [](void* context, int) {
+            Bands& b = *static_cast<Bands*>(context);
+            for (int32_t band; (band = b.next.fetch_add(1, std::memory_order_relaxed)) < b.bands;) {
+                const int32_t top = band * b.band_rows;
+                const int32_t bottom = std::min(b.canvas->height_, top + b.band_rows) - 1;
+                if (b.canvas->clear_first_ != nullptr)
+                    b.canvas->clear_rows(top / TileMarks::kTileHeight, (bottom + 1 + TileMarks::kTileHeight - 1) /
+                                                                           TileMarks::kTileHeight);
+                b.canvas->paint_band(b.dots, b.count, b.pen_before, top, bottom);
+            }
+        },
+        &bands);
+    clear_first_ = nullptr;
+}
+
+// Paints, in order, the part in rows [top, bottom] of every dot that reaches
+// into them, each in the pen selected when it is drawn (pen: the one
+// selected before the first).
+void PixelCanvas::paint_band(const CanvasDot* dots, std::size_t count, PenHandle pen, int32_t top, int32_t bottom) {
+    const SoftwarePens::Pen* current = pens_.find(pen);
+    for (std::size_t i = 0; i < count; ++i) {
+        const CanvasDot& dot = dots[i];
+        if (dot.pen != 0 && dot.pen != pen) {
+            pen = dot.pen;
+            current = pens_.find(pen);
+        }
+        if (current == nullptr) continue;
+        // The disc's rows lie within half its width (and one row of rounding) of its own.
+        const int64_t reach = std::max<int64_t>(current->width, 1) / 2 + 2;
+        if (static_cast<int64_t>(dot.y) + reach < top || static_cast<int64_t>(dot.y) - reach > bottom) continue;
+        paint_dot(dot, current, pixels_, width_, height_, stride_, painted_, static_cast<double>(top),
+                  static_cast<double>(bottom));
+    }
 }
 
 FramePalette make_frame_palette(const SoftwarePens& pens, const std::array<PenHandle, kRampSize>& ramp) {

@@ -1,11 +1,13 @@
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "sim/dot_canvas.h"
 #include "sim/colour_ramp.h"
+#include "sim/dot_canvas.h"
+#include "sim/screen_rect.h"
 
 // Pens as a table of widths and colours; handle i + 1 is entry i.
 class SoftwarePens : public PenMaker {
@@ -23,13 +25,6 @@ private:
     std::vector<Pen> pens_;
 };
 
-// One dot of a frame: where and with which pen.
-struct CanvasDot {
-    int32_t x;
-    int32_t y;
-    PenHandle pen;
-};
-
 // A canvas that keeps the selected pen and the cursor and turns every line
 // into one dot at its start (every line the field draws is one pixel long);
 // what becomes of the dot is the subclass's.
@@ -41,6 +36,10 @@ public:
 
 protected:
     virtual void dot(const CanvasDot& dot) = 0;
+    // For a subclass that draws a list of dots itself: the pen selected
+    // before them; the pen and the cursor become what drawing them one by
+    // one would leave.
+    PenHandle follow_dots(const CanvasDot* dots, std::size_t count);
 
 private:
     PenHandle current_pen_ = 0;
@@ -74,21 +73,100 @@ constexpr uint32_t xrgb_pixel(Colour colour) {
     return (colour_red(colour) << 16) | (colour_green(colour) << 8) | colour_blue(colour);
 }
 
+// Which parts of a frame hold what a drawing put there: the frame in tiles
+// of kTileWidth x kTileHeight pixels (the last ones cut at its edges), each
+// marked or not.
+class TileMarks {
+public:
+    static constexpr int32_t kTileWidth = 64;
+    static constexpr int32_t kTileHeight = 16;
+
+    // A frame of that size, no tile marked; where the room cannot be had,
+    // every question is answered as if every tile were marked.
+    void resize(int32_t width, int32_t height);
+    void clear();
+    void mark_all();
+    // Marks every tile that holds a pixel of [left, right] x [top, bottom];
+    // the pixels outside the frame are left out.
+    void mark(int64_t left, int64_t top, int64_t right, int64_t bottom);
+    // Marks every tile that other marks.
+    void take_in(const TileMarks& other);
+
+    int32_t width() const { return width_; }
+    int32_t height() const { return height_; }
+    int32_t columns() const { return columns_; }
+    int32_t rows() const { return rows_; }
+    bool marked(int32_t column, int32_t row) const {
+        return whole_ || marks_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) + column] != 0;
+    }
+    std::size_t marked_count() const;
+    // Calls visit(ScreenRect) for every run of marked tiles side by side in
+    // a row of tiles, in pixels of the frame, top to bottom, left to right;
+    // within rows [first_row, last_row) of tiles.
+    template <typename Visit>
+    void for_each_run(Visit&& visit, int32_t first_row = 0, int32_t last_row = INT32_MAX) const;
+
+private:
+    int32_t width_ = 0, height_ = 0, columns_ = 0, rows_ = 0;
+    bool whole_ = false;  // every tile counts as marked
+    std::vector<uint8_t> marks_;
+};
+
+template <typename Visit>
+void TileMarks::for_each_run(Visit&& visit, int32_t first_row, int32_t last_row) const {
+    for (int32_t row = std::max(first_row, 0); row < std::min(last_row, rows_); ++row) {
+        for (int32_t column = 0; column < columns_;) {
+            if (!marked(column, row)) {
+                ++column;
+                continue;
+            }
+            const int32_t first = column;
+            while (column < columns_ && marked(column, row)) ++column;
+            visit(ScreenRect{first * kTileWidth, row * kTileHeight, std::min(width_, column * kTileWidth),
+                             std::min(height_, (row + 1) * kTileHeight)});
+        }
+    }
+}
+
 // A canvas that paints every dot as it is drawn into 32-bit pixels, as
-// paint_dots does: the frame drawn directly into a back surface.
+// paint_dots does: the frame drawn directly into a back surface. A list of
+// dots is painted in bands of rows shared among the workers given, each band
+// taking every dot that reaches into it, in order: the pixels are those of
+// painting them one by one.
+//
+// It may also mark the tiles it paints, and clear to black the tiles a
+// frame before painted, before it paints the first dot: in the bands where
+// the dots are painted in bands.
 class PixelCanvas final : public DotTracer {
 public:
     explicit PixelCanvas(const SoftwarePens& pens) : pens_(pens) {}
     // The pixels the next dots go to; null draws nothing.
     void set_target(uint32_t* pixels, int32_t width, int32_t height, std::size_t stride);
+    // The tiles the next dots mark (null: none) and those to clear to black
+    // before any is painted (null: none), each as large as the target.
+    void track(TileMarks* painted, const TileMarks* clear_first);
+    // Clears now what is still to be cleared: before the pixels are drawn
+    // otherwise or shown.
+    void finish_clear();
+
+    void draw_dots(const CanvasDot* dots, std::size_t count, StepWorkers* workers) override;
+
+    // Fewer dots than this are painted on the caller's thread.
+    static constexpr std::size_t kBandedMinimumDots = 1000;
 
 private:
     void dot(const CanvasDot& dot) override;
+    struct Bands;
+    void paint_band(const CanvasDot* dots, std::size_t count, PenHandle pen, int32_t top, int32_t bottom);
+    void clear_rows(int32_t first_tile_row, int32_t last_tile_row);
+
     const SoftwarePens& pens_;
     uint32_t* pixels_ = nullptr;
     int32_t width_ = 0;
     int32_t height_ = 0;
     std::size_t stride_ = 0;
+    TileMarks* painted_ = nullptr;
+    const TileMarks* clear_first_ = nullptr;
 };
 
 // Every colour a frame can hold: the black background, the 50 pens of the

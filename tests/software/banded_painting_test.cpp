@@ -1,0 +1,239 @@
+// Dots painted in bands of rows on several threads are the dots painted one
+// by one: the same pixels, the same tiles marked, the same pen and cursor
+// left behind; and a frame that clears only what the frame before painted
+// is the frame painted on black.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/step_workers.h"
+#include "software/software_canvas.h"
+
+namespace {
+
+// A fixed sequence of numbers, so that every run paints the same fields.
+class Numbers {
+public:
+    explicit Numbers(uint64_t seed) : state_(seed) {}
+    uint32_t next() {
+        state_ = state_ * 6364136223846793005u + 1442695040888963407u;
+        return static_cast<uint32_t>(state_ >> 33);
+    }
+    int32_t between(int32_t low, int32_t high) {
+        return low + static_cast<int32_t>(next() % static_cast<uint32_t>(high - low + 1));
+    }
+
+private:
+    uint64_t state_;
+};
+
+// Pens of every kind a field can hold: the widths of small and large
+// screens, a width of 0 and a negative one (one pixel), a huge one, and a
+// deleted pen that paints nothing.
+struct Pens {
+    SoftwarePens pens;
+    std::vector<PenHandle> handles;
+    PenHandle huge = pens.create_pen(1000, make_colour(1, 2, 3));
+    Pens() {
+        const int32_t widths[] = {14, 1, 2, 7, 0, -3, 40, 3, 14, 9};
+        for (std::size_t i = 0; i < std::size(widths); ++i)
+            handles.push_back(pens.create_pen(widths[i], make_colour(static_cast<uint32_t>(20 + i * 23), 200,
+                                                                     static_cast<uint32_t>(255 - i * 11))));
+        const PenHandle dead = pens.create_pen(11, make_colour(99, 98, 97));
+        pens.delete_pen(dead);
+        handles.push_back(dead);
+    }
+};
+
+// A crowded field: most dots in a few clusters (a later dot covers an
+// earlier one again and again), some anywhere, some off the frame or at the
+// ends of 32-bit coordinates, pen 0 (the pen before) here and there and,
+// where `with_huge` is set, now and then a pen far wider than the frame.
+std::vector<CanvasDot> crowded_dots(const Pens& p, int32_t width, int32_t height, std::size_t count, uint64_t seed,
+                                    bool with_huge = true) {
+    Numbers n(seed);
+    std::vector<CanvasDot> dots;
+    const int32_t cluster_x[] = {width / 3, width - 2, 1}, cluster_y[] = {height / 2, 3, height - 1};
+    for (std::size_t i = 0; i < count; ++i) {
+        CanvasDot d{};
+        const uint32_t kind = n.next() % 16;
+        if (kind < 10) {
+            const int c = static_cast<int>(kind % 3);
+            d.x = cluster_x[c] + n.between(-20, 20);
+            d.y = cluster_y[c] + n.between(-20, 20);
+        } else if (kind < 14) {
+            d.x = n.between(-30, width + 30);
+            d.y = n.between(-30, height + 30);
+        } else {
+            const int32_t ends[] = {INT32_MIN, INT32_MAX - 1, -100000, 100000};
+            d.x = kind == 14 ? ends[n.next() % 4] : n.between(0, width);
+            d.y = kind == 15 ? ends[n.next() % 4] : n.between(0, height);
+        }
+        const uint32_t pen = n.next() % (p.handles.size() + 3);
+        d.pen = pen < p.handles.size() ? p.handles[pen] : 0;
+        if (with_huge && n.next() % 700 == 0) d.pen = p.huge;
+        dots.push_back(d);
+    }
+    return dots;
+}
+
+// Rows longer than the frame, as in an XImage: what lies past the width
+// must stay as it was.
+constexpr std::size_t kStrideExtra = 5;
+constexpr uint32_t kPastTheWidth = 0xDEADBEEF;
+
+struct Picture {
+    int32_t width, height;
+    std::size_t stride;
+    std::vector<uint32_t> pixels;
+    TileMarks painted;
+    Picture(int32_t w, int32_t h) : width(w), height(h), stride(static_cast<std::size_t>(w) + kStrideExtra) {
+        pixels.assign(stride * static_cast<std::size_t>(h), kPastTheWidth);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) pixels[static_cast<std::size_t>(y) * stride + x] = 0;
+        painted.resize(w, h);
+    }
+    uint32_t at(int32_t x, int32_t y) const { return pixels[static_cast<std::size_t>(y) * stride + x]; }
+};
+
+// The pixels and marks of the dots drawn through draw_dots on `threads`
+// workers (1: the caller alone), then one dot more in the pen left selected.
+Picture paint(const Pens& p, const std::vector<CanvasDot>& dots, int32_t width, int32_t height, int threads) {
+    Picture picture(width, height);
+    PixelCanvas canvas(p.pens);
+    canvas.set_target(picture.pixels.data(), width, height, picture.stride);
+    canvas.track(&picture.painted, nullptr);
+    StepWorkers workers;
+    workers.resize(threads);
+    canvas.draw_dots(dots.data(), dots.size(), threads > 1 ? &workers : nullptr);
+    canvas.select_pen(0);
+    canvas.move_to(width / 2, height / 2);
+    canvas.line_to(width / 2 + 1, height / 2);
+    return picture;
+}
+
+struct BandCase {
+    int32_t width, height;
+    std::size_t dots;
+    int threads;
+};
+
+const BandCase kBandCases[] = {
+    {1920, 1080, 20000, 15}, {1920, 1080, 5000, 2}, {333, 211, 3001, 3}, {17, 33, 1500, 7},
+    {1, 64, 1200, 4},        {640, 17, 2500, 16},   {64, 2000, 4000, 5}, {100, 100, 999, 4},  // below the minimum
+};
+
+TEST(BandedPainting, SamePixelsMarksAndPenAsOneByOne) {
+    const Pens p;
+    for (const BandCase& c : kBandCases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + ", " + std::to_string(c.dots) +
+                     " dots, " + std::to_string(c.threads) + " threads");
+        const std::vector<CanvasDot> dots = crowded_dots(p, c.width, c.height, c.dots, 7 + c.dots);
+        const Picture one = paint(p, dots, c.width, c.height, 1);
+        const Picture banded = paint(p, dots, c.width, c.height, c.threads);
+        ASSERT_EQ(banded.pixels, one.pixels);
+
+        // The rasteriser of every other picture paints the same.
+        std::vector<uint32_t> reference(one.pixels.size(), kPastTheWidth);
+        for (int32_t y = 0; y < c.height; ++y)
+            for (int32_t x = 0; x < c.width; ++x) reference[static_cast<std::size_t>(y) * one.stride + x] = 0;
+        std::vector<CanvasDot> resolved = dots;
+        PenHandle pen = 0;
+        for (CanvasDot& d : resolved) d.pen = pen = d.pen != 0 ? d.pen : pen;
+        resolved.push_back(CanvasDot{c.width / 2, c.height / 2, pen});
+        paint_dots(resolved, p.pens, reference.data(), c.width, c.height, one.stride);
+        ASSERT_EQ(one.pixels, reference);
+
+        // Every pixel painted lies in a tile marked, one by one and in bands,
+        // and something was painted.
+        std::size_t lit = 0;
+        for (int32_t y = 0; y < c.height; ++y)
+            for (int32_t x = 0; x < c.width; ++x)
+                if (one.at(x, y) != 0) {
+                    ++lit;
+                    for (const Picture* picture : {&one, &banded})
+                        ASSERT_TRUE(picture->painted.marked(x / TileMarks::kTileWidth, y / TileMarks::kTileHeight))
+                            << x << "," << y;
+                }
+        EXPECT_GT(lit, 0u);
+    }
+}
+
+// Frames one after another into the same pixels, each clearing only what the
+// frame before painted, against each painted alone on black.
+TEST(BandedPainting, ClearingWhatTheFrameBeforePaintedLeavesTheFrameOnBlack) {
+    const Pens p;
+    const int32_t width = 500, height = 301;
+    for (int threads : {1, 3}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        Picture kept(width, height);
+        TileMarks before;
+        before.resize(width, height);
+        PixelCanvas canvas(p.pens);
+        canvas.set_target(kept.pixels.data(), width, height, kept.stride);
+        StepWorkers workers;
+        workers.resize(threads);
+        // Big, then small, then none at all, then big again.
+        const std::size_t counts[] = {3000, 1200, 0, 1100, 2500};
+        for (std::size_t frame = 0; frame < std::size(counts); ++frame) {
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            std::vector<CanvasDot> dots = crowded_dots(p, width, height, counts[frame], 100 + frame, false);
+            if (!dots.empty() && dots[0].pen == 0) dots[0].pen = p.handles[0];
+            std::swap(kept.painted, before);
+            kept.painted.clear();
+            canvas.track(&kept.painted, &before);
+            canvas.draw_dots(dots.data(), dots.size(), threads > 1 ? &workers : nullptr);
+            canvas.finish_clear();
+            Picture alone(width, height);
+            PixelCanvas fresh(p.pens);
+            fresh.set_target(alone.pixels.data(), width, height, alone.stride);
+            fresh.select_pen(p.handles[0]);
+            fresh.draw_dots(dots.data(), dots.size(), nullptr);
+            ASSERT_EQ(kept.pixels, alone.pixels);
+            // Black is left between the dots, where the frame before may have painted.
+            EXPECT_NE(std::count(alone.pixels.begin(), alone.pixels.end(), 0u), 0);
+        }
+    }
+}
+
+TEST(TileMarks, MarksClipToTheFrameAndRunsCoverTheMarks) {
+    TileMarks marks;
+    marks.resize(200, 40);  // 4 x 3 tiles, the last ones cut to 8 columns and 8 rows
+    ASSERT_EQ(marks.columns(), 4);
+    ASSERT_EQ(marks.rows(), 3);
+    EXPECT_EQ(marks.marked_count(), 0u);
+    marks.mark(-1000, -5, 0, 0);                     // the corner pixel only
+    marks.mark(130, 33, int64_t{1} << 40, 1 << 30);  // to the far corner
+    marks.mark(70, 20, 60, 25);                      // empty: right before left
+    marks.mark(250, 10, 300, 12);                    // wholly outside
+    std::vector<ScreenRect> runs;
+    marks.for_each_run([&](const ScreenRect& r) { runs.push_back(r); });
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ((std::vector<int32_t>{runs[0].left, runs[0].top, runs[0].right, runs[0].bottom}),
+              (std::vector<int32_t>{0, 0, 64, 16}));
+    EXPECT_EQ((std::vector<int32_t>{runs[1].left, runs[1].top, runs[1].right, runs[1].bottom}),
+              (std::vector<int32_t>{128, 32, 200, 40}));
+    EXPECT_EQ(marks.marked_count(), 3u);
+
+    TileMarks other;
+    other.resize(200, 40);
+    other.mark(64, 0, 64, 0);
+    marks.take_in(other);
+    runs.clear();
+    marks.for_each_run([&](const ScreenRect& r) { runs.push_back(r); }, 0, 1);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].right, 128);
+
+    // Marks of another size stand for everything.
+    TileMarks smaller;
+    smaller.resize(10, 10);
+    marks.take_in(smaller);
+    EXPECT_EQ(marks.marked_count(), 12u);
+    marks.clear();
+    EXPECT_EQ(marks.marked_count(), 0u);
+}
+
+}  // namespace
