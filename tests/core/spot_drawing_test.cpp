@@ -1,14 +1,17 @@
 // Spot rendering: the pen index of a speed, the widening of the
 // speed range by the corrected speeds, the canvas calls per spot and their
 // order, truncation of positions, and spots that cannot be drawn.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "sim/random.h"
 #include "sim/spot_field.h"
 #include "tests/core/fakes.h"
 
@@ -374,6 +377,51 @@ TEST(SpotDrawing, DrawingLeavesTheSpotsAsTheStepLeftThem) {
     EXPECT_DOUBLE_EQ(d.field.spots->speed, 10.0 * f);
     EXPECT_EQ(d.field.spots->pos_x, 110.0);
     EXPECT_EQ(d.field.spots->next_spot->pos_y, 312.0);
+}
+
+}  // namespace
+
+namespace {
+
+// The dots of a frame are listed before they are drawn, with room for the
+// spots the field was prepared with. Spawned again with more spots, the
+// field still draws every spot, in list order, with the calls of a field
+// whose room holds them all (or that has no room, and draws each as found).
+TEST(SpotDrawing, SpotsBeyondTheRoomPreparedAreDrawnInListOrder) {
+    const auto draw = [](int32_t prepared, std::vector<std::pair<int32_t, int32_t>>& places) {
+        RecordingPenMaker pens;
+        SpotField field(pens);
+        field.apply_area_defaults({0, 0, 800, 600});
+        field.params.dot_num = prepared;
+        field.prepare({0, 0, 800, 600});
+        field.params.dot_num = 23;
+        seed_random(77);
+        field.spawn();
+        RecordingCanvas canvas;
+        field.advance_and_draw(canvas, 1.0);
+        places.clear();
+        for (const Spot* s = field.spots; s != nullptr; s = s->next_spot)
+            places.emplace_back(static_cast<int32_t>(s->pos_x), static_cast<int32_t>(s->pos_y));
+        // The pens as ramp indices: each field makes its own handles.
+        std::vector<Call> calls = canvas.calls;
+        for (Call& c : calls)
+            for (int i = 0; i < kRampSize; ++i)
+                if (c.kind == Kind::select && c.pen == field.pens[static_cast<std::size_t>(i)]) c.pen = i;
+        return calls;
+    };
+    std::vector<std::pair<int32_t, int32_t>> places;
+    const std::vector<Call> all_fit = draw(23, places);
+    ASSERT_EQ(all_fit.size(), 23u * 3);
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        EXPECT_EQ(all_fit[3 * i + 1], (Call{Kind::move, 0, places[i].first, places[i].second}));
+        EXPECT_EQ(all_fit[3 * i + 2], (Call{Kind::line, 0, places[i].first + 1, places[i].second}));
+    }
+    for (int32_t prepared : {0, 3, 22}) {
+        SCOPED_TRACE(prepared);
+        std::vector<std::pair<int32_t, int32_t>> these;
+        EXPECT_EQ(draw(prepared, these), all_fit);
+        EXPECT_EQ(these, places);
+    }
 }
 
 }  // namespace
