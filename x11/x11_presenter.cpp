@@ -144,19 +144,31 @@ void X11BackImage::fill(const ScreenRect& rect, uint32_t pixel) {
 }
 
 void X11BackImage::put(Window window, GC gc, int32_t width, int32_t height) {
-    const unsigned shown_width = static_cast<unsigned>(std::clamp(width, 0, image_->width));
-    const unsigned shown_height = static_cast<unsigned>(std::clamp(height, 0, image_->height));
-    if (shown_width == 0 || shown_height == 0) return;
-    if (shared_)
-        XShmPutImage(display_, window, gc, image_, 0, 0, 0, 0, shown_width, shown_height, False);
-    else
-        XPutImage(display_, window, gc, image_, 0, 0, 0, 0, shown_width, shown_height);
-    XSync(display_, False);
+    put_part(window, gc, ScreenRect{0, 0, width, height});
+    wait_for_puts();
 }
+
+void X11BackImage::put_part(Window window, GC gc, const ScreenRect& rect) {
+    const int left = std::clamp(rect.left, 0, image_->width);
+    const int right = std::clamp(rect.right, 0, image_->width);
+    const int top = std::clamp(rect.top, 0, image_->height);
+    const int bottom = std::clamp(rect.bottom, 0, image_->height);
+    if (left >= right || top >= bottom) return;
+    const unsigned width = static_cast<unsigned>(right - left), height = static_cast<unsigned>(bottom - top);
+    if (shared_)
+        XShmPutImage(display_, window, gc, image_, left, top, left, top, width, height, False);
+    else
+        XPutImage(display_, window, gc, image_, left, top, left, top, width, height);
+}
+
+void X11BackImage::wait_for_puts() { XSync(display_, False); }
 
 // ---------------------------------------------------------------------------
 // A run's presenter.
 
+// Each frame clears what the frame before painted and sends the server the
+// parts of the window where either painted: elsewhere both are black. The
+// first frame clears and sends everything, and so does a repaint.
 class X11Presenter final : public Presenter {
 public:
     X11Presenter(X11Presenters& owner, Window window, const ScreenRect& area, std::unique_ptr<X11BackImage> image)
@@ -169,6 +181,13 @@ public:
           image_(std::move(image)),
           canvas_(owner.pens_) {
         owner_.current_ = this;
+        if (!image_) return;
+        XImage* back = image_->image();
+        canvas_.set_target(reinterpret_cast<uint32_t*>(back->data), back->width, back->height,
+                           static_cast<std::size_t>(back->bytes_per_line) / 4);
+        for (TileMarks* marks : {&painted_, &painted_before_, &sent_}) marks->resize(back->width, back->height);
+        // The image's pixels are not known yet: the first frame clears them all.
+        painted_.mark_all();
     }
     ~X11Presenter() override {
         if (owner_.current_ == this) owner_.current_ = nullptr;
@@ -182,22 +201,42 @@ public:
 
     FrameStart begin_frame(FrameCanvas& frame) override {
         if (!image_) return FrameStart::cannot_draw;
-        XImage* image = image_->image();
-        image_->fill(ScreenRect{0, 0, width_, height_}, 0);
-        canvas_.set_target(reinterpret_cast<uint32_t*>(image->data), image->width, image->height,
-                           static_cast<std::size_t>(image->bytes_per_line) / 4);
+        std::swap(painted_, painted_before_);
+        painted_.clear();
+        canvas_.track(&painted_, &painted_before_);
         frame = FrameCanvas{&canvas_, width_, height_};
         return FrameStart::drawing;
     }
     void draw_text(int32_t x, int32_t y, const char* text, Colour colour) override;
     FrameShown show() override {
         if (!image_) return FrameShown::cannot_show;
-        image_->put(window_, gc_, width_, height_);
+        canvas_.finish_clear();
+        if (!screen_shown_) return show_again();
+        sent_ = painted_before_;
+        sent_.take_in(painted_);
+        // Past a number of parts, one request for the whole costs the server less.
+        std::size_t parts = 0;
+        sent_.for_each_run([&](const ScreenRect&) { ++parts; });
+        if (parts > kMostParts) return show_again();
+        sent_.for_each_run([&](const ScreenRect& part) {
+            image_->put_part(window_, gc_,
+                             ScreenRect{part.left, part.top, std::min(part.right, width_),
+                                        std::min(part.bottom, height_)});
+        });
+        image_->wait_for_puts();
         return FrameShown::shown;
     }
-    FrameShown show_again() override { return show(); }
+    FrameShown show_again() override {
+        if (!image_) return FrameShown::cannot_show;
+        canvas_.finish_clear();
+        image_->put(window_, gc_, width_, height_);
+        screen_shown_ = true;
+        return FrameShown::shown;
+    }
 
 private:
+    static constexpr std::size_t kMostParts = 256;
+
     X11Presenters& owner_;
     Display* display_;
     const Window window_;
@@ -206,6 +245,10 @@ private:
     const GC gc_;
     std::unique_ptr<X11BackImage> image_;
     PixelCanvas canvas_;
+    TileMarks painted_;         // what the frame in the image painted
+    TileMarks painted_before_;  // what the frame before it painted
+    TileMarks sent_;            // the parts the last show sent
+    bool screen_shown_ = false;  // the window has shown a whole frame
 };
 
 void X11Presenter::draw_text(int32_t x, int32_t y, const char* text, Colour colour) {
@@ -231,6 +274,8 @@ void X11Presenter::draw_text(int32_t x, int32_t y, const char* text, Colour colo
     XFreeGC(display_, gc);
     XFreePixmap(display_, mask);
     if (drawn == nullptr) return;
+    canvas_.finish_clear();
+    painted_.mark(x, y, static_cast<int64_t>(x) + width - 1, static_cast<int64_t>(y) + height - 1);
     const XImage* image = image_->image();
     const uint32_t pixel = xrgb_pixel(colour);
     for (int row = 0; row < height; ++row) {

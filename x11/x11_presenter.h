@@ -52,6 +52,11 @@ public:
     // corner, then waits for the server, so that the frame is on the screen
     // before the next one is drawn into the same memory.
     void put(Window window, GC gc, int32_t width, int32_t height);
+    // Puts rect of the image, clipped to it, at the same place in the
+    // window, without waiting.
+    void put_part(Window window, GC gc, const ScreenRect& rect);
+    // Waits for the server to have taken every put.
+    void wait_for_puts();
 
     // Images alive in the process.
     static int live() { return live_.load(); }

@@ -159,6 +159,47 @@ TEST_P(X11EngineTest, TheOverlayIsDrawnIntoTheBackSurface) {
     EXPECT_EQ(x_errors_seen(), errors_before_);
 }
 
+// A frame sends the server only the parts where it or the frame before
+// painted; the window must still show every frame whole, the frame-rate
+// overlay with it, and a repaint sends it all again.
+TEST_P(X11EngineTest, EveryFrameShowsWholeThoughOnlyItsChangesAreSent) {
+    SaverEngine engine(platform_->services);
+    engine.apply_area_defaults(ScreenRect{0, 0, kWidth, kHeight});
+    engine.set_setting("dot_num", "40");
+    engine.set_setting("showfps", "1");
+    // Fast spots leave the parts they were drawn in however short the frames.
+    engine.set_setting("minstartspd", "400");
+    engine.set_setting("maxstartspd", "900");
+    RunFigures figures;
+    ASSERT_TRUE(engine.begin_frames(0, ScreenRect{0, 0, kWidth, kHeight}, figures));
+    std::vector<uint32_t> previous;
+    int changed = 0;
+    for (int frame = 0; frame < 40; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        engine.frame(figures);
+        const X11BackImage* back_image = platform_->presenters.current_image();
+        ASSERT_NE(back_image, nullptr);
+        const std::vector<uint32_t> drawn = image_pixels(back_image->image(), kWidth, kHeight);
+        ASSERT_EQ(window_pixels(events_, window_, kWidth, kHeight), drawn);
+        changed += drawn != previous;
+        previous = drawn;
+        if (frame == 20) {
+            // Something else draws over the window; its repaint restores the frame.
+            const GC gc = XCreateGC(events_, window_, 0, nullptr);
+            XSetForeground(events_, gc, 0x123456);
+            XFillRectangle(events_, window_, gc, 0, 0, kWidth, kHeight);
+            XFreeGC(events_, gc);
+            XSync(events_, False);
+            EXPECT_TRUE(engine.on_paint());
+            ASSERT_EQ(window_pixels(events_, window_, kWidth, kHeight), drawn);
+        }
+    }
+    // The spots moved: most frames differ from the one before.
+    EXPECT_GT(changed, 30);
+    engine.end_frames();
+    EXPECT_EQ(x_errors_seen(), errors_before_);
+}
+
 TEST_P(X11EngineTest, DotsShowAsTheCommandLineToolRasterisesThem) {
     // The same dots through the X11 presenter and through pellidrift-sim's rasteriser.
     SoftwarePens& pens = platform_->pens;
