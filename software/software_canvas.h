@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "sim/colour_ramp.h"
@@ -78,8 +79,10 @@ constexpr uint32_t xrgb_pixel(Colour colour) {
 // marked or not.
 class TileMarks {
 public:
-    static constexpr int32_t kTileWidth = 64;
-    static constexpr int32_t kTileHeight = 16;
+    // Small enough that what a few spots mark is not much more than they
+    // paint, large enough that the marks of a large frame are quick to read.
+    static constexpr int32_t kTileWidth = 16;
+    static constexpr int32_t kTileHeight = 8;
 
     // A frame of that size, no tile marked; where the room cannot be had,
     // every question is answered as if every tile were marked.
@@ -114,16 +117,25 @@ private:
 
 template <typename Visit>
 void TileMarks::for_each_run(Visit&& visit, int32_t first_row, int32_t last_row) const {
+    const std::size_t columns = static_cast<std::size_t>(columns_);
     for (int32_t row = std::max(first_row, 0); row < std::min(last_row, rows_); ++row) {
-        for (int32_t column = 0; column < columns_;) {
-            if (!marked(column, row)) {
-                ++column;
-                continue;
-            }
-            const int32_t first = column;
-            while (column < columns_ && marked(column, row)) ++column;
-            visit(ScreenRect{first * kTileWidth, row * kTileHeight, std::min(width_, column * kTileWidth),
-                             std::min(height_, (row + 1) * kTileHeight)});
+        const int32_t top = row * kTileHeight, bottom = std::min(height_, top + kTileHeight);
+        if (whole_) {
+            if (columns_ > 0) visit(ScreenRect{0, top, width_, bottom});
+            continue;
+        }
+        const uint8_t* marks = marks_.data() + static_cast<std::size_t>(row) * columns;
+        const uint8_t* end = marks + columns;
+        // Most tiles of a frame of few spots are unmarked: the runs are found
+        // with the library's search for a byte.
+        for (const uint8_t* at = marks; at < end;) {
+            const uint8_t* first = static_cast<const uint8_t*>(std::memchr(at, 1, static_cast<std::size_t>(end - at)));
+            if (first == nullptr) break;
+            const uint8_t* past = first;
+            while (past < end && *past != 0) ++past;
+            visit(ScreenRect{static_cast<int32_t>(first - marks) * kTileWidth, top,
+                             std::min(width_, static_cast<int32_t>(past - marks) * kTileWidth), bottom});
+            at = past;
         }
     }
 }

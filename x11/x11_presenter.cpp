@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <utility>
 
 #include "x11/x11_errors.h"
@@ -161,6 +162,27 @@ void X11BackImage::put_part(Window window, GC gc, const ScreenRect& rect) {
         XPutImage(display_, window, gc, image_, left, top, left, top, width, height);
 }
 
+void X11BackImage::put_parts(Window window, GC gc, const std::vector<XRectangle>& parts) {
+    if (parts.empty()) return;
+    if (!shared_) {
+        for (const XRectangle& p : parts)
+            put_part(window, gc, ScreenRect{p.x, p.y, p.x + p.width, p.y + p.height});
+        return;
+    }
+    // The server copies from shared memory only what the clip lets through.
+    int left = parts[0].x, right = 0;
+    for (const XRectangle& p : parts) {
+        left = std::min<int>(left, p.x);
+        right = std::max(right, p.x + p.width);
+    }
+    const int top = parts.front().y, bottom = parts.back().y + parts.back().height;
+    XSetClipRectangles(display_, gc, 0, 0, const_cast<XRectangle*>(parts.data()), static_cast<int>(parts.size()),
+                       YXBanded);
+    XShmPutImage(display_, window, gc, image_, left, top, left, top, static_cast<unsigned>(right - left),
+                 static_cast<unsigned>(bottom - top), False);
+    XSetClipMask(display_, gc, None);
+}
+
 void X11BackImage::wait_for_puts() { XSync(display_, False); }
 
 // ---------------------------------------------------------------------------
@@ -186,6 +208,11 @@ public:
         canvas_.set_target(reinterpret_cast<uint32_t*>(back->data), back->width, back->height,
                            static_cast<std::size_t>(back->bytes_per_line) / 4);
         for (TileMarks* marks : {&painted_, &painted_before_, &sent_}) marks->resize(back->width, back->height);
+        try {
+            parts_.reserve(kMostSharedParts + 1);
+        } catch (const std::exception&) {
+            // Without the room every frame is sent whole.
+        }
         // The image's pixels are not known yet: the first frame clears them all.
         painted_.mark_all();
     }
@@ -214,15 +241,20 @@ public:
         if (!screen_shown_) return show_again();
         sent_ = painted_before_;
         sent_.take_in(painted_);
-        // Past a number of parts, one request for the whole costs the server less.
-        std::size_t parts = 0;
-        sent_.for_each_run([&](const ScreenRect&) { ++parts; });
-        if (parts > kMostParts) return show_again();
+        parts_.clear();
+        bool too_many = false;
         sent_.for_each_run([&](const ScreenRect& part) {
-            image_->put_part(window_, gc_,
-                             ScreenRect{part.left, part.top, std::min(part.right, width_),
-                                        std::min(part.bottom, height_)});
+            const int32_t right = std::min(part.right, width_), bottom = std::min(part.bottom, height_);
+            if (part.left < right && part.top < bottom && parts_.size() < parts_.capacity())
+                parts_.push_back(XRectangle{static_cast<short>(part.left), static_cast<short>(part.top),
+                                            static_cast<unsigned short>(right - part.left),
+                                            static_cast<unsigned short>(bottom - part.top)});
+            else if (part.left < right && part.top < bottom)
+                too_many = true;
         });
+        // Past a number of parts, the whole costs the server less than the parts.
+        if (too_many || parts_.size() > (image_->shared() ? kMostSharedParts : kMostParts)) return show_again();
+        image_->put_parts(window_, gc_, parts_);
         image_->wait_for_puts();
         return FrameShown::shown;
     }
@@ -235,7 +267,10 @@ public:
     }
 
 private:
+    // Parts put one by one (a plain image's pixels go through the
+    // connection), and parts of one clipped put from shared memory.
     static constexpr std::size_t kMostParts = 256;
+    static constexpr std::size_t kMostSharedParts = 8192;
 
     X11Presenters& owner_;
     Display* display_;
@@ -248,6 +283,7 @@ private:
     TileMarks painted_;         // what the frame in the image painted
     TileMarks painted_before_;  // what the frame before it painted
     TileMarks sent_;            // the parts the last show sent
+    std::vector<XRectangle> parts_;  // those parts as the server takes them
     bool screen_shown_ = false;  // the window has shown a whole frame
 };
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/presenter.h"
 #include "sim/screen_rect.h"
@@ -55,6 +56,11 @@ public:
     // Puts rect of the image, clipped to it, at the same place in the
     // window, without waiting.
     void put_part(Window window, GC gc, const ScreenRect& rect);
+    // Puts the parts (side by side in rows of equal height, the rows top
+    // to bottom, none past the image) at the same places in the window:
+    // in one request clipped to them where the image is shared, one a part
+    // otherwise. Does not wait.
+    void put_parts(Window window, GC gc, const std::vector<XRectangle>& parts);
     // Waits for the server to have taken every put.
     void wait_for_puts();
 

@@ -200,38 +200,43 @@ TEST(BandedPainting, ClearingWhatTheFrameBeforePaintedLeavesTheFrameOnBlack) {
 }
 
 TEST(TileMarks, MarksClipToTheFrameAndRunsCoverTheMarks) {
+    constexpr int32_t w = TileMarks::kTileWidth, h = TileMarks::kTileHeight;
     TileMarks marks;
-    marks.resize(200, 40);  // 4 x 3 tiles, the last ones cut to 8 columns and 8 rows
+    marks.resize(3 * w + 5, 2 * h + 3);  // 4 x 3 tiles, the last ones cut short
     ASSERT_EQ(marks.columns(), 4);
     ASSERT_EQ(marks.rows(), 3);
     EXPECT_EQ(marks.marked_count(), 0u);
-    marks.mark(-1000, -5, 0, 0);                     // the corner pixel only
-    marks.mark(130, 33, int64_t{1} << 40, 1 << 30);  // to the far corner
-    marks.mark(70, 20, 60, 25);                      // empty: right before left
-    marks.mark(250, 10, 300, 12);                    // wholly outside
+    marks.mark(-1000, -5, 0, 0);                         // the corner pixel only
+    marks.mark(2 * w + 1, 2 * h, int64_t{1} << 40, 1 << 30);  // to the far corner
+    marks.mark(w + 6, h + 4, w + 5, h + 4);              // empty: right before left
+    marks.mark(4 * w, 1, 5 * w, 2);                      // wholly outside
     std::vector<ScreenRect> runs;
     marks.for_each_run([&](const ScreenRect& r) { runs.push_back(r); });
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ((std::vector<int32_t>{runs[0].left, runs[0].top, runs[0].right, runs[0].bottom}),
-              (std::vector<int32_t>{0, 0, 64, 16}));
+              (std::vector<int32_t>{0, 0, w, h}));
     EXPECT_EQ((std::vector<int32_t>{runs[1].left, runs[1].top, runs[1].right, runs[1].bottom}),
-              (std::vector<int32_t>{128, 32, 200, 40}));
+              (std::vector<int32_t>{2 * w, 2 * h, 3 * w + 5, 2 * h + 3}));
     EXPECT_EQ(marks.marked_count(), 3u);
 
+    // Marks taken in join a run side by side.
     TileMarks other;
-    other.resize(200, 40);
-    other.mark(64, 0, 64, 0);
+    other.resize(3 * w + 5, 2 * h + 3);
+    other.mark(w, 0, w, 0);
     marks.take_in(other);
     runs.clear();
     marks.for_each_run([&](const ScreenRect& r) { runs.push_back(r); }, 0, 1);
     ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].right, 128);
+    EXPECT_EQ(runs[0].right, 2 * w);
 
     // Marks of another size stand for everything.
     TileMarks smaller;
     smaller.resize(10, 10);
     marks.take_in(smaller);
     EXPECT_EQ(marks.marked_count(), 12u);
+    runs.clear();
+    marks.for_each_run([&](const ScreenRect& r) { runs.push_back(r); });
+    EXPECT_EQ(runs.size(), 3u);
     marks.clear();
     EXPECT_EQ(marks.marked_count(), 0u);
 }

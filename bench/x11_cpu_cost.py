@@ -1,0 +1,57 @@
+#!/usr/bin/python3
+"""The processor time the X11 program and the X server take while the saver
+runs on a virtual screen: each as a share of one core, from the user and
+system times in /proc/<pid>/stat over a span of seconds.
+
+    bench/x11_cpu_cost.py build/native/x11/pellidrift [--seconds 20] [--size 1920x1080] [-- ARGS...]
+
+ARGS go to the program (default: --root)."""
+
+import argparse
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "common"))
+from xvfb import Xvfb  # noqa: E402
+
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    # utime and stime are fields 14 and 15 of the line; the split starts at field 3.
+    return (int(fields[11]) + int(fields[12])) / TICKS
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("program")
+    parser.add_argument("--seconds", type=float, default=20.0)
+    parser.add_argument("--settle", type=float, default=3.0, help="seconds before the span starts")
+    parser.add_argument("--size", default="1920x1080")
+    parser.add_argument("args", nargs="*")
+    options = parser.parse_args()
+    with Xvfb(options.size + "x24") as server:
+        program = subprocess.Popen([options.program] + (options.args or ["--root"]),
+                                   env=dict(os.environ, DISPLAY=server.display))
+        try:
+            time.sleep(options.settle)
+            if program.poll() is not None:
+                sys.exit("the program ended early: exit code %s" % program.returncode)
+            start = time.monotonic()
+            program_before, server_before = cpu_seconds(program.pid), cpu_seconds(server.process.pid)
+            time.sleep(options.seconds)
+            span = time.monotonic() - start
+            program_used = cpu_seconds(program.pid) - program_before
+            server_used = cpu_seconds(server.process.pid) - server_before
+        finally:
+            program.terminate()
+            program.wait(30)
+    print("program %.2f %% of a core, X server %.2f %% of a core (%.0f s)" %
+          (100 * program_used / span, 100 * server_used / span, span))
+
+
+main()
