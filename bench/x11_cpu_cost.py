@@ -32,8 +32,10 @@ def main():
     parser.add_argument("--seconds", type=float, default=20.0)
     parser.add_argument("--settle", type=float, default=3.0, help="seconds before the span starts")
     parser.add_argument("--size", default="1920x1080")
-    parser.add_argument("args", nargs="*")
-    options = parser.parse_args()
+    argv = sys.argv[1:]
+    split = argv.index("--") if "--" in argv else len(argv)
+    options = parser.parse_args(argv[:split])
+    options.args = argv[split + 1:]
     with Xvfb(options.size + "x24") as server:
         program = subprocess.Popen([options.program] + (options.args or ["--root"]),
                                    env=dict(os.environ, DISPLAY=server.display))
