@@ -12,6 +12,7 @@
 
 #include "sim/random.h"
 #include "sim/spot_field.h"
+#include "sim/step_workers.h"
 #include "software/software_canvas.h"
 
 namespace {
@@ -173,6 +174,35 @@ void BM_FrameDrawn(benchmark::State& state) {
     state.counters["tiles"] = static_cast<double>(painted.marked_count());
 }
 
+// BM_DotsPainted/<spots>/<threads>: the drawing alone of BM_FrameDrawn: a
+// settled field's dots painted into 1920 x 1080 pixels after the clear of
+// what the same dots painted before, in bands on that many threads.
+void BM_DotsPainted(benchmark::State& state) {
+    SettledField f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    DotRecorder recorder;
+    recorder.clear(f.settled.size());
+    f.field.advance_and_draw(recorder, 1.0);
+    const std::vector<CanvasDot>& dots = recorder.dots();
+    const int32_t width = kArea.right, height = kArea.bottom;
+    std::vector<uint32_t> pixels(static_cast<std::size_t>(width) * height, 0u);
+    PixelCanvas canvas(f.pens);
+    canvas.set_target(pixels.data(), width, height, static_cast<std::size_t>(width));
+    TileMarks painted, painted_before;
+    painted.resize(width, height);
+    painted_before.resize(width, height);
+    StepWorkers workers;
+    workers.resize(static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        std::swap(painted, painted_before);
+        painted.clear();
+        canvas.track(&painted, &painted_before);
+        canvas.draw_dots(dots.data(), dots.size(), workers.count() > 1 ? &workers : nullptr);
+        canvas.finish_clear();
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    state.counters["spots"] = static_cast<double>(dots.size());
+}
+
 void frame_drawn_arguments(benchmark::internal::Benchmark* b) {
     std::vector<int> threads{1};
     const int hardware = hardware_threads();
@@ -191,5 +221,6 @@ BENCHMARK(BM_Frame)
     ->Unit(benchmark::kMicrosecond)->Complexity();
 
 BENCHMARK(BM_FrameDrawn)->Apply(frame_drawn_arguments)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_DotsPainted)->Apply(frame_drawn_arguments)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <memory>
 
 #include "sim/step_workers.h"
 
@@ -114,6 +115,95 @@ void paint_dot(const CanvasDot& dot, const SoftwarePens::Pen* pen, uint32_t* pix
 
 }  // namespace
 
+// The runs of a dot's disc at scale 1 as offsets from its pixel, made once
+// for a pen width: for_each_run's rows and columns move with the dot by
+// whole pixels. Every value for_each_run computes from the position is a
+// multiple of 0.5 (exact) or lies, for the widths kept here, farther from a
+// whole number than its rounding reaches (a square root of a whole number
+// that is not a square lies at least 1/(2w + 1) from one), so the offsets
+// give its runs exactly.
+class DiscShape {
+public:
+    static constexpr int32_t kWidestKept = 256;
+
+    // Whether the shape of that width is at hand, made where it can be.
+    bool take(int32_t pen_width) {
+        if (made_ && pen_width == width_) return true;
+        made_ = false;
+        if (pen_width > kWidestKept) return false;
+        width_ = pen_width;
+        count_ = 0;
+        const double diameter = std::max(static_cast<double>(std::max<int32_t>(pen_width, 1)), 1.0);
+        const double radius = diameter * 0.5;
+        const double offset = (pen_width > 1 && pen_width % 2 == 0) ? 0.0 : 0.5;
+        for (double row = std::floor(offset - radius); row <= std::ceil(offset + radius); ++row) {
+            const double dy = row + 0.5 - offset;
+            const double half = radius * radius - dy * dy;
+            if (half < 0) continue;
+            const double reach = std::sqrt(half);
+            const double first = std::ceil(offset - reach - 0.5), last = std::floor(offset + reach - 0.5);
+            if (first > last) continue;
+            rows_[count_++] = Row{static_cast<int32_t>(row), static_cast<int32_t>(first), static_cast<int32_t>(last)};
+        }
+        made_ = true;
+        return true;
+    }
+    // for_each_run of a dot at (x, y) of the width taken, within the rows
+    // [clip_top, clip_bottom] of width x height.
+    template <class FillRun>
+    void for_each_run(int32_t x, int32_t y, int32_t width, int32_t height, int32_t clip_top, int32_t clip_bottom,
+                      FillRun fill) const {
+        const int64_t top = std::max<int64_t>(clip_top, 0), bottom = std::min<int64_t>(clip_bottom, height - 1);
+        for (int32_t i = 0; i < count_; ++i) {
+            const int64_t row = static_cast<int64_t>(y) + rows_[i].row;
+            if (row < top || row > bottom) continue;
+            const int64_t first = std::max<int64_t>(0, static_cast<int64_t>(x) + rows_[i].first);
+            const int64_t last = std::min<int64_t>(width - 1, static_cast<int64_t>(x) + rows_[i].last);
+            if (first > last) continue;
+            fill(static_cast<std::size_t>(row), static_cast<std::size_t>(first), static_cast<std::size_t>(last));
+        }
+    }
+
+private:
+    struct Row {
+        int32_t row, first, last;
+    };
+    Row rows_[kWidestKept + 3];
+    int32_t count_ = 0;
+    int32_t width_ = 0;
+    bool made_ = false;
+};
+
+namespace {
+
+// paint_dot through the pen width's shape where it has one.
+void paint_dot_shaped(const CanvasDot& dot, const SoftwarePens::Pen* pen, DiscShape& shape, uint32_t* pixels,
+                      int32_t width, int32_t height, std::size_t stride, TileMarks* painted, int32_t clip_top = 0,
+                      int32_t clip_bottom = INT32_MAX) {
+    if (pen == nullptr) return;
+    if (!shape.take(pen->width)) {
+        paint_dot(dot, pen, pixels, width, height, stride, painted, static_cast<double>(clip_top),
+                  static_cast<double>(clip_bottom));
+        return;
+    }
+    const uint32_t value = xrgb_pixel(pen->colour);
+    std::size_t top = SIZE_MAX, bottom = 0, left = SIZE_MAX, right = 0;
+    shape.for_each_run(dot.x, dot.y, width, height, clip_top, clip_bottom,
+                       [&](std::size_t row, std::size_t first, std::size_t last) {
+                           uint32_t* p = pixels + row * stride + first;
+                           std::fill(p, p + (last - first + 1), value);
+                           top = std::min(top, row);
+                           bottom = row;
+                           left = std::min(left, first);
+                           right = std::max(right, last);
+                       });
+    if (painted != nullptr && top != SIZE_MAX)
+        painted->mark(static_cast<int64_t>(left), static_cast<int64_t>(top), static_cast<int64_t>(right),
+                      static_cast<int64_t>(bottom));
+}
+
+}  // namespace
+
 void paint_dots(const std::vector<DotRecorder::Dot>& dots, const SoftwarePens& pens, uint32_t* pixels,
                 int32_t width, int32_t height, std::size_t stride) {
     for (const DotRecorder::Dot& dot : dots) paint_dot(dot, pens.find(dot.pen), pixels, width, height, stride);
@@ -178,6 +268,10 @@ void PixelCanvas::set_target(uint32_t* pixels, int32_t width, int32_t height, st
     stride_ = stride;
 }
 
+PixelCanvas::PixelCanvas(const SoftwarePens& pens) : pens_(pens), shape_(std::make_unique<DiscShape>()) {}
+
+PixelCanvas::~PixelCanvas() = default;
+
 void PixelCanvas::track(TileMarks* painted, const TileMarks* clear_first) {
     painted_ = painted;
     clear_first_ = clear_first;
@@ -204,7 +298,7 @@ void PixelCanvas::finish_clear() {
 void PixelCanvas::dot(const CanvasDot& dot) {
     if (pixels_ == nullptr) return;
     finish_clear();
-    paint_dot(dot, pens_.find(dot.pen), pixels_, width_, height_, stride_, painted_);
+    paint_dot_shaped(dot, pens_.find(dot.pen), *shape_, pixels_, width_, height_, stride_, painted_);
 }
 
 // The bands of one list of dots: taken one at a time by the workers, each
@@ -254,6 +348,7 @@ void PixelCanvas::draw_dots(const CanvasDot* dots, std::size_t count, StepWorker
 // selected before the first).
 void PixelCanvas::paint_band(const CanvasDot* dots, std::size_t count, PenHandle pen, int32_t top, int32_t bottom) {
     const SoftwarePens::Pen* current = pens_.find(pen);
+    DiscShape shape;
     for (std::size_t i = 0; i < count; ++i) {
         const CanvasDot& dot = dots[i];
         if (dot.pen != 0 && dot.pen != pen) {
@@ -264,8 +359,7 @@ void PixelCanvas::paint_band(const CanvasDot* dots, std::size_t count, PenHandle
         // The disc's rows lie within half its width (and one row of rounding) of its own.
         const int64_t reach = std::max<int64_t>(current->width, 1) / 2 + 2;
         if (static_cast<int64_t>(dot.y) + reach < top || static_cast<int64_t>(dot.y) - reach > bottom) continue;
-        paint_dot(dot, current, pixels_, width_, height_, stride_, painted_, static_cast<double>(top),
-                  static_cast<double>(bottom));
+        paint_dot_shaped(dot, current, shape, pixels_, width_, height_, stride_, painted_, top, bottom);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "sim/colour_ramp.h"
@@ -73,6 +74,8 @@ void paint_dots(const std::vector<DotRecorder::Dot>& dots, const SoftwarePens& p
 constexpr uint32_t xrgb_pixel(Colour colour) {
     return (colour_red(colour) << 16) | (colour_green(colour) << 8) | colour_blue(colour);
 }
+
+class DiscShape;
 
 // Which parts of a frame hold what a drawing put there: the frame in tiles
 // of kTileWidth x kTileHeight pixels (the last ones cut at its edges), each
@@ -151,7 +154,10 @@ void TileMarks::for_each_run(Visit&& visit, int32_t first_row, int32_t last_row)
 // the dots are painted in bands.
 class PixelCanvas final : public DotTracer {
 public:
-    explicit PixelCanvas(const SoftwarePens& pens) : pens_(pens) {}
+    explicit PixelCanvas(const SoftwarePens& pens);
+    ~PixelCanvas() override;
+    PixelCanvas(const PixelCanvas&) = delete;
+    PixelCanvas& operator=(const PixelCanvas&) = delete;
     // The pixels the next dots go to; null draws nothing.
     void set_target(uint32_t* pixels, int32_t width, int32_t height, std::size_t stride);
     // The tiles the next dots mark (null: none) and those to clear to black
@@ -179,6 +185,7 @@ private:
     std::size_t stride_ = 0;
     TileMarks* painted_ = nullptr;
     const TileMarks* clear_first_ = nullptr;
+    std::unique_ptr<DiscShape> shape_;  // of the pen width drawn last, one dot at a time
 };
 
 // Every colour a frame can hold: the black background, the 50 pens of the

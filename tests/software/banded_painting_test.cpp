@@ -162,6 +162,34 @@ TEST(BandedPainting, SamePixelsMarksAndPenAsOneByOne) {
     }
 }
 
+// The canvas paints a pen's disc from offsets made once for its width; the
+// rasteriser of every other picture computes each row. Every width up to
+// beyond those kept, at places in the frame, on its edges and at the ends
+// of 32-bit coordinates, paints the same pixels both ways.
+TEST(BandedPainting, EveryPenWidthPaintsTheRasterisersDisc) {
+    const int32_t width = 61, height = 47;
+    const int32_t xs[] = {0, 1, 30, 59, 60, -3, 64, INT32_MIN, INT32_MAX - 1, -2000000000, 2000000000};
+    const int32_t ys[] = {0, 23, 46, -5, 50, INT32_MIN, INT32_MAX - 1};
+    for (int32_t pen_width = -2; pen_width <= 300; ++pen_width) {
+        SCOPED_TRACE("width " + std::to_string(pen_width));
+        SoftwarePens pens;
+        const PenHandle pen = pens.create_pen(pen_width, make_colour(10, 20, 30));
+        for (int32_t x : xs)
+            for (int32_t y : ys) {
+                std::vector<uint32_t> canvas_pixels(static_cast<std::size_t>(width) * height, 0u);
+                std::vector<uint32_t> reference(canvas_pixels);
+                PixelCanvas canvas(pens);
+                canvas.set_target(canvas_pixels.data(), width, height, static_cast<std::size_t>(width));
+                canvas.select_pen(pen);
+                canvas.move_to(x, y);
+                canvas.line_to(x + 1, y);
+                paint_dots({CanvasDot{x, y, pen}}, pens, reference.data(), width, height,
+                           static_cast<std::size_t>(width));
+                ASSERT_EQ(canvas_pixels, reference) << x << "," << y;
+            }
+    }
+}
+
 // Frames one after another into the same pixels, each clearing only what the
 // frame before painted, against each painted alone on black.
 TEST(BandedPainting, ClearingWhatTheFrameBeforePaintedLeavesTheFrameOnBlack) {
