@@ -322,8 +322,9 @@ void PixelCanvas::draw_dots(const CanvasDot* dots, std::size_t count, StepWorker
         return;
     }
     const PenHandle pen_before = follow_dots(dots, count);
-    // A few bands a worker, so that crowded rows even out among them.
-    const int32_t wanted_bands = std::min(tile_rows, worker_count * 4);
+    // Two bands a worker: crowded rows even out among them, and every band
+    // reads the whole list (four a worker measured slower at 100,000 spots).
+    const int32_t wanted_bands = std::min(tile_rows, worker_count * 2);
     const int32_t tiles_a_band = (tile_rows + wanted_bands - 1) / wanted_bands;
     Bands bands{this, dots, count, pen_before, tiles_a_band * TileMarks::kTileHeight,
                 (tile_rows + tiles_a_band - 1) / tiles_a_band};
