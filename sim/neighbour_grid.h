@@ -147,7 +147,7 @@ private:
     };
     // What the one-thread step adds.
     struct OneThreadBuffers {
-        std::vector<int32_t> around_cursor;  // next free entry of each list while filling
+        std::vector<int32_t> around_cursor;  // next free entry of each list while filling (split: too)
         std::vector<uint8_t> touched;        // whether a spot has received an impulse this step
     };
     // A split step's work: the spots cell by cell, in list order within a
@@ -251,7 +251,7 @@ private:
         return static_cast<std::size_t>(split_.member_start[static_cast<std::size_t>(list_.cell_of[i])] +
                                         split_.member_rank[i]);
     }
-    void list_cell_range(int worker);
+    void list_cell_range(int worker, std::size_t count);
     void order_members(int32_t cell);
     void sum_members(int worker, SharedStep& step);
     std::size_t sum_group(int32_t group, const PairKernelForces& forces, int32_t* entries);

@@ -136,7 +136,7 @@ void NeighbourGrid::run_worker(void* context, int worker) {
         case Task::place:
             grid.place_members(first, last, step.counts_by_worker ? grid.worker_counts(worker) : nullptr);
             break;
-        case Task::list: grid.list_cell_range(worker); break;
+        case Task::list: grid.list_cell_range(worker, step.count); break;
         case Task::sum_impulses: grid.sum_members(worker, step); break;
         case Task::write_back: grid.write_back_members(first, last); break;
     }
@@ -216,35 +216,32 @@ void NeighbourGrid::place_members(std::size_t first, std::size_t last, const int
 }
 
 // A worker's share of the lists: those of the cells [split_.worker_cells[w],
-// split_.worker_cells[w + 1]) that hold spots. A cell's list merges the spots of
-// the cells around it, each cell's in list order in split_.members, into one list
-// in list order; the cell's own spots are ordered for grouping.
-void NeighbourGrid::list_cell_range(int worker) {
+// split_.worker_cells[w + 1]) that hold spots. The worker walks the list
+// and adds each spot that lies around one of its cells to that cell's list,
+// so each list is in list order; then the cells' own spots are ordered for
+// grouping.
+void NeighbourGrid::list_cell_range(int worker, std::size_t count) {
     const int32_t first = split_.worker_cells[static_cast<std::size_t>(worker)];
     const int32_t last = split_.worker_cells[static_cast<std::size_t>(worker) + 1];
-    constexpr int kMostRuns = 9;
-    int32_t next[kMostRuns], end[kMostRuns], head[kMostRuns];
+    if (first == last) return;
+    int32_t* cursor = one_thread_.around_cursor.data();
+    std::copy(list_.around_start.begin() + first, list_.around_start.begin() + last, cursor + first);
+    // A spot's square of cells meets the range only where its own cell lies
+    // within a row and a cell of it.
+    const int32_t near_first = first - columns_ - 1, near_last = last + columns_ + 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        const int32_t home = list_.cell_of[i];
+        if (home < 0 || home < near_first || home >= near_last) continue;
+        for_each_cell_around(home, [&](int32_t c) {
+            if (c < first || c >= last || list_.cell_count[c] == 0) return;
+            const int32_t entry = cursor[c]++;
+            list_.around_index[entry] = static_cast<int32_t>(i);
+            list_.around_x[entry] = list_.x[i];
+            list_.around_y[entry] = list_.y[i];
+        });
+    }
     for (int32_t c = first; c < last; ++c) {
         if (list_.cell_count[c] == 0) continue;
-        int runs = 0;
-        for_each_cell_around(c, [&](int32_t near) {
-            if (list_.cell_count[near] == 0) return;
-            next[runs] = split_.member_start[near];
-            end[runs] = split_.member_start[near + 1];
-            ++runs;
-        });
-        for (int r = 0; r < runs; ++r) head[r] = split_.members[static_cast<std::size_t>(next[r])].spot;
-        for (int32_t entry = list_.around_start[c], stop = list_.around_start[c + 1]; entry < stop; ++entry) {
-            // The run whose next spot comes first in the list; an
-            // exhausted run's head is past every list index.
-            int r = 0;
-            for (int k = 1; k < runs; ++k) r = head[k] < head[r] ? k : r;
-            const Member& taken = split_.members[static_cast<std::size_t>(next[r]++)];
-            list_.around_index[entry] = taken.spot;
-            list_.around_x[entry] = taken.x;
-            list_.around_y[entry] = taken.y;
-            head[r] = next[r] < end[r] ? split_.members[static_cast<std::size_t>(next[r])].spot : INT32_MAX;
-        }
         order_members(c);
     }
 }
