@@ -76,6 +76,8 @@ void NeighbourGrid::for_each_buffer(Grid& grid, const Room& room, Visit&& visit)
     visit(split.member_velocity, 2 * split_spots);
     visit(split.member_touched, split_spots);
     visit(split.member_rank, split_spots);
+    visit(split.member_order, split_spots);
+    visit(split.group_first, split_spots + 1);
     // Room for each worker's count of every cell where the cells are no
     // more than the spots per worker, as in fields of the defaults.
     visit(split.worker_cell_counts, split_spots);

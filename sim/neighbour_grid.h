@@ -27,12 +27,15 @@
 // On one thread, the spots are taken in list order and each pair once: the
 // spot loses the impulse of each earlier partner, and the partner gains it,
 // so every spot meets its partners in its own order. Split over threads,
-// each spot sums its own impulses, from both parts of its list in turn: a
-// pair is computed by both its spots, and no spot is written by two
-// threads, whatever the split. Each worker makes the lists of a range of
-// cells and sums their spots before it helps with the others', so that the
-// lists stay in its caches; the phases that touch the spots give each
-// worker the same range of the list in every phase.
+// each spot sums its own impulses along its cell's list: a pair is computed
+// by both its spots, and no spot is written by two threads, whatever the
+// split. A cell's spots are summed in groups of close neighbours, one a
+// vector lane, that walk the candidates near them once, each lane adding
+// its own spot's impulses in list order: the sums run side by side instead
+// of one after another. Each worker makes the lists of a range of cells and
+// sums their spots before it helps with the others', so that the lists stay
+// in its caches; the phases that touch the spots give each worker the same
+// range of the list in every phase.
 //
 // The buffers are sized by reserve() when the field is prepared; a step
 // allocates nothing.
@@ -142,12 +145,12 @@ private:
         std::vector<int32_t> around_start;  // first entry of each cell's neighbourhood list, then the end
         std::vector<int32_t> around_index;  // the neighbourhood lists: list indices, increasing in each list
         std::vector<double> around_x, around_y;
-        std::vector<int32_t> own_entry;  // where each spot (split: each member) stands in its cell's list
+        std::vector<int32_t> own_entry;  // where each spot stands in its cell's list (one thread)
         std::vector<int32_t> entries;    // per worker: the packed partners' entries
     };
     // What the one-thread step adds.
     struct OneThreadBuffers {
-        std::vector<int32_t> around_cursor;  // next free entry of each list while filling
+        std::vector<int32_t> around_cursor;  // next free entry of each list while filling (split: too)
         std::vector<uint8_t> touched;        // whether a spot has received an impulse this step
     };
     // A split step's work: the spots cell by cell, in list order within a
@@ -173,8 +176,8 @@ private:
             planar = planar && b.planar;
         }
     };
-    // A worker's share of members while the impulses are summed: the first
-    // place no worker has taken, and the end.
+    // A worker's share of groups while the impulses are summed: the first
+    // group no worker has taken, and the end.
     struct alignas(64) MemberTake {
         std::atomic<int32_t> next{0};
         int32_t end = 0;
@@ -186,12 +189,14 @@ private:
         std::vector<double> member_velocity;      // (vx, vy) by place in members
         std::vector<uint8_t> member_touched;      // by place in members
         std::vector<int32_t> member_rank;         // each spot's place among its cell's in members
+        std::vector<int32_t> member_order;        // each cell's places in members, spot by spot across it
+        std::vector<int32_t> group_first;         // first of each group in member_order, then the end
         std::vector<int32_t> worker_cell_counts;  // per worker, while counting: its spots in each cell
         std::vector<double> speed;                // speed of each spot after the impulses
         std::vector<Bounds> worker_bounds;
         std::vector<int32_t> worker_cells;      // first cell of each worker's share, then the cell count
         std::vector<MemberTake> takes;          // by worker
-        std::vector<std::size_t> worker_pairs;  // pairs each worker found last step
+        std::vector<std::size_t> worker_pairs;  // impulses each worker took last step (two a pair)
     };
 
     // What the grid makes of the positions: it cannot serve them, no pair
@@ -249,9 +254,10 @@ private:
         return static_cast<std::size_t>(split_.member_start[static_cast<std::size_t>(list_.cell_of[i])] +
                                         split_.member_rank[i]);
     }
-    void list_cell_range(int worker);
+    void list_cell_range(int worker, std::size_t count);
+    void order_members(int32_t cell);
     void sum_members(int worker, SharedStep& step);
-    std::size_t sum_own_impulses(std::size_t m, const PairKernelForces& forces, int32_t* entries);
+    std::size_t sum_group(int32_t group, const PairKernelForces& forces, int32_t* entries);
     void write_back_members(std::size_t first, std::size_t last);
 
     ListBuffers list_;

@@ -1,20 +1,54 @@
 #include "sim/neighbour_grid.h"
 
 #include <algorithm>
+#include <cmath>
 
-// The split step: each spot sums its own impulses, from both parts of its
-// cell's list in turn, so that a pair is computed by both its spots and no
-// spot is written by two threads, whatever the split. Each worker makes the
-// lists of a range of cells and sums their spots before it helps with the
-// others', so that the lists stay in its caches.
+// The split step: each spot sums its own impulses along its cell's list, so
+// that a pair is computed by both its spots and no spot is written by two
+// threads, whatever the split. A cell's spots are summed a group at a time,
+// one a vector lane, the group's spots close together. Each worker makes
+// the lists of a range of cells and sums their spots before it helps with
+// the others', so that the lists stay in its caches.
 
 namespace {
 
-// Spots a worker takes at a time while summing: enough that taking them
+// Groups a worker takes at a time while summing: enough that taking them
 // costs nothing beside their work, few enough that the last ones even out
 // the workers' shares however crowded a cell is. Taken cell by cell, so
 // that a cell's list stays in the worker's caches.
-constexpr int32_t kSpotsPerTake = 16;
+constexpr int32_t kGroupsPerTake = 2;
+
+// A cell's spots are grouped in the order of a Hilbert curve over an 8 x 8
+// grid of squares across the cell, so that the spots of a group lie close
+// together and most candidates near one of them are partners of most.
+constexpr int kOrderSide = 8;
+struct HilbertOrder {
+    uint8_t rank[kOrderSide * kOrderSide];  // by square, y * side + x
+};
+constexpr HilbertOrder make_hilbert_order() {
+    HilbertOrder order{};
+    for (int y = 0; y < kOrderSide; ++y)
+        for (int x = 0; x < kOrderSide; ++x) {
+            int rx = 0, ry = 0, d = 0, px = x, py = y;
+            for (int s = kOrderSide / 2; s > 0; s /= 2) {
+                rx = (px & s) > 0;
+                ry = (py & s) > 0;
+                d += s * s * ((3 * rx) ^ ry);
+                if (ry == 0) {
+                    if (rx == 1) {
+                        px = s - 1 - px;
+                        py = s - 1 - py;
+                    }
+                    const int t = px;
+                    px = py;
+                    py = t;
+                }
+            }
+            order.rank[y * kOrderSide + x] = static_cast<uint8_t>(d);
+        }
+    return order;
+}
+constexpr HilbertOrder kHilbert = make_hilbert_order();
 
 }  // namespace
 
@@ -54,7 +88,9 @@ void NeighbourGrid::split_step(SharedStep& step) {
     workers_.run(&NeighbourGrid::run_worker, &step, StepWorkers::kWatchWithinStep);
     step.task = Task::sum_impulses;
     workers_.run(&NeighbourGrid::run_worker, &step, StepWorkers::kWatchWithinStep);
-    for (int w = 0; w < last_step_workers_; ++w) last_step_pairs_ += split_.worker_pairs[static_cast<std::size_t>(w)];
+    std::size_t impulses = 0;
+    for (int w = 0; w < last_step_workers_; ++w) impulses += split_.worker_pairs[static_cast<std::size_t>(w)];
+    last_step_pairs_ = impulses / 2;
     if (step.abandon != nullptr && step.abandon->load(std::memory_order_relaxed)) return;
     // The field's movement of the spots follows on the same threads where
     // the field is large enough to share it.
@@ -100,7 +136,7 @@ void NeighbourGrid::run_worker(void* context, int worker) {
         case Task::place:
             grid.place_members(first, last, step.counts_by_worker ? grid.worker_counts(worker) : nullptr);
             break;
-        case Task::list: grid.list_cell_range(worker); break;
+        case Task::list: grid.list_cell_range(worker, step.count); break;
         case Task::sum_impulses: grid.sum_members(worker, step); break;
         case Task::write_back: grid.write_back_members(first, last); break;
     }
@@ -148,12 +184,20 @@ void NeighbourGrid::share_out_cells() {
         }
     }
     split_.worker_cells[static_cast<std::size_t>(workers)] = cells;
+    // Each cell's spots in groups of the kernels' lanes; each worker takes
+    // the groups of its cells first.
+    const int32_t lanes = static_cast<int32_t>(kernels_->group_lanes);
+    int32_t groups = 0;
     for (int w = 0; w < workers; ++w) {
         MemberTake& take = split_.takes[static_cast<std::size_t>(w)];
-        take.next.store(split_.member_start[split_.worker_cells[static_cast<std::size_t>(w)]],
-                        std::memory_order_relaxed);
-        take.end = split_.member_start[split_.worker_cells[static_cast<std::size_t>(w) + 1]];
+        take.next.store(groups, std::memory_order_relaxed);
+        for (int32_t cell = split_.worker_cells[static_cast<std::size_t>(w)];
+             cell < split_.worker_cells[static_cast<std::size_t>(w) + 1]; ++cell)
+            for (int32_t first = split_.member_start[cell]; first < split_.member_start[cell + 1]; first += lanes)
+                split_.group_first[static_cast<std::size_t>(groups++)] = first;
+        take.end = groups;
     }
+    split_.group_first[static_cast<std::size_t>(groups)] = split_.member_start[cells];
 }
 
 // The spots [first, last) of the list, with their positions, to their
@@ -172,90 +216,121 @@ void NeighbourGrid::place_members(std::size_t first, std::size_t last, const int
 }
 
 // A worker's share of the lists: those of the cells [split_.worker_cells[w],
-// split_.worker_cells[w + 1]) that hold spots. A cell's list merges the spots of
-// the cells around it, each cell's in list order in split_.members, into one list
-// in list order; the cell's own spots learn where they stand in it.
-void NeighbourGrid::list_cell_range(int worker) {
+// split_.worker_cells[w + 1]) that hold spots. The worker walks the list
+// and adds each spot that lies around one of its cells to that cell's list,
+// so each list is in list order; then the cells' own spots are ordered for
+// grouping.
+void NeighbourGrid::list_cell_range(int worker, std::size_t count) {
     const int32_t first = split_.worker_cells[static_cast<std::size_t>(worker)];
     const int32_t last = split_.worker_cells[static_cast<std::size_t>(worker) + 1];
-    constexpr int kMostRuns = 9;
-    int32_t next[kMostRuns], end[kMostRuns], head[kMostRuns];
+    if (first == last) return;
+    int32_t* cursor = one_thread_.around_cursor.data();
+    std::copy(list_.around_start.begin() + first, list_.around_start.begin() + last, cursor + first);
+    // A spot's square of cells meets the range only where its own cell lies
+    // within a row and a cell of it.
+    const int32_t near_first = first - columns_ - 1, near_last = last + columns_ + 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        const int32_t home = list_.cell_of[i];
+        if (home < 0 || home < near_first || home >= near_last) continue;
+        for_each_cell_around(home, [&](int32_t c) {
+            if (c < first || c >= last || list_.cell_count[c] == 0) return;
+            const int32_t entry = cursor[c]++;
+            list_.around_index[entry] = static_cast<int32_t>(i);
+            list_.around_x[entry] = list_.x[i];
+            list_.around_y[entry] = list_.y[i];
+        });
+    }
     for (int32_t c = first; c < last; ++c) {
         if (list_.cell_count[c] == 0) continue;
-        int runs = 0, own_run = 0;
-        for_each_cell_around(c, [&](int32_t near) {
-            if (list_.cell_count[near] == 0) return;
-            if (near == c) own_run = runs;
-            next[runs] = split_.member_start[near];
-            end[runs] = split_.member_start[near + 1];
-            ++runs;
-        });
-        for (int r = 0; r < runs; ++r) head[r] = split_.members[static_cast<std::size_t>(next[r])].spot;
-        // The members of the cell, where it stands in the list.
-        int32_t* own = list_.own_entry.data() + split_.member_start[c];
-        for (int32_t entry = list_.around_start[c], stop = list_.around_start[c + 1]; entry < stop; ++entry) {
-            // The run whose next spot comes first in the list; an
-            // exhausted run's head is past every list index.
-            int r = 0;
-            for (int k = 1; k < runs; ++k) r = head[k] < head[r] ? k : r;
-            const Member& taken = split_.members[static_cast<std::size_t>(next[r]++)];
-            list_.around_index[entry] = taken.spot;
-            list_.around_x[entry] = taken.x;
-            list_.around_y[entry] = taken.y;
-            if (r == own_run) *own++ = entry;
-            head[r] = next[r] < end[r] ? split_.members[static_cast<std::size_t>(next[r])].spot : INT32_MAX;
-        }
+        order_members(c);
     }
 }
 
-// Spots a few at a time, cell by cell, from the worker's own share, then
-// from the others' until none is left: each sums its own impulses into its
-// own velocity.
+// The places of a cell's members in member_order, along the Hilbert curve
+// across the cell (by counting them into its squares).
+void NeighbourGrid::order_members(int32_t cell) {
+    constexpr int kSquares = kOrderSide * kOrderSide;
+    int32_t before[kSquares + 1] = {};
+    const int32_t first = split_.member_start[cell], last = split_.member_start[cell + 1];
+    const int32_t cy = static_cast<int32_t>((cell + 0.5) * inv_columns_), cx = cell - cy * columns_;
+    // The curve's rank of a member's square; outside the cell (rounding,
+    // or the last row and column, which reach to the far edge) the
+    // nearest square.
+    const auto rank_of = [&](const Member& m) {
+        const double scale = inv_cell_ * kOrderSide;
+        const double fx = (m.x - origin_x_) * scale - cx * kOrderSide, fy = (m.y - origin_y_) * scale - cy * kOrderSide;
+        const int x = static_cast<int>(std::clamp(fx, 0.0, kOrderSide - 1.0));
+        const int y = static_cast<int>(std::clamp(fy, 0.0, kOrderSide - 1.0));
+        return kHilbert.rank[y * kOrderSide + x];
+    };
+    for (int32_t m = first; m < last; ++m) ++before[rank_of(split_.members[static_cast<std::size_t>(m)]) + 1];
+    for (int k = 0; k < kSquares; ++k) before[k + 1] += before[k];
+    for (int32_t m = first; m < last; ++m)
+        split_.member_order[static_cast<std::size_t>(first + before[rank_of(split_.members[static_cast<std::size_t>(m)])]++)] = m;
+}
+
+// Groups a few at a time, cell by cell, from the worker's own share, then
+// from the others' until none is left: each spot sums its own impulses into
+// its own velocity.
 void NeighbourGrid::sum_members(int worker, SharedStep& step) {
     const int workers = workers_.count();
     int32_t* entries = list_.entries.data() + static_cast<std::size_t>(worker) * kChunkRoom;
-    std::size_t pairs = 0;  // with earlier partners, so that every pair counts once
+    std::size_t impulses = 0;  // each pair's twice, once by each spot
     for (int k = 0; k < workers; ++k) {
         MemberTake& take = split_.takes[static_cast<std::size_t>((worker + k) % workers)];
         for (;;) {
             if (step.abandon != nullptr && step.abandon->load(std::memory_order_relaxed)) {
-                split_.worker_pairs[static_cast<std::size_t>(worker)] = pairs;
+                split_.worker_pairs[static_cast<std::size_t>(worker)] = impulses;
                 return;
             }
-            const int32_t first = take.next.fetch_add(kSpotsPerTake, std::memory_order_relaxed);
+            const int32_t first = take.next.fetch_add(kGroupsPerTake, std::memory_order_relaxed);
             if (first >= take.end) break;
-            const int32_t last = std::min(take.end, first + kSpotsPerTake);
-            for (int32_t m = first; m < last; ++m)
-                pairs += sum_own_impulses(static_cast<std::size_t>(m), step.forces, entries);
+            const int32_t last = std::min(take.end, first + kGroupsPerTake);
+            for (int32_t g = first; g < last; ++g) impulses += sum_group(g, step.forces, entries);
         }
     }
-    split_.worker_pairs[static_cast<std::size_t>(worker)] = pairs;
+    split_.worker_pairs[static_cast<std::size_t>(worker)] = impulses;
 }
 
-// The spot at split_.members[m] takes the impulses of its earlier partners, then
-// of its later ones, each part in list order: the partners before its own
-// entry in its cell's list are earlier, those after it later. Returns the
-// earlier partners.
-std::size_t NeighbourGrid::sum_own_impulses(std::size_t m, const PairKernelForces& forces, int32_t* entries) {
-    const Member& member = split_.members[m];
-    const int32_t own_entry = list_.own_entry[m];
-    const int32_t cell = list_.cell_of[static_cast<std::size_t>(member.spot)];
+// The spots of a group, one a lane, take the impulses of their partners
+// among their cell's list, in its order: each spot's earlier partners, then
+// its later ones, each part in list order. Returns the impulses taken.
+std::size_t NeighbourGrid::sum_group(int32_t group, const PairKernelForces& forces, int32_t* entries) {
+    const std::size_t lanes = kernels_->group_lanes;
+    const int32_t first = split_.group_first[static_cast<std::size_t>(group)];
+    const std::size_t used =
+        std::min(lanes, static_cast<std::size_t>(split_.group_first[static_cast<std::size_t>(group) + 1] - first));
+    alignas(64) double gx[kGroupLanes], gy[kGroupLanes], gi[kGroupLanes], gvx[kGroupLanes], gvy[kGroupLanes];
+    std::size_t places[kGroupLanes];
+    for (std::size_t j = 0; j < lanes; ++j) {
+        if (j >= used) {
+            gx[j] = gy[j] = NAN;  // meets no partner
+            gi[j] = 0;
+            gvx[j] = gvy[j] = 0.0;
+            continue;
+        }
+        const std::size_t m = static_cast<std::size_t>(split_.member_order[static_cast<std::size_t>(first) + j]);
+        places[j] = m;
+        gx[j] = split_.members[m].x;
+        gy[j] = split_.members[m].y;
+        gi[j] = split_.members[m].spot;
+        gvx[j] = split_.member_velocity[2 * m];
+        gvy[j] = split_.member_velocity[2 * m + 1];
+    }
+    const int32_t cell = list_.cell_of[static_cast<std::size_t>(split_.members[places[0]].spot)];
     const double* xs = list_.around_x.data();
     const double* ys = list_.around_y.data();
-    const double sx = member.x, sy = member.y;
-    double* v = split_.member_velocity.data() + 2 * m;
-    const auto take_part = [&](int32_t begin, int32_t end, bool from_later) {
-        std::size_t partners = 0;
-        for (int32_t from = begin; from < end; from += kChunk) {
-            const int32_t to = chunk_end(from, end);
-            const std::size_t n = kernels_->collect(xs, ys, from, to, sx, sy, forces, entries);
-            kernels_->take(xs, ys, entries, n, sx, sy, forces, from_later, v);
-            partners += n;
-        }
-        return partners;
-    };
-    const std::size_t earlier = take_part(list_.around_start[cell], own_entry, false);
-    const std::size_t later = take_part(own_entry + 1, list_.around_start[cell + 1], true);
-    split_.member_touched[m] = earlier + later != 0;
-    return earlier;
+    const int32_t* targets = list_.around_index.data();
+    std::size_t impulses = 0;
+    unsigned touched = 0;
+    for (int32_t from = list_.around_start[cell], end = list_.around_start[cell + 1]; from < end; from += kChunk)
+        impulses += kernels_->sum_group(xs, ys, targets, from, chunk_end(from, end), gx, gy, gi, used, forces, gvx,
+                                        gvy, &touched, entries);
+    for (std::size_t j = 0; j < used; ++j) {
+        const std::size_t m = places[j];
+        split_.member_velocity[2 * m] = gvx[j];
+        split_.member_velocity[2 * m + 1] = gvy[j];
+        split_.member_touched[m] = (touched >> j & 1u) != 0;
+    }
+    return impulses;
 }

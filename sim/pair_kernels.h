@@ -26,6 +26,9 @@ struct PairKernelForces {
 
 PairKernelForces kernel_forces(const PairForces& forces);
 
+// The most spots a group of sum_group holds, at any width.
+constexpr std::size_t kGroupLanes = 8;
+
 // Room the kernels need past the last packed entry of a buffer.
 constexpr std::size_t kPairKernelSlack = 16;
 
@@ -42,12 +45,20 @@ struct PairKernels {
     void (*exchange)(const double* xs, const double* ys, const int32_t* targets, const int32_t* entries, std::size_t n,
                      double bx, double by, const PairKernelForces& forces, double* velocities, int32_t b,
                      uint8_t* touched);
-    // The velocity v[0], v[1] of a spot s at (sx, sy) takes the impulses of
-    // its n collected partners, in their order: from earlier ones in the
-    // list (from_later false) v - F(p, s), from later ones v + F(s, p), as
-    // the reference loop adds them.
-    void (*take)(const double* xs, const double* ys, const int32_t* entries, std::size_t n, double sx, double sy,
-                 const PairKernelForces& forces, bool from_later, double* v);
+    // A group of up to kGroupLanes spots (`used` of them, in lanes 0 on, the
+    // lanes past them at NaN) at (gx[j], gy[j]), list indices gi[j] and
+    // velocities (gvx[j], gvy[j]): each takes the impulses of its partners
+    // among the candidates of [begin, end) (list indices targets[e]), in
+    // their order, as the reference loop adds them: from an earlier partner
+    // p v - F(p, s), from a later one v + F(s, p). Returns the impulses
+    // taken, summed over the lanes, and marks in *touched the lanes that
+    // took one. `entries` as for collect.
+    std::size_t (*sum_group)(const double* xs, const double* ys, const int32_t* targets, int32_t begin, int32_t end,
+                             const double* gx, const double* gy, const double* gi, std::size_t used,
+                             const PairKernelForces& forces, double* gvx, double* gvy, unsigned* touched,
+                             int32_t* entries);
+    // The spots of a group: the lanes of the width's vectors.
+    std::size_t group_lanes;
     VectorWidth width;
 };
 

@@ -32,10 +32,12 @@ struct Lanes {
     static constexpr int32_t kCount = 4;
     static V set1(double v) { return _mm256_set1_pd(v); }
     static V loadu(const double* p) { return _mm256_loadu_pd(p); }
+    static void storeu(double* p, V v) { _mm256_storeu_pd(p, v); }
     static V add(V a, V b) { return _mm256_add_pd(a, b); }
     static V sub(V a, V b) { return _mm256_sub_pd(a, b); }
     static V mul(V a, V b) { return _mm256_mul_pd(a, b); }
     static V div(V a, V b) { return _mm256_div_pd(a, b); }
+    static V max(V a, V b) { return _mm256_max_pd(a, b); }
     static V sqrt(V a) { return _mm256_sqrt_pd(a); }
     static V negate(V a) { return _mm256_xor_pd(a, _mm256_set1_pd(-0.0)); }
     static V gather(const double* base, const int32_t* at) {
@@ -47,6 +49,16 @@ struct Lanes {
         const V apart = _mm256_cmp_pd(d2, _mm256_setzero_pd(), _CMP_GT_OQ);
         return static_cast<unsigned>(_mm256_movemask_pd(_mm256_and_pd(apart, _mm256_cmp_pd(d2, reach, _CMP_LT_OQ))));
     }
+    static unsigned below(V d2, V reach) {
+        return static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(d2, reach, _CMP_LT_OQ)));
+    }
+    static V blend(unsigned bits, V a, V b) {
+        const __m256i lane_bits = _mm256_setr_epi64x(1, 2, 4, 8);
+        const __m256i chosen = _mm256_and_si256(_mm256_set1_epi64x(bits), lane_bits);
+        return _mm256_blendv_pd(a, b, _mm256_castsi256_pd(_mm256_cmpeq_epi64(chosen, lane_bits)));
+    }
+    static V add_where(unsigned bits, V a, V b) { return blend(bits, a, _mm256_add_pd(a, b)); }
+    static V sub_where(unsigned bits, V a, V b) { return blend(bits, a, _mm256_sub_pd(a, b)); }
     static V keep_below(V d2, V r, V value) { return _mm256_and_pd(_mm256_cmp_pd(d2, r, _CMP_LT_OQ), value); }
     static std::size_t pack_entries(unsigned bits, int32_t first_entry, int32_t* entries) {
         const __m128i offsets = _mm_load_si128(reinterpret_cast<const __m128i*>(kPack.offsets[bits]));
@@ -64,5 +76,5 @@ struct Lanes {
 
 #include "sim/pair_kernels_body.h"
 
-const PairKernels kPairKernelsAvx2{collect_partners, exchange_impulses, take_impulses, VectorWidth::avx2};
+const PairKernels kPairKernelsAvx2{collect_partners, exchange_impulses, sum_group_impulses, 4, VectorWidth::avx2};
 #endif

@@ -13,10 +13,12 @@ struct Lanes {
     static constexpr int32_t kCount = 8;
     static V set1(double v) { return _mm512_set1_pd(v); }
     static V loadu(const double* p) { return _mm512_loadu_pd(p); }
+    static void storeu(double* p, V v) { _mm512_storeu_pd(p, v); }
     static V add(V a, V b) { return _mm512_add_pd(a, b); }
     static V sub(V a, V b) { return _mm512_sub_pd(a, b); }
     static V mul(V a, V b) { return _mm512_mul_pd(a, b); }
     static V div(V a, V b) { return _mm512_div_pd(a, b); }
+    static V max(V a, V b) { return _mm512_mask_max_pd(a, 0xff, a, b); }
     // Through the masked form: GCC 12's unmasked one warns of an
     // uninitialised source.
     static V sqrt(V a) { return _mm512_mask_sqrt_pd(a, 0xff, a); }
@@ -32,6 +34,10 @@ struct Lanes {
     static unsigned interacting(V d2, V reach) {
         return _mm512_cmp_pd_mask(d2, reach, _CMP_LT_OQ) & _mm512_cmp_pd_mask(d2, _mm512_setzero_pd(), _CMP_GT_OQ);
     }
+    static unsigned below(V d2, V reach) { return _mm512_cmp_pd_mask(d2, reach, _CMP_LT_OQ); }
+    static V add_where(unsigned bits, V a, V b) { return _mm512_mask_add_pd(a, static_cast<__mmask8>(bits), a, b); }
+    static V sub_where(unsigned bits, V a, V b) { return _mm512_mask_sub_pd(a, static_cast<__mmask8>(bits), a, b); }
+    static V blend(unsigned bits, V a, V b) { return _mm512_mask_mov_pd(a, static_cast<__mmask8>(bits), b); }
     static V keep_below(V d2, V r, V value) { return _mm512_maskz_mov_pd(_mm512_cmp_pd_mask(d2, r, _CMP_LT_OQ), value); }
     static std::size_t pack_entries(unsigned bits, int32_t first_entry, int32_t* entries) {
         const __m512i lanes = _mm512_add_epi32(_mm512_set1_epi32(first_entry),
@@ -51,5 +57,5 @@ struct Lanes {
 
 #include "sim/pair_kernels_body.h"
 
-const PairKernels kPairKernelsAvx512{collect_partners, exchange_impulses, take_impulses, VectorWidth::avx512};
+const PairKernels kPairKernelsAvx512{collect_partners, exchange_impulses, sum_group_impulses, 8, VectorWidth::avx512};
 #endif

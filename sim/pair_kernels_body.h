@@ -4,12 +4,16 @@
 // for one width can stand in for another's at link time.
 //
 // Lanes provides: V (a vector of doubles), kCount (doubles in V), set1,
-// loadu, gather (the doubles at kCount indices), add, sub, mul, div, sqrt,
-// negate, interacting (the bits of the lanes where 0 < d2 < reach),
-// keep_below (a value in the lanes where d2 < r, +0.0 elsewhere),
-// pack_entries (stores the indices of the passing lanes side by side,
-// returns how many) and store_interleaved.
+// loadu, storeu, gather (the doubles at kCount indices), add, sub, mul, div,
+// sqrt, negate, max, interacting (the bits of the lanes where
+// 0 < d2 < reach), below (the bits of the lanes where d2 < reach),
+// keep_below (a value in the lanes where d2 < r, +0.0 elsewhere), add_where
+// and sub_where (a + b, a - b in the lanes of the bits, a elsewhere), blend
+// (b in the lanes of the bits, a elsewhere), pack_entries (stores the
+// indices of the passing lanes side by side, returns how many) and
+// store_interleaved.
 #pragma once
+#include <algorithm>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -46,14 +50,13 @@ std::size_t collect_partners(const double* xs, const double* ys, int32_t begin, 
 }
 
 // The reference loop's impulse F(a, b) for the partners p at the n entries
-// and a spot s at (sx, sy), a vector at a time, lane by lane: with
-// `s_is_first` a = s and b = p (the partner is later in the list), else
-// a = p and b = s. Hands each vector's impulses, interleaved (fx, fy), to
+// and a spot s at (sx, sy), all earlier than s in the list (a = p and
+// b = s), a vector at a time, lane by lane. Hands each vector's impulses, interleaved (fx, fy), to
 // take(k, impulses, lanes) for the entries from k on. The z components are
 // 0, so the length of (ex, ey, ez) is the square root of d2 exactly; a
 // condition that selects a term or 0.0 becomes a mask on the term. The lanes
 // of a last, partial vector repeat the first entry.
-template <bool s_is_first, typename Take>
+template <typename Take>
 inline void for_each_impulse(const double* xs, const double* ys, const int32_t* entries, std::size_t n, double sx,
                              double sy, const PairKernelForces& f, Take&& take) {
     using V = Lanes::V;
@@ -69,13 +72,13 @@ inline void for_each_impulse(const double* xs, const double* ys, const int32_t* 
     for (std::size_t k = 0; k < padded; k += Lanes::kCount) {
         const int32_t* at = k + Lanes::kCount <= n ? entries + k : last_entries;
         const V x = Lanes::gather(xs, at), y = Lanes::gather(ys, at);
-        // dx = ax - bx; its square is the same either way round.
+        // dx = ax - bx
         const V dx = Lanes::sub(x, vsx), dy = Lanes::sub(y, vsy);
         const V d2 = Lanes::add(Lanes::mul(dx, dx), Lanes::mul(dy, dy));
         const V length = Lanes::sqrt(d2);
         // (ex, ey) = b - a
-        const V ex = s_is_first ? dx : Lanes::sub(vsx, x);
-        const V ey = s_is_first ? dy : Lanes::sub(vsy, y);
+        const V ex = Lanes::sub(vsx, x);
+        const V ey = Lanes::sub(vsy, y);
         const V ux = Lanes::div(ex, length);
         const V uy = Lanes::div(ey, length);
         const V inv = Lanes::div(one, d2);
@@ -106,7 +109,7 @@ void exchange_impulses(const double* xs, const double* ys, const int32_t* target
                        uint8_t* touched) {
 #if defined(__SSE2__)
     __m128d vb = _mm_loadu_pd(velocities + 2 * b);
-    for_each_impulse<false>(xs, ys, entries, n, bx, by, f, [&](std::size_t k, const double* impulses, std::size_t lanes) {
+    for_each_impulse(xs, ys, entries, n, bx, by, f, [&](std::size_t k, const double* impulses, std::size_t lanes) {
         for (std::size_t j = 0; j < lanes; ++j) {
             const int32_t a = targets[entries[k + j]];
             const __m128d impulse = _mm_load_pd(impulses + 2 * j);
@@ -118,7 +121,7 @@ void exchange_impulses(const double* xs, const double* ys, const int32_t* target
     _mm_storeu_pd(velocities + 2 * b, vb);
 #else
     double vx = velocities[2 * b], vy = velocities[2 * b + 1];
-    for_each_impulse<false>(xs, ys, entries, n, bx, by, f, [&](std::size_t k, const double* impulses, std::size_t lanes) {
+    for_each_impulse(xs, ys, entries, n, bx, by, f, [&](std::size_t k, const double* impulses, std::size_t lanes) {
         for (std::size_t j = 0; j < lanes; ++j) {
             const int32_t a = targets[entries[k + j]];
             vx = vx - impulses[2 * j];
@@ -133,38 +136,97 @@ void exchange_impulses(const double* xs, const double* ys, const int32_t* target
     if (n != 0) touched[b] = 1;
 }
 
-// The spot s at (sx, sy) takes from each partner p, in order: from an
-// earlier one v - F(p, s), from a later one v + F(s, p).
-template <bool from_later>
-void take_impulses_from(const double* xs, const double* ys, const int32_t* entries, std::size_t n, double sx, double sy,
-                        const PairKernelForces& f, double* v) {
-#if defined(__SSE2__)
-    __m128d vs = _mm_loadu_pd(v);
-    for_each_impulse<from_later>(xs, ys, entries, n, sx, sy, f, [&](std::size_t, const double* impulses,
-                                                                   std::size_t lanes) {
-        for (std::size_t j = 0; j < lanes; ++j) {
-            const __m128d impulse = _mm_load_pd(impulses + 2 * j);
-            vs = from_later ? _mm_add_pd(vs, impulse) : _mm_sub_pd(vs, impulse);
-        }
-    });
-    _mm_storeu_pd(v, vs);
-#else
-    for_each_impulse<from_later>(xs, ys, entries, n, sx, sy, f, [&](std::size_t, const double* impulses,
-                                                                   std::size_t lanes) {
-        for (std::size_t j = 0; j < lanes; ++j) {
-            v[0] = from_later ? v[0] + impulses[2 * j] : v[0] - impulses[2 * j];
-            v[1] = from_later ? v[1] + impulses[2 * j + 1] : v[1] - impulses[2 * j + 1];
-        }
-    });
-#endif
+// The entries e of [begin, end) whose candidate at (xs[e], ys[e]) lies
+// within reach of the box [min_x, max_x] x [min_y, max_y], in their order,
+// to `entries`; returns how many. Rounding is monotonic, so a spot in the
+// box lies no nearer a candidate, rounded, than the box does: no candidate
+// left out interacts with any spot in the box.
+std::size_t collect_near_box(const double* xs, const double* ys, int32_t begin, int32_t end, const double* box,
+                             const PairKernelForces& f, int32_t* entries) {
+    using V = Lanes::V;
+    std::size_t n = 0;
+    int32_t e = begin;
+    const V min_x = Lanes::set1(box[0]), max_x = Lanes::set1(box[1]);
+    const V min_y = Lanes::set1(box[2]), max_y = Lanes::set1(box[3]);
+    const V zero = Lanes::set1(0.0), reach = Lanes::set1(f.reach_r2);
+    for (; e + Lanes::kCount <= end; e += Lanes::kCount) {
+        const V x = Lanes::loadu(xs + e), y = Lanes::loadu(ys + e);
+        const V dx = Lanes::max(Lanes::max(Lanes::sub(min_x, x), Lanes::sub(x, max_x)), zero);
+        const V dy = Lanes::max(Lanes::max(Lanes::sub(min_y, y), Lanes::sub(y, max_y)), zero);
+        const V d2 = Lanes::add(Lanes::mul(dx, dx), Lanes::mul(dy, dy));
+        n += Lanes::pack_entries(Lanes::below(d2, reach), e, entries + n);
+    }
+    for (; e < end; ++e) {
+        const double dx = std::max(std::max(box[0] - xs[e], xs[e] - box[1]), 0.0);
+        const double dy = std::max(std::max(box[2] - ys[e], ys[e] - box[3]), 0.0);
+        entries[n] = e;
+        n += static_cast<unsigned>(dx * dx + dy * dy < f.reach_r2);
+    }
+    return n;
 }
 
-void take_impulses(const double* xs, const double* ys, const int32_t* entries, std::size_t n, double sx, double sy,
-                   const PairKernelForces& f, bool from_later, double* v) {
-    if (from_later)
-        take_impulses_from<true>(xs, ys, entries, n, sx, sy, f, v);
-    else
-        take_impulses_from<false>(xs, ys, entries, n, sx, sy, f, v);
+// A group of spots, one a lane (lanes past `used` at NaN, so that they
+// meet no partner), at (gx[j], gy[j]) with list indices gi[j] and
+// velocities (gvx[j], gvy[j]): each lane takes the impulses of the partners
+// among the candidates of [begin, end) (list indices targets[e]), in the
+// candidates' order, from an earlier partner p v - F(p, s), from a later
+// one v + F(s, p). Only the direction (b - a) depends on which spot comes
+// first: d2, its root and the factor are the same either way round. The
+// direction is taken in each lane's own order, not negated: where the
+// spots share a coordinate, x - y and y - x are both +0. A lane a pair does
+// not reach keeps its velocity as it was (-0.0 stays -0.0).
+// Returns the impulses taken, summed over the lanes; marks in *touched the
+// lanes that took one.
+std::size_t sum_group_impulses(const double* xs, const double* ys, const int32_t* targets, int32_t begin, int32_t end,
+                               const double* gx, const double* gy, const double* gi, std::size_t used,
+                               const PairKernelForces& f, double* gvx, double* gvy, unsigned* touched,
+                               int32_t* entries) {
+    using V = Lanes::V;
+    double box[4] = {gx[0], gx[0], gy[0], gy[0]};
+    for (std::size_t j = 1; j < used; ++j) {
+        box[0] = std::min(box[0], gx[j]);
+        box[1] = std::max(box[1], gx[j]);
+        box[2] = std::min(box[2], gy[j]);
+        box[3] = std::max(box[3], gy[j]);
+    }
+    const std::size_t n = collect_near_box(xs, ys, begin, end, box, f, entries);
+    if (n == 0) return 0;
+    const V sx = Lanes::loadu(gx), sy = Lanes::loadu(gy), si = Lanes::loadu(gi);
+    V vx = Lanes::loadu(gvx), vy = Lanes::loadu(gvy);
+    const V reach = Lanes::set1(f.reach_r2);
+    const V r1 = Lanes::set1(f.pair.attraction_r2), r2 = Lanes::set1(f.pair.repulsion_r2);
+    const V spri = Lanes::set1(f.pair.spri), sott = Lanes::set1(f.pair.sott), one = Lanes::set1(1.0);
+    std::size_t taken = 0;
+    unsigned marks = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const int32_t e = entries[k];
+        const V px = Lanes::set1(xs[e]), py = Lanes::set1(ys[e]);
+        const V sp_x = Lanes::sub(sx, px), sp_y = Lanes::sub(sy, py);
+        const V d2 = Lanes::add(Lanes::mul(sp_x, sp_x), Lanes::mul(sp_y, sp_y));
+        const unsigned bits = Lanes::interacting(d2, reach);
+        if (bits == 0) continue;
+        // The lanes whose spot comes after the partner: a = p, b = s.
+        const unsigned earlier = Lanes::below(Lanes::set1(static_cast<double>(targets[e])), si);
+        const V length = Lanes::sqrt(d2);
+        // (ex, ey) = b - a
+        const V ex = Lanes::blend(earlier, Lanes::sub(px, sx), sp_x);
+        const V ey = Lanes::blend(earlier, Lanes::sub(py, sy), sp_y);
+        const V ux = Lanes::div(ex, length);
+        const V uy = Lanes::div(ey, length);
+        const V inv = Lanes::div(one, d2);
+        const V attraction = Lanes::keep_below(d2, r1, Lanes::mul(inv, spri));
+        const V repulsion = Lanes::keep_below(d2, r2, Lanes::negate(Lanes::mul(inv, sott)));
+        const V factor = Lanes::add(attraction, repulsion);
+        const V fx = Lanes::mul(factor, ux), fy = Lanes::mul(factor, uy);
+        vx = Lanes::sub_where(bits & earlier, Lanes::add_where(bits & ~earlier, vx, fx), fx);
+        vy = Lanes::sub_where(bits & earlier, Lanes::add_where(bits & ~earlier, vy, fy), fy);
+        taken += static_cast<std::size_t>(__builtin_popcount(bits));
+        marks |= bits;
+    }
+    Lanes::storeu(gvx, vx);
+    Lanes::storeu(gvy, vy);
+    *touched |= marks;
+    return taken;
 }
 
 }  // namespace

@@ -12,10 +12,12 @@ struct Lanes {
     static constexpr int32_t kCount = 2;
     static V set1(double v) { return _mm_set1_pd(v); }
     static V loadu(const double* p) { return _mm_loadu_pd(p); }
+    static void storeu(double* p, V v) { _mm_storeu_pd(p, v); }
     static V add(V a, V b) { return _mm_add_pd(a, b); }
     static V sub(V a, V b) { return _mm_sub_pd(a, b); }
     static V mul(V a, V b) { return _mm_mul_pd(a, b); }
     static V div(V a, V b) { return _mm_div_pd(a, b); }
+    static V max(V a, V b) { return _mm_max_pd(a, b); }
     static V sqrt(V a) { return _mm_sqrt_pd(a); }
     static V negate(V a) { return _mm_xor_pd(a, _mm_set1_pd(-0.0)); }
     static V gather(const double* base, const int32_t* at) {
@@ -24,6 +26,17 @@ struct Lanes {
     static unsigned interacting(V d2, V reach) {
         return static_cast<unsigned>(_mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(d2, _mm_setzero_pd()), _mm_cmplt_pd(d2, reach))));
     }
+    static unsigned below(V d2, V reach) { return static_cast<unsigned>(_mm_movemask_pd(_mm_cmplt_pd(d2, reach))); }
+    static V blend(unsigned bits, V a, V b) {
+        const __m128i lane_bits = _mm_set_epi32(0, 2, 0, 1);
+        const __m128i chosen = _mm_and_si128(_mm_set1_epi32(static_cast<int>(bits)), lane_bits);
+        // Both halves of a lane's 64 bits compare equal only where its bit is set.
+        const __m128i equal = _mm_cmpeq_epi32(chosen, lane_bits);
+        const __m128d take = _mm_castsi128_pd(_mm_and_si128(equal, _mm_shuffle_epi32(equal, 0xb1)));
+        return _mm_or_pd(_mm_and_pd(take, b), _mm_andnot_pd(take, a));
+    }
+    static V add_where(unsigned bits, V a, V b) { return blend(bits, a, _mm_add_pd(a, b)); }
+    static V sub_where(unsigned bits, V a, V b) { return blend(bits, a, _mm_sub_pd(a, b)); }
     static V keep_below(V d2, V r, V value) { return _mm_and_pd(_mm_cmplt_pd(d2, r), value); }
     // Each lane is written where the next kept one goes, and kept if it passed.
     static std::size_t pack_entries(unsigned bits, int32_t first_entry, int32_t* entries) {
@@ -50,14 +63,20 @@ struct Lanes {
     static constexpr int32_t kCount = 1;
     static V set1(double v) { return v; }
     static V loadu(const double* p) { return *p; }
+    static void storeu(double* p, V v) { *p = v; }
     static V add(V a, V b) { return a + b; }
     static V sub(V a, V b) { return a - b; }
     static V mul(V a, V b) { return a * b; }
     static V div(V a, V b) { return a / b; }
+    static V max(V a, V b) { return std::max(a, b); }
     static V sqrt(V a) { return std::sqrt(a); }
     static V negate(V a) { return -a; }
     static V gather(const double* base, const int32_t* at) { return base[*at]; }
     static unsigned interacting(V d2, V reach) { return static_cast<unsigned>(d2 > 0) & static_cast<unsigned>(d2 < reach); }
+    static unsigned below(V d2, V reach) { return static_cast<unsigned>(d2 < reach); }
+    static V blend(unsigned bits, V a, V b) { return bits != 0 ? b : a; }
+    static V add_where(unsigned bits, V a, V b) { return bits != 0 ? a + b : a; }
+    static V sub_where(unsigned bits, V a, V b) { return bits != 0 ? a - b : a; }
     static V keep_below(V d2, V r, V value) { return d2 < r ? value : 0.0; }
     static std::size_t pack_entries(unsigned bits, int32_t first_entry, int32_t* entries) {
         *entries = first_entry;
@@ -74,4 +93,4 @@ struct Lanes {
 
 #include "sim/pair_kernels_body.h"
 
-const PairKernels kPairKernelsSse2{collect_partners, exchange_impulses, take_impulses, VectorWidth::sse2};
+const PairKernels kPairKernelsSse2{collect_partners, exchange_impulses, sum_group_impulses, static_cast<std::size_t>(Lanes::kCount), VectorWidth::sse2};

@@ -140,6 +140,24 @@ Shaper lone_pairs_at_rest() {
     };
 }
 
+// Two crowded rows far apart, at rest (velocities -0), every fifth spot on
+// its predecessor's point: every partner of a spot shares its row, so each
+// impulse's y component is a zero. Where every pair repels, that zero is
+// -0 taken with the earlier spot first and +0 the other way round, and a
+// spot's vy stays -0 only while it takes -0 alone: it shows for every spot
+// whether each impulse was taken in the reference's orientation, in lists
+// longer than the candidates taken at a time.
+Shaper crowded_rows_at_rest(double pitch) {
+    return [pitch](Spot& s, int i, Lcg&) {
+        int k = i / 2;
+        if (k % 5 == 4) --k;
+        s.pos_x = 20 + pitch * k;
+        s.pos_y = i % 2 == 0 ? 60 : 220;
+        s.vx = s.vy = -0.0;
+        s.speed = 0.0;
+    };
+}
+
 // Clumps of spots on a few points, several exactly coincident.
 Shaper clumped(int clumps) {
     return [clumps](Spot& s, int i, Lcg& lcg) {
@@ -189,6 +207,8 @@ TEST(NeighbourGrid, SameBitsAsThePlainLoop) {
         {"few spots", {0, 0, 800, 600}, 70, 200, 25, 300, 3000, 30, 1.0, {}},
         {"wide flat area", {0, 0, 16000, 20}, 1500, 30, 15, 300, 3000, 10, 1.0, {}},
         {"zero time step", {0, 0, 800, 600}, 400, 50, 25, 300, 3000, 5, 0.0, {}},
+        {"crowded cells", {0, 0, 400, 300}, 3001, 40, 20, 300, 3000, 3, 1.0, {}},
+        {"crowded rows at rest", {0, 0, 400, 300}, 1201, 10, 40, 300, 3000, 2, 1.0, crowded_rows_at_rest(0.25)},
     };
     for (VectorWidth width : vector_widths())
         for (int threads : thread_counts())
