@@ -142,36 +142,50 @@ void BM_Frame(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
+// The 32-bit pixels of a 1920 x 1080 frame and the canvas that paints them,
+// clearing what the frame before painted, as the X11 program's back image.
+struct FramePixels {
+    std::vector<uint32_t> pixels;
+    PixelCanvas canvas;
+    TileMarks painted, painted_before;
+    explicit FramePixels(const SoftwarePens& pens)
+        : pixels(static_cast<std::size_t>(kArea.right) * kArea.bottom, 0u), canvas(pens) {
+        canvas.set_target(pixels.data(), kArea.right, kArea.bottom, static_cast<std::size_t>(kArea.right));
+        painted.resize(kArea.right, kArea.bottom);
+        painted_before.resize(kArea.right, kArea.bottom);
+    }
+    // A frame begins: what the last one painted is cleared before the next dot.
+    void begin() {
+        std::swap(painted, painted_before);
+        painted.clear();
+        canvas.track(&painted, &painted_before);
+    }
+};
+
 // BM_FrameDrawn/<spots>/<threads>: a frame as the saver makes it at
 // 1920 x 1080 in 32-bit pixels: the step, the clear of what the last frame
 // drew, every spot painted with its pen (on the step's threads where the
 // step shares its work) and the frame-rate overlay's box.
 void BM_FrameDrawn(benchmark::State& state) {
     SettledField f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    FramePixels frame(f.pens);
+    std::vector<uint32_t>& pixels = frame.pixels;
     const int32_t width = kArea.right, height = kArea.bottom;
-    std::vector<uint32_t> pixels(static_cast<std::size_t>(width) * height, 0u);
-    PixelCanvas canvas(f.pens);
-    canvas.set_target(pixels.data(), width, height, static_cast<std::size_t>(width));
-    TileMarks painted, painted_before;
-    painted.resize(width, height);
-    painted_before.resize(width, height);
     const uint32_t overlay = xrgb_pixel(kOverlayColour);
     for (auto _ : state) {
         f.restore_untimed(state);
-        std::swap(painted, painted_before);
-        painted.clear();
-        canvas.track(&painted, &painted_before);
-        f.field.advance_and_draw(canvas, 1.0);
-        canvas.finish_clear();
+        frame.begin();
+        f.field.advance_and_draw(frame.canvas, 1.0);
+        frame.canvas.finish_clear();
         // "FPS: 60" in the overlay's place: about as many pixels as its glyphs.
         for (int32_t row = height - 25; row < height - 12; ++row)
             std::fill(&pixels[static_cast<std::size_t>(row) * width + 5],
                       &pixels[static_cast<std::size_t>(row) * width + 5 + 48], overlay);
-        painted.mark(5, height - 25, 5 + 47, height - 13);
+        frame.painted.mark(5, height - 25, 5 + 47, height - 13);
         benchmark::DoNotOptimize(pixels.data());
     }
     state.counters["spots"] = static_cast<double>(f.field.spot_count());
-    state.counters["tiles"] = static_cast<double>(painted.marked_count());
+    state.counters["tiles"] = static_cast<double>(frame.painted.marked_count());
 }
 
 // BM_DotsPainted/<spots>/<threads>: the drawing alone of BM_FrameDrawn: a
@@ -183,22 +197,14 @@ void BM_DotsPainted(benchmark::State& state) {
     recorder.clear(f.settled.size());
     f.field.advance_and_draw(recorder, 1.0);
     const std::vector<CanvasDot>& dots = recorder.dots();
-    const int32_t width = kArea.right, height = kArea.bottom;
-    std::vector<uint32_t> pixels(static_cast<std::size_t>(width) * height, 0u);
-    PixelCanvas canvas(f.pens);
-    canvas.set_target(pixels.data(), width, height, static_cast<std::size_t>(width));
-    TileMarks painted, painted_before;
-    painted.resize(width, height);
-    painted_before.resize(width, height);
+    FramePixels frame(f.pens);
     StepWorkers workers;
     workers.resize(static_cast<int>(state.range(1)));
     for (auto _ : state) {
-        std::swap(painted, painted_before);
-        painted.clear();
-        canvas.track(&painted, &painted_before);
-        canvas.draw_dots(dots.data(), dots.size(), workers.count() > 1 ? &workers : nullptr);
-        canvas.finish_clear();
-        benchmark::DoNotOptimize(pixels.data());
+        frame.begin();
+        frame.canvas.draw_dots(dots.data(), dots.size(), workers.count() > 1 ? &workers : nullptr);
+        frame.canvas.finish_clear();
+        benchmark::DoNotOptimize(frame.pixels.data());
     }
     state.counters["spots"] = static_cast<double>(dots.size());
 }

@@ -9,12 +9,9 @@ ARGS go to the program (default: --root)."""
 
 import argparse
 import os
-import subprocess
-import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "common"))
-from xvfb import Xvfb  # noqa: E402
+from saver_on_xvfb import running, split_arguments
 
 TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -32,26 +29,14 @@ def main():
     parser.add_argument("--seconds", type=float, default=20.0)
     parser.add_argument("--settle", type=float, default=3.0, help="seconds before the span starts")
     parser.add_argument("--size", default="1920x1080")
-    argv = sys.argv[1:]
-    split = argv.index("--") if "--" in argv else len(argv)
-    options = parser.parse_args(argv[:split])
-    options.args = argv[split + 1:]
-    with Xvfb(options.size + "x24") as server:
-        program = subprocess.Popen([options.program] + (options.args or ["--root"]),
-                                   env=dict(os.environ, DISPLAY=server.display))
-        try:
-            time.sleep(options.settle)
-            if program.poll() is not None:
-                sys.exit("the program ended early: exit code %s" % program.returncode)
-            start = time.monotonic()
-            program_before, server_before = cpu_seconds(program.pid), cpu_seconds(server.process.pid)
-            time.sleep(options.seconds)
-            span = time.monotonic() - start
-            program_used = cpu_seconds(program.pid) - program_before
-            server_used = cpu_seconds(server.process.pid) - server_before
-        finally:
-            program.terminate()
-            program.wait(30)
+    options = split_arguments(parser)
+    with running([options.program] + (options.args or ["--root"]), options.size, options.settle) as (server, program):
+        start = time.monotonic()
+        program_before, server_before = cpu_seconds(program.pid), cpu_seconds(server.process.pid)
+        time.sleep(options.seconds)
+        span = time.monotonic() - start
+        program_used = cpu_seconds(program.pid) - program_before
+        server_used = cpu_seconds(server.process.pid) - server_before
     print("program %.2f %% of a core, X server %.2f %% of a core (%.0f s)" %
           (100 * program_used / span, 100 * server_used / span, span))
 

@@ -49,6 +49,32 @@ std::size_t collect_partners(const double* xs, const double* ys, int32_t begin, 
     return n;
 }
 
+// The step's squared radii and strengths in every lane, and 1.
+struct ForceLanes {
+    Lanes::V r1, r2, spri, sott, one;
+    explicit ForceLanes(const PairKernelForces& f)
+        : r1(Lanes::set1(f.pair.attraction_r2)),
+          r2(Lanes::set1(f.pair.repulsion_r2)),
+          spri(Lanes::set1(f.pair.spri)),
+          sott(Lanes::set1(f.pair.sott)),
+          one(Lanes::set1(1.0)) {}
+};
+
+// The reference loop's impulse (fx, fy) of pairs at squared distance d2,
+// its root `length`, in the direction (ex, ey) = b - a, lane by lane: a
+// condition that selects a term or 0.0 becomes a mask on the term.
+inline void impulse_along(const ForceLanes& c, Lanes::V ex, Lanes::V ey, Lanes::V length, Lanes::V d2,
+                          Lanes::V& fx, Lanes::V& fy) {
+    const Lanes::V ux = Lanes::div(ex, length);
+    const Lanes::V uy = Lanes::div(ey, length);
+    const Lanes::V inv = Lanes::div(c.one, d2);
+    const Lanes::V attraction = Lanes::keep_below(d2, c.r1, Lanes::mul(inv, c.spri));
+    const Lanes::V repulsion = Lanes::keep_below(d2, c.r2, Lanes::negate(Lanes::mul(inv, c.sott)));
+    const Lanes::V factor = Lanes::add(attraction, repulsion);
+    fx = Lanes::mul(factor, ux);
+    fy = Lanes::mul(factor, uy);
+}
+
 // The reference loop's impulse F(a, b) for the partners p at the n entries
 // and a spot s at (sx, sy), all earlier than s in the list (a = p and
 // b = s), a vector at a time, lane by lane. Hands each vector's impulses, interleaved (fx, fy), to
@@ -66,8 +92,7 @@ inline void for_each_impulse(const double* xs, const double* ys, const int32_t* 
     for (std::size_t k = 0; k < static_cast<std::size_t>(Lanes::kCount); ++k)
         last_entries[k] = entries[padded - Lanes::kCount + k < n ? padded - Lanes::kCount + k : 0];
     const V vsx = Lanes::set1(sx), vsy = Lanes::set1(sy);
-    const V r1 = Lanes::set1(f.pair.attraction_r2), r2 = Lanes::set1(f.pair.repulsion_r2);
-    const V spri = Lanes::set1(f.pair.spri), sott = Lanes::set1(f.pair.sott), one = Lanes::set1(1.0);
+    const ForceLanes forces(f);
     alignas(64) double impulses[2 * Lanes::kCount];
     for (std::size_t k = 0; k < padded; k += Lanes::kCount) {
         const int32_t* at = k + Lanes::kCount <= n ? entries + k : last_entries;
@@ -79,13 +104,9 @@ inline void for_each_impulse(const double* xs, const double* ys, const int32_t* 
         // (ex, ey) = b - a
         const V ex = Lanes::sub(vsx, x);
         const V ey = Lanes::sub(vsy, y);
-        const V ux = Lanes::div(ex, length);
-        const V uy = Lanes::div(ey, length);
-        const V inv = Lanes::div(one, d2);
-        const V attraction = Lanes::keep_below(d2, r1, Lanes::mul(inv, spri));
-        const V repulsion = Lanes::keep_below(d2, r2, Lanes::negate(Lanes::mul(inv, sott)));
-        const V factor = Lanes::add(attraction, repulsion);
-        Lanes::store_interleaved(impulses, Lanes::mul(factor, ux), Lanes::mul(factor, uy));
+        V fx, fy;
+        impulse_along(forces, ex, ey, length, d2, fx, fy);
+        Lanes::store_interleaved(impulses, fx, fy);
         const std::size_t lanes = n - k < static_cast<std::size_t>(Lanes::kCount) ? n - k : Lanes::kCount;
         take(k, impulses, lanes);
     }
@@ -194,8 +215,7 @@ std::size_t sum_group_impulses(const double* xs, const double* ys, const int32_t
     const V sx = Lanes::loadu(gx), sy = Lanes::loadu(gy), si = Lanes::loadu(gi);
     V vx = Lanes::loadu(gvx), vy = Lanes::loadu(gvy);
     const V reach = Lanes::set1(f.reach_r2);
-    const V r1 = Lanes::set1(f.pair.attraction_r2), r2 = Lanes::set1(f.pair.repulsion_r2);
-    const V spri = Lanes::set1(f.pair.spri), sott = Lanes::set1(f.pair.sott), one = Lanes::set1(1.0);
+    const ForceLanes forces(f);
     std::size_t taken = 0;
     unsigned marks = 0;
     for (std::size_t k = 0; k < n; ++k) {
@@ -211,13 +231,8 @@ std::size_t sum_group_impulses(const double* xs, const double* ys, const int32_t
         // (ex, ey) = b - a
         const V ex = Lanes::blend(earlier, Lanes::sub(px, sx), sp_x);
         const V ey = Lanes::blend(earlier, Lanes::sub(py, sy), sp_y);
-        const V ux = Lanes::div(ex, length);
-        const V uy = Lanes::div(ey, length);
-        const V inv = Lanes::div(one, d2);
-        const V attraction = Lanes::keep_below(d2, r1, Lanes::mul(inv, spri));
-        const V repulsion = Lanes::keep_below(d2, r2, Lanes::negate(Lanes::mul(inv, sott)));
-        const V factor = Lanes::add(attraction, repulsion);
-        const V fx = Lanes::mul(factor, ux), fy = Lanes::mul(factor, uy);
+        V fx, fy;
+        impulse_along(forces, ex, ey, length, d2, fx, fy);
         vx = Lanes::sub_where(bits & earlier, Lanes::add_where(bits & ~earlier, vx, fx), fx);
         vy = Lanes::sub_where(bits & earlier, Lanes::add_where(bits & ~earlier, vy, fy), fy);
         taken += static_cast<std::size_t>(__builtin_popcount(bits));

@@ -88,6 +88,30 @@ void for_each_run(int32_t x, int32_t y, int32_t pen_width, double scale, int32_t
     }
 }
 
+// Fills the runs of a dot's disc with one pixel value, keeping the box of
+// what it filled for the tiles to mark.
+struct RunFill {
+    uint32_t* pixels;
+    std::size_t stride;
+    uint32_t value;
+    std::size_t top = SIZE_MAX, bottom = 0, left = SIZE_MAX, right = 0;
+
+    void operator()(std::size_t row, std::size_t first, std::size_t last) {
+        uint32_t* p = pixels + row * stride + first;
+        std::fill(p, p + (last - first + 1), value);
+        top = std::min(top, row);
+        bottom = row;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    // Marks the tiles of what was filled, if anything was.
+    void mark(TileMarks* painted) const {
+        if (painted != nullptr && top != SIZE_MAX)
+            painted->mark(static_cast<int64_t>(left), static_cast<int64_t>(top), static_cast<int64_t>(right),
+                          static_cast<int64_t>(bottom));
+    }
+};
+
 // Paints a dot in a pen (null: nothing) within the rows [clip_top,
 // clip_bottom]; with `painted`, marks the tiles it painted.
 void paint_dot(const CanvasDot& dot, const SoftwarePens::Pen* pen, uint32_t* pixels, int32_t width, int32_t height,
@@ -95,22 +119,12 @@ void paint_dot(const CanvasDot& dot, const SoftwarePens::Pen* pen, uint32_t* pix
                double clip_bottom = INFINITY) {
     // A context's own pen is black and one pixel wide: on black it shows nothing.
     if (pen == nullptr) return;
-    const uint32_t value = xrgb_pixel(pen->colour);
-    std::size_t top = SIZE_MAX, bottom = 0, left = SIZE_MAX, right = 0;
+    RunFill fill{pixels, stride, xrgb_pixel(pen->colour)};
     for_each_run(
         dot.x, dot.y, pen->width, 1.0, width, height,
-        [&](std::size_t row, std::size_t first, std::size_t last) {
-            uint32_t* p = pixels + row * stride + first;
-            std::fill(p, p + (last - first + 1), value);
-            top = std::min(top, row);
-            bottom = row;
-            left = std::min(left, first);
-            right = std::max(right, last);
-        },
-        clip_top, clip_bottom);
-    if (painted != nullptr && top != SIZE_MAX)
-        painted->mark(static_cast<int64_t>(left), static_cast<int64_t>(top), static_cast<int64_t>(right),
-                      static_cast<int64_t>(bottom));
+        [&](std::size_t row, std::size_t first, std::size_t last) { fill(row, first, last); }, clip_top,
+        clip_bottom);
+    fill.mark(painted);
 }
 
 }  // namespace
@@ -186,20 +200,10 @@ void paint_dot_shaped(const CanvasDot& dot, const SoftwarePens::Pen* pen, DiscSh
                   static_cast<double>(clip_bottom));
         return;
     }
-    const uint32_t value = xrgb_pixel(pen->colour);
-    std::size_t top = SIZE_MAX, bottom = 0, left = SIZE_MAX, right = 0;
+    RunFill fill{pixels, stride, xrgb_pixel(pen->colour)};
     shape.for_each_run(dot.x, dot.y, width, height, clip_top, clip_bottom,
-                       [&](std::size_t row, std::size_t first, std::size_t last) {
-                           uint32_t* p = pixels + row * stride + first;
-                           std::fill(p, p + (last - first + 1), value);
-                           top = std::min(top, row);
-                           bottom = row;
-                           left = std::min(left, first);
-                           right = std::max(right, last);
-                       });
-    if (painted != nullptr && top != SIZE_MAX)
-        painted->mark(static_cast<int64_t>(left), static_cast<int64_t>(top), static_cast<int64_t>(right),
-                      static_cast<int64_t>(bottom));
+                       [&](std::size_t row, std::size_t first, std::size_t last) { fill(row, first, last); });
+    fill.mark(painted);
 }
 
 }  // namespace
