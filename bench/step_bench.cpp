@@ -202,7 +202,7 @@ void BM_DotsPainted(benchmark::State& state) {
     workers.resize(static_cast<int>(state.range(1)));
     for (auto _ : state) {
         frame.begin();
-        frame.canvas.draw_dots(dots.data(), dots.size(), workers.count() > 1 ? &workers : nullptr);
+        frame.canvas.draw_dots(DotList{dots.data(), dots.size(), workers.count() > 1 ? &workers : nullptr});
         frame.canvas.finish_clear();
         benchmark::DoNotOptimize(frame.pixels.data());
     }

@@ -50,14 +50,21 @@ void SpotField::advance_and_draw(DotCanvas& canvas, double dt) {
             continue;
         }
         if (frame_dots_.size() == frame_dots_.capacity()) {
-            canvas.draw_dots(frame_dots_.data(), frame_dots_.size(), workers);
+            canvas.draw_dots(DotList{frame_dots_.data(), frame_dots_.size(), workers, abandon_step});
             frame_dots_.clear();
         }
         frame_dots_.push_back(dot);
     }
-    canvas.draw_dots(frame_dots_.data(), frame_dots_.size(), workers);
+    canvas.draw_dots(DotList{frame_dots_.data(), frame_dots_.size(), workers, abandon_step});
 }
 
-void DotCanvas::draw_dots(const CanvasDot* dots, std::size_t count, StepWorkers*) {
-    for (std::size_t i = 0; i < count; ++i) draw_dot(*this, dots[i]);
+bool dots_abandoned(const DotList& list, std::size_t drawn) {
+    return (drawn & 255) == 255 && list.abandon != nullptr && list.abandon->load(std::memory_order_relaxed);
+}
+
+void DotCanvas::draw_dots(const DotList& list) {
+    for (std::size_t i = 0; i < list.count; ++i) {
+        if (dots_abandoned(list, i)) return;
+        draw_dot(*this, list.dots[i]);
+    }
 }

@@ -310,29 +310,28 @@ void PixelCanvas::dot(const CanvasDot& dot) {
 // the same pixels or tiles.
 struct PixelCanvas::Bands {
     PixelCanvas* canvas;
-    const CanvasDot* dots;
-    std::size_t count;
+    DotList list;
     PenHandle pen_before;
     int32_t band_rows;
     int32_t bands;
     std::atomic<int32_t> next{0};
 };
 
-void PixelCanvas::draw_dots(const CanvasDot* dots, std::size_t count, StepWorkers* workers) {
-    const int worker_count = workers != nullptr ? workers->count() : 1;
+void PixelCanvas::draw_dots(const DotList& list) {
+    const int worker_count = list.workers != nullptr ? list.workers->count() : 1;
     const int32_t tile_rows = (height_ + TileMarks::kTileHeight - 1) / TileMarks::kTileHeight;
-    if (pixels_ == nullptr || worker_count < 2 || count < kBandedMinimumDots || tile_rows < 2) {
-        DotCanvas::draw_dots(dots, count, nullptr);
+    if (pixels_ == nullptr || worker_count < 2 || list.count < kBandedMinimumDots || tile_rows < 2) {
+        DotCanvas::draw_dots(DotList{list.dots, list.count, nullptr, list.abandon});
         return;
     }
-    const PenHandle pen_before = follow_dots(dots, count);
+    const PenHandle pen_before = follow_dots(list.dots, list.count);
     // Two bands a worker: crowded rows even out among them, and every band
     // reads the whole list (four a worker measured slower at 100,000 spots).
     const int32_t wanted_bands = std::min(tile_rows, worker_count * 2);
     const int32_t tiles_a_band = (tile_rows + wanted_bands - 1) / wanted_bands;
-    Bands bands{this, dots, count, pen_before, tiles_a_band * TileMarks::kTileHeight,
+    Bands bands{this, list, pen_before, tiles_a_band * TileMarks::kTileHeight,
                 (tile_rows + tiles_a_band - 1) / tiles_a_band};
-    workers->run(
+    list.workers->run(
         [](void* context, int) {
             Bands& b = *static_cast<Bands*>(context);
             for (int32_t band; (band = b.next.fetch_add(1, std::memory_order_relaxed)) < b.bands;) {
@@ -341,7 +340,7 @@ void PixelCanvas::draw_dots(const CanvasDot* dots, std::size_t count, StepWorker
                 if (b.canvas->clear_first_ != nullptr)
                     b.canvas->clear_rows(top / TileMarks::kTileHeight, (bottom + 1 + TileMarks::kTileHeight - 1) /
                                                                            TileMarks::kTileHeight);
-                b.canvas->paint_band(b.dots, b.count, b.pen_before, top, bottom);
+                b.canvas->paint_band(b.list, b.pen_before, top, bottom);
             }
         },
         &bands);
@@ -351,11 +350,12 @@ void PixelCanvas::draw_dots(const CanvasDot* dots, std::size_t count, StepWorker
 // Paints, in order, the part in rows [top, bottom] of every dot that reaches
 // into them, each in the pen selected when it is drawn (pen: the one
 // selected before the first).
-void PixelCanvas::paint_band(const CanvasDot* dots, std::size_t count, PenHandle pen, int32_t top, int32_t bottom) {
+void PixelCanvas::paint_band(const DotList& list, PenHandle pen, int32_t top, int32_t bottom) {
     const SoftwarePens::Pen* current = pens_.find(pen);
     DiscShape shape;
-    for (std::size_t i = 0; i < count; ++i) {
-        const CanvasDot& dot = dots[i];
+    for (std::size_t i = 0; i < list.count; ++i) {
+        if (dots_abandoned(list, i)) return;
+        const CanvasDot& dot = list.dots[i];
         if (dot.pen != 0 && dot.pen != pen) {
             pen = dot.pen;
             current = pens_.find(pen);

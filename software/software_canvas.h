@@ -167,7 +167,7 @@ public:
     // otherwise or shown.
     void finish_clear();
 
-    void draw_dots(const CanvasDot* dots, std::size_t count, StepWorkers* workers) override;
+    void draw_dots(const DotList& list) override;
 
     // Fewer dots than this are painted on the caller's thread.
     static constexpr std::size_t kBandedMinimumDots = 1000;
@@ -175,7 +175,7 @@ public:
 private:
     void dot(const CanvasDot& dot) override;
     struct Bands;
-    void paint_band(const CanvasDot* dots, std::size_t count, PenHandle pen, int32_t top, int32_t bottom);
+    void paint_band(const DotList& list, PenHandle pen, int32_t top, int32_t bottom);
     void clear_rows(int32_t first_tile_row, int32_t last_tile_row);
 
     const SoftwarePens& pens_;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -108,7 +109,7 @@ Picture paint(const Pens& p, const std::vector<CanvasDot>& dots, int32_t width, 
     canvas.track(&picture.painted, nullptr);
     StepWorkers workers;
     workers.resize(threads);
-    canvas.draw_dots(dots.data(), dots.size(), threads > 1 ? &workers : nullptr);
+    canvas.draw_dots(DotList{dots.data(), dots.size(), threads > 1 ? &workers : nullptr});
     canvas.select_pen(0);
     canvas.move_to(width / 2, height / 2);
     canvas.line_to(width / 2 + 1, height / 2);
@@ -213,16 +214,57 @@ TEST(BandedPainting, ClearingWhatTheFrameBeforePaintedLeavesTheFrameOnBlack) {
             std::swap(kept.painted, before);
             kept.painted.clear();
             canvas.track(&kept.painted, &before);
-            canvas.draw_dots(dots.data(), dots.size(), threads > 1 ? &workers : nullptr);
+            canvas.draw_dots(DotList{dots.data(), dots.size(), threads > 1 ? &workers : nullptr});
             canvas.finish_clear();
             Picture alone(width, height);
             PixelCanvas fresh(p.pens);
             fresh.set_target(alone.pixels.data(), width, height, alone.stride);
             fresh.select_pen(p.handles[0]);
-            fresh.draw_dots(dots.data(), dots.size(), nullptr);
+            fresh.draw_dots(DotList{dots.data(), dots.size()});
             ASSERT_EQ(kept.pixels, alone.pixels);
             // Black is left between the dots, where the frame before may have painted.
             EXPECT_NE(std::count(alone.pixels.begin(), alone.pixels.end(), 0u), 0);
+        }
+    }
+}
+
+// A stop asked for during a huge frame cuts the drawing short, one by one
+// and in bands: no more than the first 255 dots are painted.
+TEST(BandedPainting, AnAbandonedListStopsWithinItsFirst256Dots) {
+    const Pens p;
+    const int32_t width = 300, height = 200;
+    const std::vector<CanvasDot> dots = crowded_dots(p, width, height, 3000, 5, false);
+    std::vector<CanvasDot> first(dots.begin(), dots.begin() + 255);
+    const Picture expected = paint(p, first, width, height, 1);
+    const std::atomic<bool> abandon{true};
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        Picture picture(width, height);
+        PixelCanvas canvas(p.pens);
+        canvas.set_target(picture.pixels.data(), width, height, picture.stride);
+        StepWorkers workers;
+        workers.resize(threads);
+        canvas.draw_dots(DotList{dots.data(), dots.size(), threads > 1 ? &workers : nullptr, &abandon});
+        // As `paint` leaves it: one dot more in the pen left selected.
+        canvas.select_pen(0);
+        canvas.move_to(width / 2, height / 2);
+        canvas.line_to(width / 2 + 1, height / 2);
+        if (threads == 1) {
+            EXPECT_EQ(picture.pixels, expected.pixels);
+        } else {
+            // Bands stop at the same dot; the pen left selected is the whole list's.
+            std::vector<CanvasDot> with_last = first;
+            PenHandle pen = 0;
+            for (const CanvasDot& d : dots) pen = d.pen != 0 ? d.pen : pen;
+            with_last.push_back(CanvasDot{width / 2, height / 2, pen});
+            std::vector<uint32_t> reference(picture.pixels.size(), kPastTheWidth);
+            for (int32_t y = 0; y < height; ++y)
+                for (int32_t x = 0; x < width; ++x) reference[static_cast<std::size_t>(y) * picture.stride + x] = 0;
+            std::vector<CanvasDot> resolved = with_last;
+            PenHandle current = 0;
+            for (CanvasDot& d : resolved) d.pen = current = d.pen != 0 ? d.pen : current;
+            paint_dots(resolved, p.pens, reference.data(), width, height, picture.stride);
+            EXPECT_EQ(picture.pixels, reference);
         }
     }
 }
