@@ -147,8 +147,7 @@ public:
         if (pen_width > kWidestKept) return false;
         width_ = pen_width;
         count_ = 0;
-        const double diameter = std::max(static_cast<double>(std::max<int32_t>(pen_width, 1)), 1.0);
-        const double radius = diameter * 0.5;
+        const double radius = static_cast<double>(std::max<int32_t>(pen_width, 1)) * 0.5;
         const double offset = (pen_width > 1 && pen_width % 2 == 0) ? 0.0 : 0.5;
         for (double row = std::floor(offset - radius); row <= std::ceil(offset + radius); ++row) {
             const double dy = row + 0.5 - offset;

@@ -98,8 +98,6 @@ public:
     // Marks every tile that other marks.
     void take_in(const TileMarks& other);
 
-    int32_t width() const { return width_; }
-    int32_t height() const { return height_; }
     int32_t columns() const { return columns_; }
     int32_t rows() const { return rows_; }
     bool marked(int32_t column, int32_t row) const {

@@ -136,14 +136,6 @@ X11BackImage::~X11BackImage() {
     --live_;
 }
 
-void X11BackImage::fill(const ScreenRect& rect, uint32_t pixel) {
-    const int left = std::clamp(rect.left, 0, image_->width);
-    const int right = std::clamp(rect.right, 0, image_->width);
-    const int top = std::clamp(rect.top, 0, image_->height);
-    const int bottom = std::clamp(rect.bottom, 0, image_->height);
-    for (int y = top; y < bottom; ++y) std::fill(row(y) + left, row(y) + right, pixel);
-}
-
 void X11BackImage::put(Window window, GC gc, int32_t width, int32_t height) {
     put_part(window, gc, ScreenRect{0, 0, width, height});
     wait_for_puts();
@@ -244,13 +236,16 @@ public:
         parts_.clear();
         bool too_many = false;
         sent_.for_each_run([&](const ScreenRect& part) {
+            // Only what the window shows of the image (its rounding to 4 is never shown).
             const int32_t right = std::min(part.right, width_), bottom = std::min(part.bottom, height_);
-            if (part.left < right && part.top < bottom && parts_.size() < parts_.capacity())
-                parts_.push_back(XRectangle{static_cast<short>(part.left), static_cast<short>(part.top),
-                                            static_cast<unsigned short>(right - part.left),
-                                            static_cast<unsigned short>(bottom - part.top)});
-            else if (part.left < right && part.top < bottom)
+            if (part.left >= right || part.top >= bottom) return;
+            if (parts_.size() == parts_.capacity()) {
                 too_many = true;
+                return;
+            }
+            parts_.push_back(XRectangle{static_cast<short>(part.left), static_cast<short>(part.top),
+                                        static_cast<unsigned short>(right - part.left),
+                                        static_cast<unsigned short>(bottom - part.top)});
         });
         // Past a number of parts, the whole costs the server less than the parts.
         if (too_many || parts_.size() > (image_->shared() ? kMostSharedParts : kMostParts)) return show_again();

@@ -47,8 +47,6 @@ public:
     uint32_t* row(int y) const {
         return reinterpret_cast<uint32_t*>(image_->data + static_cast<std::size_t>(y) * image_->bytes_per_line);
     }
-    // Sets the pixels of rect (clipped to the image) to pixel.
-    void fill(const ScreenRect& rect, uint32_t pixel);
     // Puts (0, 0, width, height), clipped to the image, at the window's
     // corner, then waits for the server, so that the frame is on the screen
     // before the next one is drawn into the same memory.
