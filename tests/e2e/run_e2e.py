@@ -55,6 +55,10 @@ WINDOW_DEADLINE = 60.0   # the saver's first picture appears
 EXIT_DEADLINE = 30.0     # the saver ends after what should end it
 SLOW_EXIT_DEADLINE = 60.0  # the same for a run whose frames take many seconds
 GRACE = 1.5              # input in a run's first second is not counted
+# What Wine writes to a program's standard error when the program crashes.
+# A program's standard error goes to a file, never a pipe: Wine's own
+# processes, started by the first program of a prefix, keep it open.
+WINE_CRASH_MARK = "wine: Unhandled"
 REG_SZ, REG_DWORD = 1, 4
 
 
@@ -344,6 +348,15 @@ def copy_prefix(template, target, template_home, home):
                     shutil.copy2(source, dest)
 
 
+def crash_report(text):
+    """Wine's line about an unhandled exception in what a program printed
+    to its standard error, or None."""
+    for line in text.splitlines():
+        if WINE_CRASH_MARK in line:
+            return line
+    return None
+
+
 class Session:
     """One test's Wine prefix and display. Leaves nothing behind: Wine's
     processes are ended, the display is closed and the folder removed."""
@@ -390,6 +403,8 @@ class Session:
                 process.wait(10)
             except subprocess.TimeoutExpired:
                 pass
+            if process.stderr_path is not None:
+                sys.stderr.write(self.printed_errors(process))
         if hasattr(self, "xvfb"):
             self.xvfb.close()
         shutil.rmtree(self.folder, ignore_errors=True)
@@ -402,10 +417,20 @@ class Session:
         if not display:
             env = dict(env)
             env.pop("DISPLAY", None)
-        process = subprocess.Popen(["wine", program] + list(arguments), env=env,
-                                   stdin=subprocess.DEVNULL, preexec_fn=xvfb.die_with_parent)
+        # Its standard error goes to a file, where a crash can be read
+        # (the exit code does not always tell one); the log shows it after.
+        errors = tempfile.NamedTemporaryFile(dir=self.folder, prefix="stderr-", delete=False)
+        with errors:
+            process = subprocess.Popen(["wine", program] + list(arguments), env=env,
+                                       stdin=subprocess.DEVNULL, stderr=errors, preexec_fn=xvfb.die_with_parent)
+        process.stderr_path = errors.name
         self.processes.append(process)
         return process
+
+    @staticmethod
+    def printed_errors(process):
+        with open(process.stderr_path, errors="replace") as errors:
+            return errors.read()
 
     def start_saver(self, *arguments, display=True):
         """Starts the saver; without display, Wine has no desktop to show
@@ -425,15 +450,20 @@ class Session:
     def capture(self, program, *arguments, timeout=180):
         """Runs a Wine program to its end; returns its exit code and what it
         printed."""
-        process = subprocess.Popen(["wine", program] + list(arguments), env=self.env,
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                   preexec_fn=xvfb.die_with_parent)
+        errors = tempfile.NamedTemporaryFile(dir=self.folder, prefix="stderr-", delete=False)
+        with errors:
+            process = subprocess.Popen(["wine", program] + list(arguments), env=self.env,
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=errors,
+                                       preexec_fn=xvfb.die_with_parent)
+        process.stderr_path = errors.name
         self.processes.append(process)
         try:
             out, _ = process.communicate(timeout=timeout)
         except subprocess.TimeoutExpired:
             process.kill()
             raise Failure("%s %s did not end within %d s" % (program, " ".join(arguments), timeout))
+        crash = crash_report(self.printed_errors(process))
+        check(crash is None, "%s %s crashed: %s" % (program, " ".join(arguments), crash))
         return process.returncode, out.decode(errors="replace")
 
     def area_defaults(self, width, height):
@@ -463,6 +493,8 @@ class Session:
         except subprocess.TimeoutExpired:
             raise Failure("%s: pellidrift.scr still runs after %d s" % (what, deadline))
         log("%s: pellidrift.scr ended with exit code %d" % (what, code))
+        crash = crash_report(self.printed_errors(process))
+        check(crash is None, "%s: pellidrift.scr crashed: %s" % (what, crash))
         check(code == 0, "%s: exit code %d, not 0" % (what, code))
 
     def check_still_running(self, process, what):
@@ -826,13 +858,18 @@ def case_make_template(args):
                          "/d", "gdi", "/f"]):
             code = subprocess.run(["wine"] + command, env=env, timeout=120, stdout=subprocess.DEVNULL).returncode
             check(code == 0, "wine %s failed" % " ".join(command))
-        # A program that crashes ends with a failure at once.
+        # A program that crashes ends at once, and Wine says so. Its exit
+        # code does not tell: on a loaded machine Wine ends some crashed
+        # programs with code 0.
         try:
-            crashed = subprocess.run(["wine", args.driver, "crash"], env=env, timeout=120, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            with tempfile.TemporaryFile(dir=args.template) as errors:
+                crashed = subprocess.run(["wine", args.driver, "crash"], env=env, timeout=120,
+                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=errors)
+                errors.seek(0)
+                report = crash_report(errors.read().decode(errors="replace"))
         except subprocess.TimeoutExpired:
             raise Failure("a crashing program did not end: Wine's crash dialog waits")
-        check(crashed.returncode != 0, "a crashing program ended with code 0")
+        check(report is not None, "Wine did not report a crashing program's crash (exit code %d)" % crashed.returncode)
         finished = True
     finally:
         if not finished:
