@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 // The split step: each spot sums its own impulses along its cell's list, so
 // that a pair is computed by both its spots and no spot is written by two
@@ -49,6 +50,12 @@ constexpr HilbertOrder make_hilbert_order() {
     return order;
 }
 constexpr HilbertOrder kHilbert = make_hilbert_order();
+
+// Asks for the cache line `ahead` bytes past `at`, to be written; the
+// address is only a hint, so it may lie past the end of the array.
+inline void prefetch_for_writing(const void* at, std::uintptr_t ahead) {
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(at) + ahead), 1);
+}
 
 }  // namespace
 
@@ -226,22 +233,57 @@ void NeighbourGrid::list_cell_range(int worker, std::size_t count) {
     if (first == last) return;
     int32_t* cursor = one_thread_.around_cursor.data();
     std::copy(list_.around_start.begin() + first, list_.around_start.begin() + last, cursor + first);
+    const int32_t* cell_of = list_.cell_of.data();
+    const int32_t* cell_count = list_.cell_count.data();
+    const double* xs = list_.x.data();
+    const double* ys = list_.y.data();
+    int32_t* around_index = list_.around_index.data();
+    double* around_x = list_.around_x.data();
+    double* around_y = list_.around_y.data();
     // A spot's square of cells meets the range only where its own cell lies
-    // within a row and a cell of it.
-    const int32_t near_first = first - columns_ - 1, near_last = last + columns_ + 1;
-    for (std::size_t i = 0; i < count; ++i) {
-        const int32_t home = list_.cell_of[i];
-        if (home < 0 || home < near_first || home >= near_last) continue;
-        for_each_cell_around(home, [&](int32_t c) {
-            if (c < first || c >= last || list_.cell_count[c] == 0) return;
-            const int32_t entry = cursor[c]++;
-            list_.around_index[entry] = static_cast<int32_t>(i);
-            list_.around_x[entry] = list_.x[i];
-            list_.around_y[entry] = list_.y[i];
-        });
+    // within a row and a cell of it; of the range's rows, only those.
+    const int32_t near_first = first - columns_ - 1;
+    const uint32_t near_span = static_cast<uint32_t>(last + columns_ + 1 - near_first);
+    const int32_t first_row = static_cast<int32_t>((first + 0.5) * inv_columns_);
+    const int32_t last_row = static_cast<int32_t>((last - 1 + 0.5) * inv_columns_);
+    // The list a block at a time: first the block's spots near the range,
+    // picked without a branch (which spots they are is close to random in
+    // list order), then their entries.
+    constexpr std::size_t kBlock = 512;
+    int32_t near[kBlock];
+    for (std::size_t block = 0; block < count; block += kBlock) {
+        const std::size_t block_end = std::min(count, block + kBlock);
+        std::size_t picked = 0;
+        for (std::size_t i = block; i < block_end; ++i) {
+            const int32_t home = cell_of[i];
+            near[picked] = static_cast<int32_t>(i);
+            picked += static_cast<std::size_t>((home >= 0) & (static_cast<uint32_t>(home - near_first) < near_span));
+        }
+        for (std::size_t k = 0; k < picked; ++k) {
+            const int32_t i = near[k];
+            const int32_t home = cell_of[i];
+            const int32_t cy = static_cast<int32_t>((home + 0.5) * inv_columns_), cx = home - cy * columns_;
+            const int32_t y_first = std::max(first_row, cy - 1), y_last = std::min(last_row, cy + 1);
+            const int32_t x_first = std::max(0, cx - 1), x_last = std::min(columns_ - 1, cx + 1);
+            for (int32_t y = y_first; y <= y_last; ++y)
+                for (int32_t x = x_first; x <= x_last; ++x) {
+                    const int32_t c = y * columns_ + x;
+                    if (c < first || c >= last || cell_count[c] == 0) continue;
+                    const int32_t entry = cursor[c]++;
+                    // The lists are written at many places at once, too
+                    // many for the processor to foresee: the lines a few
+                    // entries on are asked for ahead.
+                    prefetch_for_writing(around_x + entry, 128);
+                    prefetch_for_writing(around_y + entry, 128);
+                    prefetch_for_writing(around_index + entry, 128);
+                    around_index[entry] = i;
+                    around_x[entry] = xs[i];
+                    around_y[entry] = ys[i];
+                }
+        }
     }
     for (int32_t c = first; c < last; ++c) {
-        if (list_.cell_count[c] == 0) continue;
+        if (cell_count[c] == 0) continue;
         order_members(c);
     }
 }
