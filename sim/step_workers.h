@@ -3,14 +3,20 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 // Threads that share the work of a step: made when a field is prepared,
-// asleep between steps. run() hands one task to the calling thread (worker
-// 0) and to every pool thread (workers 1 to count - 1) and returns once all
-// have finished it. Nothing is allocated while a step runs.
+// asleep between steps. run() splits one task into count() shares, share w
+// being task(context, w), and returns once every share has run, each once.
+// Each thread takes its own share first (share 0 is the caller's), so that
+// the same share of the work stays on the same core from task to task; a
+// share whose thread has not come for it is taken by a thread that has
+// finished its own, so a thread the system has not run (a processor taken
+// by the host, another program's time slice) holds up no task it has not
+// begun. Nothing is allocated while a step runs.
 //
 // A thread that has finished a task watches for the next one for a while
 // before it sleeps, and so does the caller waiting for the others: the
@@ -23,7 +29,7 @@
 // finishes.
 class StepWorkers {
 public:
-    using Task = void (*)(void* context, int worker);
+    using Task = void (*)(void* context, int share);
 
     StepWorkers() = default;
     ~StepWorkers();
@@ -33,30 +39,40 @@ public:
     // Makes the pool hold count - 1 threads beside the caller (at least 0);
     // keeps fewer where threads cannot be made.
     void resize(int count);
-    // The number of workers a task runs on, the caller included.
+    // The number of shares a task is split into: the threads, the caller's
+    // included.
     int count() const { return static_cast<int>(threads_.size()) + 1; }
-    // Runs task(context, w) for every worker w, the caller's share as 0;
-    // then every thread watches for the next task for `watch`.
+    // Runs task(context, w) once for every share w, the caller taking share
+    // 0 first; then every thread watches for the next task for `watch`.
     void run(Task task, void* context, std::chrono::microseconds watch = kWatchTime);
 
     static constexpr std::chrono::microseconds kWatchTime{200};
     static constexpr std::chrono::microseconds kWatchWithinStep{1000};
 
 private:
+    // The number of the last run whose share this is that a thread took;
+    // one to a cache line, since the threads take them at once.
+    struct alignas(64) ShareTaken {
+        std::atomic<uint64_t> run{0};
+    };
+
     void stop_threads();
-    void serve(int worker, uint64_t first_seen);
-    void finish_task();
+    void serve(int thread, uint64_t first_seen);
+    void take_shares(uint64_t run, int own, Task task, void* context);
+    void finish_share();
 
     std::vector<std::thread> threads_;
+    std::unique_ptr<ShareTaken[]> taken_;  // by share
     std::mutex m_;
     std::condition_variable wake_, done_;
     // The current run's task: written before generation_ moves on, read by
-    // the threads after they see it move.
-    Task task_ = nullptr;
-    void* context_ = nullptr;
-    std::chrono::microseconds watch_ = kWatchTime;
-    std::atomic<uint64_t> generation_{0};  // one more for every run
-    std::atomic<int> running_{0};          // pool threads still at the current run's task
+    // the threads after they see it move. A thread that reads them late
+    // runs no share with them: every share of the run it saw is then taken.
+    std::atomic<Task> task_{nullptr};
+    std::atomic<void*> context_{nullptr};
+    std::atomic<int64_t> watch_us_{kWatchTime.count()};
+    std::atomic<uint64_t> generation_{0};  // the number of the current run
+    std::atomic<int> unfinished_{0};       // shares of the current run not yet done
     std::atomic<bool> quit_{false};
     int sleepers_ = 0;  // pool threads asleep on wake_, under m_
 };

@@ -1,8 +1,10 @@
-// The step's thread pool: every worker runs every task once, the caller sees
-// all their writes when run() returns, whether the threads were watching
-// for the task or asleep.
+// The step's thread pool: every share of every task runs once, the caller
+// sees all their writes when run() returns, whether the threads were
+// watching for the task or asleep, and a share that another thread takes
+// runs no sooner and no later than its own run.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -69,6 +71,53 @@ TEST(StepWorkers, ResizingKeepsEveryWorkerRunning) {
         workers.run(&count_run, &tally);
         for (int w = 0; w < count; ++w) EXPECT_EQ(tally.runs[static_cast<std::size_t>(w)], 2) << count;
     }
+}
+
+// Shares of uneven length, longest first in one run and last in the next,
+// so that threads finish at other times and take one another's shares.
+struct UnevenShares {
+    static constexpr int kShares = 4;
+    std::atomic<int> in_flight[kShares] = {};
+    std::atomic<int> runs[kShares] = {};
+    std::atomic<int> rounds_seen[kShares] = {};
+    std::atomic<int> overlaps{0};
+    int round = 0;
+};
+
+void run_uneven_share(void* context, int share) {
+    UnevenShares& u = *static_cast<UnevenShares*>(context);
+    if (u.in_flight[share].fetch_add(1) != 0) ++u.overlaps;
+    const int length = u.round % 2 == 0 ? share : UnevenShares::kShares - 1 - share;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds{30 * length};
+    while (std::chrono::steady_clock::now() < until) {
+    }
+    u.rounds_seen[share].store(u.round);
+    u.runs[share].fetch_add(1);
+    u.in_flight[share].fetch_sub(1);
+}
+
+TEST(StepWorkers, EachShareRunsOnceWithinItsRunWhicheverThreadTakesIt) {
+    StepWorkers workers;
+    workers.resize(UnevenShares::kShares);
+    ASSERT_EQ(workers.count(), UnevenShares::kShares);
+    UnevenShares shares;
+    constexpr int kRounds = 400;
+    for (int round = 0; round < kRounds; ++round) {
+        shares.round = round;
+        // Now and then the threads fall asleep between runs.
+        const auto watch = round % 50 == 49 ? std::chrono::microseconds{1} : StepWorkers::kWatchWithinStep;
+        workers.run(&run_uneven_share, &shares, watch);
+        for (int s = 0; s < UnevenShares::kShares; ++s) {
+            ASSERT_EQ(shares.runs[s].load(), round + 1) << "share " << s << ", run " << round;
+            ASSERT_EQ(shares.rounds_seen[s].load(), round) << "share " << s;
+            ASSERT_EQ(shares.in_flight[s].load(), 0) << "share " << s << " still runs after its run";
+        }
+        if (round % 50 == 49) std::this_thread::sleep_for(std::chrono::milliseconds{2});
+    }
+    EXPECT_EQ(shares.overlaps.load(), 0) << "a share ran on two threads at once";
+    // No thread that came late runs a share of a finished run.
+    std::this_thread::sleep_for(std::chrono::milliseconds{20});
+    for (int s = 0; s < UnevenShares::kShares; ++s) EXPECT_EQ(shares.runs[s].load(), kRounds) << "share " << s;
 }
 
 }  // namespace
