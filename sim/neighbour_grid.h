@@ -217,8 +217,16 @@ private:
     Layout plan_cells(const Bounds& bounds, const PairForces& forces);
     void assign_cells(std::size_t first, std::size_t last);
     void count_cells(std::size_t first, std::size_t last, int32_t* counts, int32_t* ranks) const;
+    // The row of a cell, without a division: (cell + 0.5) / columns lies at
+    // least 0.5 / columns from a whole number, far beyond the rounding of
+    // the product for any grid of fewer than 2^51 cells.
+    int32_t row_of(int32_t cell) const { return static_cast<int32_t>((cell + 0.5) * inv_columns_); }
     template <typename Visit>
-    void for_each_cell_around(int32_t cell, Visit&& visit) const;
+    void for_each_cell_around(int32_t cell, Visit&& visit) const {
+        for_each_cell_around(cell, 0, rows_ - 1, visit);
+    }
+    template <typename Visit>
+    void for_each_cell_around(int32_t cell, int32_t first_row, int32_t last_row, Visit&& visit) const;
     void size_neighbourhoods(bool empty_cells_listed);
     static std::size_t list_share_start(std::size_t count, int worker, int workers);
 
@@ -277,13 +285,12 @@ private:
     double inv_cell_ = 0, inv_columns_ = 0;
 };
 
-// The cells of the 3 x 3 square around a cell, within the grid.
+// The cells of the 3 x 3 square around a cell, within the grid and the rows
+// [first_row, last_row] of it, row by row.
 template <typename Visit>
-void NeighbourGrid::for_each_cell_around(int32_t cell, Visit&& visit) const {
-    // The row without a division: (cell + 0.5) / columns lies at least
-    // 0.5 / columns from a whole number, far beyond the rounding of the
-    // product for any grid of fewer than 2^51 cells.
-    const int32_t cy = static_cast<int32_t>((cell + 0.5) * inv_columns_), cx = cell - cy * columns_;
-    for (int32_t y = std::max(0, cy - 1); y <= std::min(rows_ - 1, cy + 1); ++y)
-        for (int32_t x = std::max(0, cx - 1); x <= std::min(columns_ - 1, cx + 1); ++x) visit(y * columns_ + x);
+void NeighbourGrid::for_each_cell_around(int32_t cell, int32_t first_row, int32_t last_row, Visit&& visit) const {
+    const int32_t cy = row_of(cell), cx = cell - cy * columns_;
+    const int32_t x_first = std::max(0, cx - 1), x_last = std::min(columns_ - 1, cx + 1);
+    for (int32_t y = std::max(first_row, cy - 1); y <= std::min(last_row, cy + 1); ++y)
+        for (int32_t x = x_first; x <= x_last; ++x) visit(y * columns_ + x);
 }

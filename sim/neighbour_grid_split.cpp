@@ -244,8 +244,7 @@ void NeighbourGrid::list_cell_range(int worker, std::size_t count) {
     // within a row and a cell of it; of the range's rows, only those.
     const int32_t near_first = first - columns_ - 1;
     const uint32_t near_span = static_cast<uint32_t>(last + columns_ + 1 - near_first);
-    const int32_t first_row = static_cast<int32_t>((first + 0.5) * inv_columns_);
-    const int32_t last_row = static_cast<int32_t>((last - 1 + 0.5) * inv_columns_);
+    const int32_t first_row = row_of(first), last_row = row_of(last - 1);
     // The list a block at a time: first the block's spots near the range,
     // picked without a branch (which spots they are is close to random in
     // list order), then their entries.
@@ -261,25 +260,19 @@ void NeighbourGrid::list_cell_range(int worker, std::size_t count) {
         }
         for (std::size_t k = 0; k < picked; ++k) {
             const int32_t i = near[k];
-            const int32_t home = cell_of[i];
-            const int32_t cy = static_cast<int32_t>((home + 0.5) * inv_columns_), cx = home - cy * columns_;
-            const int32_t y_first = std::max(first_row, cy - 1), y_last = std::min(last_row, cy + 1);
-            const int32_t x_first = std::max(0, cx - 1), x_last = std::min(columns_ - 1, cx + 1);
-            for (int32_t y = y_first; y <= y_last; ++y)
-                for (int32_t x = x_first; x <= x_last; ++x) {
-                    const int32_t c = y * columns_ + x;
-                    if (c < first || c >= last || cell_count[c] == 0) continue;
-                    const int32_t entry = cursor[c]++;
-                    // The lists are written at many places at once, too
-                    // many for the processor to foresee: the lines a few
-                    // entries on are asked for ahead.
-                    prefetch_for_writing(around_x + entry, 128);
-                    prefetch_for_writing(around_y + entry, 128);
-                    prefetch_for_writing(around_index + entry, 128);
-                    around_index[entry] = i;
-                    around_x[entry] = xs[i];
-                    around_y[entry] = ys[i];
-                }
+            for_each_cell_around(cell_of[i], first_row, last_row, [&](int32_t c) {
+                if (c < first || c >= last || cell_count[c] == 0) return;
+                const int32_t entry = cursor[c]++;
+                // The lists are written at many places at once, too many for
+                // the processor to foresee: the lines a few entries on are
+                // asked for ahead.
+                prefetch_for_writing(around_x + entry, 128);
+                prefetch_for_writing(around_y + entry, 128);
+                prefetch_for_writing(around_index + entry, 128);
+                around_index[entry] = i;
+                around_x[entry] = xs[i];
+                around_y[entry] = ys[i];
+            });
         }
     }
     for (int32_t c = first; c < last; ++c) {
@@ -294,7 +287,7 @@ void NeighbourGrid::order_members(int32_t cell) {
     constexpr int kSquares = kOrderSide * kOrderSide;
     int32_t before[kSquares + 1] = {};
     const int32_t first = split_.member_start[cell], last = split_.member_start[cell + 1];
-    const int32_t cy = static_cast<int32_t>((cell + 0.5) * inv_columns_), cx = cell - cy * columns_;
+    const int32_t cy = row_of(cell), cx = cell - cy * columns_;
     // The curve's rank of a member's square; outside the cell (rounding,
     // or the last row and column, which reach to the far edge) the
     // nearest square.
