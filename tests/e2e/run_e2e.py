@@ -403,8 +403,7 @@ class Session:
                 process.wait(10)
             except subprocess.TimeoutExpired:
                 pass
-            if process.stderr_path is not None:
-                sys.stderr.write(self.printed_errors(process))
+            sys.stderr.write(self.printed_errors(process))
         if hasattr(self, "xvfb"):
             self.xvfb.close()
         shutil.rmtree(self.folder, ignore_errors=True)
@@ -412,7 +411,7 @@ class Session:
 
     # Wine programs
 
-    def start(self, program, *arguments, display=True):
+    def start(self, program, *arguments, display=True, stdout=None):
         env = self.env
         if not display:
             env = dict(env)
@@ -421,8 +420,8 @@ class Session:
         # (the exit code does not always tell one); the log shows it after.
         errors = tempfile.NamedTemporaryFile(dir=self.folder, prefix="stderr-", delete=False)
         with errors:
-            process = subprocess.Popen(["wine", program] + list(arguments), env=env,
-                                       stdin=subprocess.DEVNULL, stderr=errors, preexec_fn=xvfb.die_with_parent)
+            process = subprocess.Popen(["wine", program] + list(arguments), env=env, stdin=subprocess.DEVNULL,
+                                       stdout=stdout, stderr=errors, preexec_fn=xvfb.die_with_parent)
         process.stderr_path = errors.name
         self.processes.append(process)
         return process
@@ -431,6 +430,10 @@ class Session:
     def printed_errors(process):
         with open(process.stderr_path, errors="replace") as errors:
             return errors.read()
+
+    def check_not_crashed(self, process, what):
+        crash = crash_report(self.printed_errors(process))
+        check(crash is None, "%s crashed: %s" % (what, crash))
 
     def start_saver(self, *arguments, display=True):
         """Starts the saver; without display, Wine has no desktop to show
@@ -450,20 +453,13 @@ class Session:
     def capture(self, program, *arguments, timeout=180):
         """Runs a Wine program to its end; returns its exit code and what it
         printed."""
-        errors = tempfile.NamedTemporaryFile(dir=self.folder, prefix="stderr-", delete=False)
-        with errors:
-            process = subprocess.Popen(["wine", program] + list(arguments), env=self.env,
-                                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=errors,
-                                       preexec_fn=xvfb.die_with_parent)
-        process.stderr_path = errors.name
-        self.processes.append(process)
+        process = self.start(program, *arguments, stdout=subprocess.PIPE)
         try:
             out, _ = process.communicate(timeout=timeout)
         except subprocess.TimeoutExpired:
             process.kill()
             raise Failure("%s %s did not end within %d s" % (program, " ".join(arguments), timeout))
-        crash = crash_report(self.printed_errors(process))
-        check(crash is None, "%s %s crashed: %s" % (program, " ".join(arguments), crash))
+        self.check_not_crashed(process, "%s %s" % (program, " ".join(arguments)))
         return process.returncode, out.decode(errors="replace")
 
     def area_defaults(self, width, height):
@@ -493,8 +489,7 @@ class Session:
         except subprocess.TimeoutExpired:
             raise Failure("%s: pellidrift.scr still runs after %d s" % (what, deadline))
         log("%s: pellidrift.scr ended with exit code %d" % (what, code))
-        crash = crash_report(self.printed_errors(process))
-        check(crash is None, "%s: pellidrift.scr crashed: %s" % (what, crash))
+        self.check_not_crashed(process, "%s: pellidrift.scr" % what)
         check(code == 0, "%s: exit code %d, not 0" % (what, code))
 
     def check_still_running(self, process, what):
