@@ -176,7 +176,7 @@ void BM_FrameDrawn(benchmark::State& state) {
         f.restore_untimed(state);
         frame.begin();
         f.field.advance_and_draw(frame.canvas, 1.0);
-        frame.canvas.finish_clear();
+        frame.canvas.prepare_pixels();
         // "FPS: 60" in the overlay's place: about as many pixels as its glyphs.
         for (int32_t row = height - 25; row < height - 12; ++row)
             std::fill(&pixels[static_cast<std::size_t>(row) * width + 5],
@@ -203,7 +203,7 @@ void BM_DotsPainted(benchmark::State& state) {
     for (auto _ : state) {
         frame.begin();
         frame.canvas.draw_dots(DotList{dots.data(), dots.size(), workers.count() > 1 ? &workers : nullptr});
-        frame.canvas.finish_clear();
+        frame.canvas.prepare_pixels();
         benchmark::DoNotOptimize(frame.pixels.data());
     }
     state.counters["spots"] = static_cast<double>(dots.size());

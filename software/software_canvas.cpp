@@ -275,9 +275,10 @@ PixelCanvas::PixelCanvas(const SoftwarePens& pens) : pens_(pens), shape_(std::ma
 
 PixelCanvas::~PixelCanvas() = default;
 
-void PixelCanvas::track(TileMarks* painted, const TileMarks* clear_first) {
+void PixelCanvas::track(TileMarks* painted, const TileMarks* clear_first, SurfaceGate* gate) {
     painted_ = painted;
     clear_first_ = clear_first;
+    gate_ = gate;
 }
 
 void PixelCanvas::clear_rows(int32_t first_tile_row, int32_t last_tile_row) {
@@ -292,7 +293,8 @@ void PixelCanvas::clear_rows(int32_t first_tile_row, int32_t last_tile_row) {
         first_tile_row, last_tile_row);
 }
 
-void PixelCanvas::finish_clear() {
+void PixelCanvas::prepare_pixels() {
+    pass_gate();
     if (clear_first_ == nullptr) return;
     if (pixels_ != nullptr) clear_rows(0, INT32_MAX);
     clear_first_ = nullptr;
@@ -300,7 +302,7 @@ void PixelCanvas::finish_clear() {
 
 void PixelCanvas::dot(const CanvasDot& dot) {
     if (pixels_ == nullptr) return;
-    finish_clear();
+    prepare_pixels();
     paint_dot_shaped(dot, pens_.find(dot.pen), *shape_, pixels_, width_, height_, stride_, painted_);
 }
 
@@ -324,6 +326,7 @@ void PixelCanvas::draw_dots(const DotList& list) {
         return;
     }
     const PenHandle pen_before = follow_dots(list.dots, list.count);
+    pass_gate();
     // Two bands a worker: crowded rows even out among them, and every band
     // reads the whole list (four a worker measured slower at 100,000 spots).
     const int32_t wanted_bands = std::min(tile_rows, worker_count * 2);

@@ -77,6 +77,17 @@ constexpr uint32_t xrgb_pixel(Colour colour) {
 
 class DiscShape;
 
+// What the owner of a surface may need before its pixels are written again:
+// a display that may still be reading the last frame from the same memory
+// is waited for here.
+class SurfaceGate {
+public:
+    virtual void wait_until_writable() = 0;
+
+protected:
+    ~SurfaceGate() = default;
+};
+
 // Which parts of a frame hold what a drawing put there: the frame in tiles
 // of kTileWidth x kTileHeight pixels (the last ones cut at its edges), each
 // marked or not.
@@ -149,7 +160,8 @@ void TileMarks::for_each_run(Visit&& visit, int32_t first_row, int32_t last_row)
 //
 // It may also mark the tiles it paints, and clear to black the tiles a
 // frame before painted, before it paints the first dot: in the bands where
-// the dots are painted in bands.
+// the dots are painted in bands. Before it clears or paints the first
+// pixel of a frame, it waits at the surface's gate.
 class PixelCanvas final : public DotTracer {
 public:
     explicit PixelCanvas(const SoftwarePens& pens);
@@ -158,12 +170,14 @@ public:
     PixelCanvas& operator=(const PixelCanvas&) = delete;
     // The pixels the next dots go to; null draws nothing.
     void set_target(uint32_t* pixels, int32_t width, int32_t height, std::size_t stride);
-    // The tiles the next dots mark (null: none) and those to clear to black
-    // before any is painted (null: none), each as large as the target.
-    void track(TileMarks* painted, const TileMarks* clear_first);
-    // Clears now what is still to be cleared: before the pixels are drawn
-    // otherwise or shown.
-    void finish_clear();
+    // A frame begins: the tiles its dots mark (null: none), those to clear
+    // to black before any is painted (null: none), each as large as the
+    // target, and the gate to wait at before the first pixel is written
+    // (null: none).
+    void track(TileMarks* painted, const TileMarks* clear_first, SurfaceGate* gate = nullptr);
+    // Waits at the gate and clears what is still to be cleared: before the
+    // pixels are drawn otherwise or shown.
+    void prepare_pixels();
 
     void draw_dots(const DotList& list) override;
 
@@ -175,6 +189,12 @@ private:
     struct Bands;
     void paint_band(const DotList& list, PenHandle pen, int32_t top, int32_t bottom);
     void clear_rows(int32_t first_tile_row, int32_t last_tile_row);
+    void pass_gate() {
+        if (gate_ == nullptr) return;
+        SurfaceGate* gate = gate_;
+        gate_ = nullptr;
+        gate->wait_until_writable();
+    }
 
     const SoftwarePens& pens_;
     uint32_t* pixels_ = nullptr;
@@ -183,6 +203,7 @@ private:
     std::size_t stride_ = 0;
     TileMarks* painted_ = nullptr;
     const TileMarks* clear_first_ = nullptr;
+    SurfaceGate* gate_ = nullptr;
     std::unique_ptr<DiscShape> shape_;  // of the pen width drawn last, one dot at a time
 };
 

@@ -23,6 +23,16 @@ uint64_t back_image_pixels(int32_t width, int32_t height) {
     return uint64_t{rounded_up_to_4(width)} * rounded_up_to_4(height);
 }
 
+struct CompletionOf {
+    int type;
+    ShmSeg segment;
+};
+
+Bool is_completion_of(Display*, XEvent* event, XPointer wanted) {
+    const CompletionOf& of = *reinterpret_cast<const CompletionOf*>(wanted);
+    return event->type == of.type && reinterpret_cast<const XShmCompletionEvent*>(event)->shmseg == of.segment;
+}
+
 }  // namespace
 
 ScreenRect bounded_drawing_area(int32_t width, int32_t height) {
@@ -104,6 +114,7 @@ bool X11BackImage::make_shared(Visual* visual, int depth, uint32_t width, uint32
     }
     image_ = image;
     shared_ = true;
+    completion_type_ = XShmGetEventBase(display_) + ShmCompletion;
     return true;
 }
 
@@ -129,16 +140,13 @@ X11BackImage::~X11BackImage() {
     if (shared_) {
         XShmDetach(display_, &segment_);
         XSync(display_, False);
+        // No completion of this image is left for a later one's to be taken for.
+        take_completions(INT32_MAX);
         shmdt(segment_.shmaddr);
         image_->data = nullptr;
     }
     XDestroyImage(image_);  // frees a plain image's pixels
     --live_;
-}
-
-void X11BackImage::put(Window window, GC gc, int32_t width, int32_t height) {
-    put_part(window, gc, ScreenRect{0, 0, width, height});
-    wait_for_puts();
 }
 
 void X11BackImage::put_part(Window window, GC gc, const ScreenRect& rect) {
@@ -148,9 +156,10 @@ void X11BackImage::put_part(Window window, GC gc, const ScreenRect& rect) {
     const int bottom = std::clamp(rect.bottom, 0, image_->height);
     if (left >= right || top >= bottom) return;
     const unsigned width = static_cast<unsigned>(right - left), height = static_cast<unsigned>(bottom - top);
-    if (shared_)
-        XShmPutImage(display_, window, gc, image_, left, top, left, top, width, height, False);
-    else
+    if (shared_) {
+        XShmPutImage(display_, window, gc, image_, left, top, left, top, width, height, True);
+        ++puts_in_flight_;
+    } else
         XPutImage(display_, window, gc, image_, left, top, left, top, width, height);
 }
 
@@ -171,18 +180,42 @@ void X11BackImage::put_parts(Window window, GC gc, const std::vector<XRectangle>
     XSetClipRectangles(display_, gc, 0, 0, const_cast<XRectangle*>(parts.data()), static_cast<int>(parts.size()),
                        YXBanded);
     XShmPutImage(display_, window, gc, image_, left, top, left, top, static_cast<unsigned>(right - left),
-                 static_cast<unsigned>(bottom - top), False);
+                 static_cast<unsigned>(bottom - top), True);
+    ++puts_in_flight_;
     XSetClipMask(display_, gc, None);
 }
 
-void X11BackImage::wait_for_puts() { XSync(display_, False); }
+void X11BackImage::flush() { XFlush(display_); }
+
+int X11BackImage::take_completions(int most) {
+    CompletionOf of{completion_type_, segment_.shmseg};
+    XEvent event;
+    int taken = 0;
+    while (taken < most && XCheckIfEvent(display_, &event, is_completion_of, reinterpret_cast<XPointer>(&of)))
+        ++taken;
+    return taken;
+}
+
+void X11BackImage::wait_until_writable() {
+    if (puts_in_flight_ == 0) return;
+    // After a frame's pause the completion is usually waiting on the connection.
+    puts_in_flight_ -= take_completions(puts_in_flight_);
+    if (puts_in_flight_ == 0) return;
+    // The server handles a connection's requests in order: once it has
+    // answered a round trip, it has copied (or refused) every put before it.
+    XSync(display_, False);
+    take_completions(puts_in_flight_);
+    puts_in_flight_ = 0;
+}
 
 // ---------------------------------------------------------------------------
 // A run's presenter.
 
 // Each frame clears what the frame before painted and sends the server the
 // parts of the window where either painted: elsewhere both are black. The
-// first frame clears and sends everything, and so does a repaint.
+// first frame clears and sends everything, and so does a repaint. A frame
+// is sent without a round trip: the next one waits for the server's copy
+// only before it writes its first pixel, after its step.
 class X11Presenter final : public Presenter {
 public:
     X11Presenter(X11Presenters& owner, Window window, const ScreenRect& area, std::unique_ptr<X11BackImage> image)
@@ -222,14 +255,16 @@ public:
         if (!image_) return FrameStart::cannot_draw;
         std::swap(painted_, painted_before_);
         painted_.clear();
-        canvas_.track(&painted_, &painted_before_);
+        // The server may still be copying the last frame: the canvas waits
+        // for it before it writes a pixel, so the step runs meanwhile.
+        canvas_.track(&painted_, &painted_before_, image_.get());
         frame = FrameCanvas{&canvas_, width_, height_};
         return FrameStart::drawing;
     }
     void draw_text(int32_t x, int32_t y, const char* text, Colour colour) override;
     FrameShown show() override {
         if (!image_) return FrameShown::cannot_show;
-        canvas_.finish_clear();
+        canvas_.prepare_pixels();
         if (!screen_shown_) return show_again();
         sent_ = painted_before_;
         sent_.take_in(painted_);
@@ -250,13 +285,14 @@ public:
         // Past a number of parts, the whole costs the server less than the parts.
         if (too_many || parts_.size() > (image_->shared() ? kMostSharedParts : kMostParts)) return show_again();
         image_->put_parts(window_, gc_, parts_);
-        image_->wait_for_puts();
+        image_->flush();
         return FrameShown::shown;
     }
     FrameShown show_again() override {
         if (!image_) return FrameShown::cannot_show;
-        canvas_.finish_clear();
-        image_->put(window_, gc_, width_, height_);
+        canvas_.prepare_pixels();
+        image_->put_part(window_, gc_, ScreenRect{0, 0, width_, height_});
+        image_->flush();
         screen_shown_ = true;
         return FrameShown::shown;
     }
@@ -305,7 +341,7 @@ void X11Presenter::draw_text(int32_t x, int32_t y, const char* text, Colour colo
     XFreeGC(display_, gc);
     XFreePixmap(display_, mask);
     if (drawn == nullptr) return;
-    canvas_.finish_clear();
+    canvas_.prepare_pixels();
     painted_.mark(x, y, static_cast<int64_t>(x) + width - 1, static_cast<int64_t>(y) + height - 1);
     const XImage* image = image_->image();
     const uint32_t pixel = xrgb_pixel(colour);

@@ -30,7 +30,12 @@ ScreenRect bounded_drawing_area(int32_t width, int32_t height);
 // (0x00RRGGBB) in an MIT-SHM segment shared with the server, put on the
 // window with XShmPutImage, or in the program's own memory, sent with
 // XPutImage.
-class X11BackImage {
+//
+// The server copies a shared image's pixels when it comes to the put, after
+// the call has returned: it reports each copy with a completion event, and
+// the pixels are not written again before that (wait_until_writable). A
+// plain image's pixels are in the request once the call returns.
+class X11BackImage final : public SurfaceGate {
 public:
     // Null when no such image can be had: a side of 0 or past the bounds, a
     // visual other than 24- or 32-bit TrueColor with 8-bit red, green and
@@ -47,20 +52,22 @@ public:
     uint32_t* row(int y) const {
         return reinterpret_cast<uint32_t*>(image_->data + static_cast<std::size_t>(y) * image_->bytes_per_line);
     }
-    // Puts (0, 0, width, height), clipped to the image, at the window's
-    // corner, then waits for the server, so that the frame is on the screen
-    // before the next one is drawn into the same memory.
-    void put(Window window, GC gc, int32_t width, int32_t height);
     // Puts rect of the image, clipped to it, at the same place in the
-    // window, without waiting.
+    // window.
     void put_part(Window window, GC gc, const ScreenRect& rect);
     // Puts the parts (side by side in rows of equal height, the rows top
     // to bottom, none past the image) at the same places in the window:
     // in one request clipped to them where the image is shared, one a part
-    // otherwise. Does not wait.
+    // otherwise.
     void put_parts(Window window, GC gc, const std::vector<XRectangle>& parts);
-    // Waits for the server to have taken every put.
-    void wait_for_puts();
+    // Sends the puts to the server, without waiting for it.
+    void flush();
+    // Returns once the server has copied every put of a shared image: at
+    // once where their completions have come, else after a round trip (a
+    // put the server refused reports no completion).
+    void wait_until_writable() override;
+    // Puts of a shared image whose completion has not been seen yet.
+    int puts_in_flight() const { return puts_in_flight_; }
 
     // Images alive in the process.
     static int live() { return live_.load(); }
@@ -69,11 +76,16 @@ private:
     explicit X11BackImage(Display* display) : display_(display) {}
     bool make_shared(Visual* visual, int depth, uint32_t width, uint32_t height);
     bool make_plain(Visual* visual, int depth, uint32_t width, uint32_t height);
+    // Takes from the connection's queue the completions of this image's puts
+    // that have come, without blocking; at most `most`.
+    int take_completions(int most);
 
     Display* display_;
     XImage* image_ = nullptr;
     XShmSegmentInfo segment_{};
     bool shared_ = false;
+    int completion_type_ = 0;
+    int puts_in_flight_ = 0;
     static std::atomic<int> live_;
 };
 

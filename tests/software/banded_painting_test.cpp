@@ -215,7 +215,7 @@ TEST(BandedPainting, ClearingWhatTheFrameBeforePaintedLeavesTheFrameOnBlack) {
             kept.painted.clear();
             canvas.track(&kept.painted, &before);
             canvas.draw_dots(DotList{dots.data(), dots.size(), threads > 1 ? &workers : nullptr});
-            canvas.finish_clear();
+            canvas.prepare_pixels();
             Picture alone(width, height);
             PixelCanvas fresh(p.pens);
             fresh.set_target(alone.pixels.data(), width, height, alone.stride);
@@ -224,6 +224,74 @@ TEST(BandedPainting, ClearingWhatTheFrameBeforePaintedLeavesTheFrameOnBlack) {
             ASSERT_EQ(kept.pixels, alone.pixels);
             // Black is left between the dots, where the frame before may have painted.
             EXPECT_NE(std::count(alone.pixels.begin(), alone.pixels.end(), 0u), 0);
+        }
+    }
+}
+
+// The surface's gate is passed once a frame, before its first pixel is
+// cleared or painted, however the frame is drawn; a frame that draws
+// nothing passes it when its pixels are made ready to show.
+TEST(BandedPainting, TheGateIsPassedOnceBeforeTheFirstPixelIsWritten) {
+    const Pens p;
+    const int32_t width = 400, height = 250;
+    struct WatchedGate final : SurfaceGate {
+        const std::vector<uint32_t>* pixels = nullptr;
+        std::vector<uint32_t> at_start;
+        int passes = 0;
+        bool untouched_when_passed = false;
+        void wait_until_writable() override {
+            ++passes;
+            untouched_when_passed = *pixels == at_start;
+        }
+    };
+    enum class Drawing { one_by_one, in_bands, nothing };
+    const struct {
+        Drawing drawing;
+        std::size_t dots;
+        const char* what;
+    } cases[] = {{Drawing::one_by_one, 1, "a single dot"},
+                 {Drawing::one_by_one, 300, "dots one by one"},
+                 {Drawing::in_bands, 3000, "a list in bands"},
+                 {Drawing::in_bands, 400, "a short list, one by one"},
+                 {Drawing::nothing, 0, "no dot: only the clear"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Picture picture(width, height);
+        TileMarks before;
+        before.resize(width, height);
+        PixelCanvas canvas(p.pens);
+        canvas.set_target(picture.pixels.data(), width, height, picture.stride);
+        StepWorkers workers;
+        workers.resize(4);
+        WatchedGate gate;
+        gate.pixels = &picture.pixels;
+        std::vector<CanvasDot> dots = crowded_dots(p, width, height, std::max<std::size_t>(c.dots, 1), 7, false);
+        dots[0] = CanvasDot{width / 2, height / 2, p.handles[0]};  // one dot on the frame at least
+        for (int frame = 0; frame < 2; ++frame) {
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            std::swap(picture.painted, before);
+            picture.painted.clear();
+            gate.at_start = picture.pixels;
+            gate.passes = 0;
+            canvas.track(&picture.painted, &before, &gate);
+            // The second frame clears what the first painted, and paints its dots elsewhere.
+            for (CanvasDot& d : dots) d.x += 5 * frame;
+            if (frame == 0 || c.drawing != Drawing::nothing) {
+                canvas.select_pen(p.handles[0]);
+                if (c.drawing == Drawing::one_by_one) {
+                    for (std::size_t i = 0; i < c.dots; ++i) {
+                        canvas.move_to(dots[i].x, dots[i].y);
+                        canvas.line_to(dots[i].x + 1, dots[i].y);
+                    }
+                } else {
+                    canvas.draw_dots(DotList{dots.data(), c.dots == 0 ? 1 : c.dots, &workers});
+                }
+            }
+            canvas.prepare_pixels();
+            canvas.prepare_pixels();
+            EXPECT_EQ(gate.passes, 1);
+            EXPECT_TRUE(gate.untouched_when_passed);
+            EXPECT_NE(picture.pixels, gate.at_start);
         }
     }
 }

@@ -107,9 +107,12 @@ TEST_P(X11EngineTest, TheWindowShowsExactlyTheBackSurface) {
                std::count_if(shown.begin(), shown.end(), [](uint32_t p) { return p != 0; }) > 300;
     }));
     {
-        // Between frames, under the engine's lock, the last copy is on the screen.
+        // Between frames, under the engine's lock, the last frame is on its
+        // way to the screen: once the server has answered a round trip on
+        // the drawing connection, it is there.
         std::lock_guard<std::mutex> held(Probe::lock(engine));
         ASSERT_TRUE(Probe::running(engine));
+        XSync(drawing_, False);
         const X11BackImage* back_image = platform_->presenters.current_image();
         ASSERT_NE(back_image, nullptr);
         EXPECT_EQ(back_image->shared(), GetParam());
@@ -153,6 +156,7 @@ TEST_P(X11EngineTest, TheOverlayIsDrawnIntoTheBackSurface) {
                 if (pixel != 0x80FF80 || x < 5 || y < kHeight - 25) return false;
                 ++lit;
             }
+        XSync(drawing_, False);
         return lit > 20 && window_pixels(events_, window_, kWidth, kHeight) == drawn;
     }));
     engine.stop();
@@ -180,6 +184,7 @@ TEST_P(X11EngineTest, EveryFrameShowsWholeThoughOnlyItsChangesAreSent) {
         const X11BackImage* back_image = platform_->presenters.current_image();
         ASSERT_NE(back_image, nullptr);
         const std::vector<uint32_t> drawn = image_pixels(back_image->image(), kWidth, kHeight);
+        XSync(drawing_, False);
         ASSERT_EQ(window_pixels(events_, window_, kWidth, kHeight), drawn);
         changed += drawn != previous;
         previous = drawn;
@@ -191,12 +196,47 @@ TEST_P(X11EngineTest, EveryFrameShowsWholeThoughOnlyItsChangesAreSent) {
             XFreeGC(events_, gc);
             XSync(events_, False);
             EXPECT_TRUE(engine.on_paint());
+            XSync(drawing_, False);
             ASSERT_EQ(window_pixels(events_, window_, kWidth, kHeight), drawn);
         }
     }
     // The spots moved: most frames differ from the one before.
     EXPECT_GT(changed, 30);
     engine.end_frames();
+    EXPECT_EQ(x_errors_seen(), errors_before_);
+}
+
+// A frame is sent without a round trip; the next frame's first pixel waits
+// for the server to have copied it, taking the completion the server sent,
+// so none pile up on the drawing connection.
+TEST_P(X11EngineTest, AFrameIsSentWithoutWaitingAndTheNextWaitsForItsCopy) {
+    SoftwarePens& pens = platform_->pens;
+    const PenHandle pen = pens.create_pen(9, make_colour(200, 100, 50));
+    std::unique_ptr<Presenter> presenter =
+        platform_->presenters.open(static_cast<WindowHandle>(window_), ScreenRect{0, 0, kWidth, kHeight});
+    ASSERT_NE(presenter, nullptr);
+    const X11BackImage* back_image = platform_->presenters.current_image();
+    ASSERT_NE(back_image, nullptr);
+    const int in_flight_after_show = GetParam() ? 1 : 0;
+    for (int frame = 0; frame < 30; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        FrameCanvas begun;
+        ASSERT_EQ(presenter->begin_frame(begun), FrameStart::drawing);
+        // Nothing is written yet: the last frame's copy may still be under way.
+        EXPECT_EQ(back_image->puts_in_flight(), frame == 0 ? 0 : in_flight_after_show);
+        begun.canvas->select_pen(pen);
+        begun.canvas->move_to(10 + 7 * frame, 20 + 3 * frame);
+        begun.canvas->line_to(11 + 7 * frame, 20 + 3 * frame);
+        EXPECT_EQ(back_image->puts_in_flight(), 0);
+        ASSERT_EQ(presenter->show(), FrameShown::shown);
+        EXPECT_EQ(back_image->puts_in_flight(), in_flight_after_show);
+    }
+    XSync(drawing_, False);
+    EXPECT_EQ(window_pixels(events_, window_, kWidth, kHeight), image_pixels(back_image->image(), kWidth, kHeight));
+    // The last frame's completion at most is waiting; the presenter's end takes it.
+    EXPECT_LE(XEventsQueued(drawing_, QueuedAlready), in_flight_after_show);
+    presenter.reset();
+    EXPECT_EQ(XEventsQueued(drawing_, QueuedAlready), 0);
     EXPECT_EQ(x_errors_seen(), errors_before_);
 }
 
@@ -236,6 +276,7 @@ TEST_P(X11EngineTest, DotsShowAsTheCommandLineToolRasterisesThem) {
         }
     }
     ASSERT_EQ(presenter->show(), FrameShown::shown);
+    XSync(drawing_, False);
 
     const std::array<PenHandle, kRampSize> ramp{small, even, odd, gone};
     const FramePalette palette = make_frame_palette(pens, ramp);
