@@ -1,9 +1,9 @@
 #pragma once
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -90,7 +90,8 @@ protected:
 
 // Which parts of a frame hold what a drawing put there: the frame in tiles
 // of kTileWidth x kTileHeight pixels (the last ones cut at its edges), each
-// marked or not.
+// marked or not: one bit a tile, each row of tiles in words of its own, so
+// that threads marking different rows never share a word.
 class TileMarks {
 public:
     // Small enough that what a few spots mark is not much more than they
@@ -112,7 +113,7 @@ public:
     int32_t columns() const { return columns_; }
     int32_t rows() const { return rows_; }
     bool marked(int32_t column, int32_t row) const {
-        return whole_ || marks_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) + column] != 0;
+        return whole_ || ((row_words(row)[column / kWordBits] >> (column % kWordBits)) & 1) != 0;
     }
     std::size_t marked_count() const;
     // Calls visit(ScreenRect) for every run of marked tiles side by side in
@@ -122,9 +123,20 @@ public:
     void for_each_run(Visit&& visit, int32_t first_row = 0, int32_t last_row = INT32_MAX) const;
 
 private:
-    int32_t width_ = 0, height_ = 0, columns_ = 0, rows_ = 0;
+    using Word = uint64_t;
+    static constexpr int32_t kWordBits = 64;
+    const Word* row_words(int32_t row) const {
+        return marks_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(words_a_row_);
+    }
+    Word* row_words(int32_t row) {
+        return marks_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(words_a_row_);
+    }
+    // Sets the bits of columns [first, last] of one row.
+    static void set_columns(Word* words, int32_t first, int32_t last);
+
+    int32_t width_ = 0, height_ = 0, columns_ = 0, rows_ = 0, words_a_row_ = 0;
     bool whole_ = false;  // every tile counts as marked
-    std::vector<uint8_t> marks_;
+    std::vector<Word> marks_;  // bit c % 64 of word c / 64 of a row: column c; bits past the last column stay 0
 };
 
 template <typename Visit>
@@ -136,18 +148,23 @@ void TileMarks::for_each_run(Visit&& visit, int32_t first_row, int32_t last_row)
             if (columns_ > 0) visit(ScreenRect{0, top, width_, bottom});
             continue;
         }
-        const uint8_t* marks = marks_.data() + static_cast<std::size_t>(row) * columns;
-        const uint8_t* end = marks + columns;
-        // Most tiles of a frame of few spots are unmarked: the runs are found
-        // with the library's search for a byte.
-        for (const uint8_t* at = marks; at < end;) {
-            const uint8_t* first = static_cast<const uint8_t*>(std::memchr(at, 1, static_cast<std::size_t>(end - at)));
-            if (first == nullptr) break;
-            const uint8_t* past = first;
-            while (past < end && *past != 0) ++past;
-            visit(ScreenRect{static_cast<int32_t>(first - marks) * kTileWidth, top,
-                             std::min(width_, static_cast<int32_t>(past - marks) * kTileWidth), bottom});
-            at = past;
+        const Word* words = row_words(row);
+        const std::size_t word_count = static_cast<std::size_t>(words_a_row_);
+        // A run starts at the lowest set bit from `from` on and ends before
+        // the lowest clear bit after it (past the last column every bit is clear).
+        std::size_t from = 0;
+        while (from < columns) {
+            std::size_t w = from / kWordBits;
+            Word bits = words[w] & (~Word{0} << (from % kWordBits));
+            while (bits == 0 && ++w < word_count) bits = words[w];
+            if (bits == 0) break;
+            const std::size_t first = w * kWordBits + static_cast<std::size_t>(std::countr_zero(bits));
+            Word gaps = ~words[w] & (~Word{0} << (first % kWordBits));
+            while (gaps == 0 && ++w < word_count) gaps = ~words[w];
+            const std::size_t past = gaps == 0 ? columns : w * kWordBits + static_cast<std::size_t>(std::countr_zero(gaps));
+            visit(ScreenRect{static_cast<int32_t>(first) * kTileWidth, top,
+                             std::min(width_, static_cast<int32_t>(past) * kTileWidth), bottom});
+            from = past;
         }
     }
 }

@@ -379,4 +379,67 @@ TEST(TileMarks, MarksClipToTheFrameAndRunsCoverTheMarks) {
     EXPECT_EQ(marks.marked_count(), 0u);
 }
 
+// The marks held against a plain grid of flags, at widths of tiles around
+// the edges of the words a row is kept in: marks, marks taken in, all
+// marked, and the runs read back within ranges of rows.
+TEST(TileMarks, MarksAndRunsAgreeWithAPlainGridAtEveryRowLength) {
+    constexpr int32_t w = TileMarks::kTileWidth, h = TileMarks::kTileHeight;
+    const int32_t column_counts[] = {1, 2, 63, 64, 65, 127, 128, 129, 200};
+    for (int32_t columns : column_counts) {
+        for (int32_t cut : {0, 5}) {  // the last column whole, or cut short
+            const int32_t width = columns * w - (cut != 0 && columns > 0 ? w - cut : 0), height = 7 * h - 3;
+            SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+            Numbers n(static_cast<uint64_t>(columns * 31 + cut));
+            TileMarks marks, taken;
+            marks.resize(width, height);
+            taken.resize(width, height);
+            ASSERT_EQ(marks.columns(), columns);
+            std::vector<std::vector<bool>> grid(7, std::vector<bool>(static_cast<std::size_t>(columns)));
+            auto mark_both = [&](TileMarks& m) {
+                const int32_t left = n.between(-20, width + 20), top = n.between(-10, height + 10);
+                const int32_t right = left + n.between(-3, width / 2 + 70), bottom = top + n.between(-3, 2 * h);
+                m.mark(left, top, right, bottom);
+                for (int32_t y = std::max(top, 0); y <= std::min(bottom, height - 1); ++y)
+                    for (int32_t x = std::max(left, 0); x <= std::min(right, width - 1); ++x)
+                        grid[static_cast<std::size_t>(y / h)][static_cast<std::size_t>(x / w)] = true;
+            };
+            for (int i = 0; i < 12; ++i) mark_both(marks);
+            for (int i = 0; i < 6; ++i) mark_both(taken);
+            marks.take_in(taken);
+            for (int step = 0; step < 2; ++step) {
+                std::size_t count = 0;
+                std::vector<ScreenRect> expected;
+                for (int32_t row = 0; row < 7; ++row)
+                    for (int32_t c = 0; c < columns; ++c) {
+                        const bool set = grid[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)];
+                        ASSERT_EQ(marks.marked(c, row), set) << c << "," << row;
+                        count += set;
+                        if (!set) continue;
+                        const ScreenRect tile{c * w, row * h, std::min(width, (c + 1) * w), std::min(height, (row + 1) * h)};
+                        if (c > 0 && grid[static_cast<std::size_t>(row)][static_cast<std::size_t>(c - 1)])
+                            expected.back().right = tile.right;
+                        else
+                            expected.push_back(tile);
+                    }
+                EXPECT_EQ(marks.marked_count(), count);
+                for (const auto& [first_row, last_row] : {std::pair{0, INT32_MAX}, std::pair{2, 5}, std::pair{-3, 1}}) {
+                    std::vector<ScreenRect> runs, wanted;
+                    marks.for_each_run([&](const ScreenRect& r) { runs.push_back(r); }, first_row, last_row);
+                    for (const ScreenRect& r : expected)
+                        if (r.top / h >= first_row && r.top / h < last_row) wanted.push_back(r);
+                    ASSERT_EQ(runs.size(), wanted.size());
+                    for (std::size_t i = 0; i < runs.size(); ++i)
+                        EXPECT_TRUE(runs[i].left == wanted[i].left && runs[i].top == wanted[i].top &&
+                                    runs[i].right == wanted[i].right && runs[i].bottom == wanted[i].bottom)
+                            << "run " << i << ": " << runs[i].left << "," << runs[i].top << " " << runs[i].right
+                            << "," << runs[i].bottom;
+                }
+                // Then every tile, the last ones cut at the frame's edges.
+                marks.mark_all();
+                for (auto& row : grid) std::fill(row.begin(), row.end(), true);
+            }
+        }
+    }
+}
+
 }  // namespace
