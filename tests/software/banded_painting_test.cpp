@@ -191,6 +191,26 @@ TEST(BandedPainting, EveryPenWidthPaintsTheRasterisersDisc) {
     }
 }
 
+// Frames drawn one after another into the same pixels, each clearing what
+// the frame before painted.
+struct FrameSequence {
+    Picture picture;
+    TileMarks before;
+    PixelCanvas canvas;
+    StepWorkers workers;
+    FrameSequence(const Pens& p, int32_t width, int32_t height, int threads)
+        : picture(width, height), canvas(p.pens) {
+        before.resize(width, height);
+        canvas.set_target(picture.pixels.data(), width, height, picture.stride);
+        workers.resize(threads);
+    }
+    void begin_frame(SurfaceGate* gate = nullptr) {
+        std::swap(picture.painted, before);
+        picture.painted.clear();
+        canvas.track(&picture.painted, &before, gate);
+    }
+};
+
 // Frames one after another into the same pixels, each clearing only what the
 // frame before painted, against each painted alone on black.
 TEST(BandedPainting, ClearingWhatTheFrameBeforePaintedLeavesTheFrameOnBlack) {
@@ -198,30 +218,22 @@ TEST(BandedPainting, ClearingWhatTheFrameBeforePaintedLeavesTheFrameOnBlack) {
     const int32_t width = 500, height = 301;
     for (int threads : {1, 3}) {
         SCOPED_TRACE(std::to_string(threads) + " threads");
-        Picture kept(width, height);
-        TileMarks before;
-        before.resize(width, height);
-        PixelCanvas canvas(p.pens);
-        canvas.set_target(kept.pixels.data(), width, height, kept.stride);
-        StepWorkers workers;
-        workers.resize(threads);
+        FrameSequence kept(p, width, height, threads);
         // Big, then small, then none at all, then big again.
         const std::size_t counts[] = {3000, 1200, 0, 1100, 2500};
         for (std::size_t frame = 0; frame < std::size(counts); ++frame) {
             SCOPED_TRACE("frame " + std::to_string(frame));
             std::vector<CanvasDot> dots = crowded_dots(p, width, height, counts[frame], 100 + frame, false);
             if (!dots.empty() && dots[0].pen == 0) dots[0].pen = p.handles[0];
-            std::swap(kept.painted, before);
-            kept.painted.clear();
-            canvas.track(&kept.painted, &before);
-            canvas.draw_dots(DotList{dots.data(), dots.size(), threads > 1 ? &workers : nullptr});
-            canvas.prepare_pixels();
+            kept.begin_frame();
+            kept.canvas.draw_dots(DotList{dots.data(), dots.size(), threads > 1 ? &kept.workers : nullptr});
+            kept.canvas.prepare_pixels();
             Picture alone(width, height);
             PixelCanvas fresh(p.pens);
             fresh.set_target(alone.pixels.data(), width, height, alone.stride);
             fresh.select_pen(p.handles[0]);
             fresh.draw_dots(DotList{dots.data(), dots.size()});
-            ASSERT_EQ(kept.pixels, alone.pixels);
+            ASSERT_EQ(kept.picture.pixels, alone.pixels);
             // Black is left between the dots, where the frame before may have painted.
             EXPECT_NE(std::count(alone.pixels.begin(), alone.pixels.end(), 0u), 0);
         }
@@ -256,24 +268,17 @@ TEST(BandedPainting, TheGateIsPassedOnceBeforeTheFirstPixelIsWritten) {
                  {Drawing::nothing, 0, "no dot: only the clear"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Picture picture(width, height);
-        TileMarks before;
-        before.resize(width, height);
-        PixelCanvas canvas(p.pens);
-        canvas.set_target(picture.pixels.data(), width, height, picture.stride);
-        StepWorkers workers;
-        workers.resize(4);
+        FrameSequence frames(p, width, height, 4);
+        PixelCanvas& canvas = frames.canvas;
         WatchedGate gate;
-        gate.pixels = &picture.pixels;
+        gate.pixels = &frames.picture.pixels;
         std::vector<CanvasDot> dots = crowded_dots(p, width, height, std::max<std::size_t>(c.dots, 1), 7, false);
         dots[0] = CanvasDot{width / 2, height / 2, p.handles[0]};  // one dot on the frame at least
         for (int frame = 0; frame < 2; ++frame) {
             SCOPED_TRACE("frame " + std::to_string(frame));
-            std::swap(picture.painted, before);
-            picture.painted.clear();
-            gate.at_start = picture.pixels;
+            gate.at_start = frames.picture.pixels;
             gate.passes = 0;
-            canvas.track(&picture.painted, &before, &gate);
+            frames.begin_frame(&gate);
             // The second frame clears what the first painted, and paints its dots elsewhere.
             for (CanvasDot& d : dots) d.x += 5 * frame;
             if (frame == 0 || c.drawing != Drawing::nothing) {
@@ -284,14 +289,14 @@ TEST(BandedPainting, TheGateIsPassedOnceBeforeTheFirstPixelIsWritten) {
                         canvas.line_to(dots[i].x + 1, dots[i].y);
                     }
                 } else {
-                    canvas.draw_dots(DotList{dots.data(), c.dots == 0 ? 1 : c.dots, &workers});
+                    canvas.draw_dots(DotList{dots.data(), c.dots == 0 ? 1 : c.dots, &frames.workers});
                 }
             }
             canvas.prepare_pixels();
             canvas.prepare_pixels();
             EXPECT_EQ(gate.passes, 1);
             EXPECT_TRUE(gate.untouched_when_passed);
-            EXPECT_NE(picture.pixels, gate.at_start);
+            EXPECT_NE(frames.picture.pixels, gate.at_start);
         }
     }
 }
