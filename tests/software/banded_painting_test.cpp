@@ -280,7 +280,8 @@ TEST(BandedPainting, TheGateIsPassedOnceBeforeTheFirstPixelIsWritten) {
             gate.passes = 0;
             frames.begin_frame(&gate);
             // The second frame clears what the first painted, and paints its dots elsewhere.
-            for (CanvasDot& d : dots) d.x += 5 * frame;
+            for (CanvasDot& d : dots)
+                if (d.x >= 0 && d.x < width) d.x += 5 * frame;  // those at the ends of int32_t stay there
             if (frame == 0 || c.drawing != Drawing::nothing) {
                 canvas.select_pen(p.handles[0]);
                 if (c.drawing == Drawing::one_by_one) {
