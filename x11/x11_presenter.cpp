@@ -140,7 +140,8 @@ X11BackImage::~X11BackImage() {
     if (shared_) {
         XShmDetach(display_, &segment_);
         XSync(display_, False);
-        // No completion of this image is left for a later one's to be taken for.
+        // The completions still queued go with the image: none stays behind
+        // in the connection's queue.
         take_completions(INT32_MAX);
         shmdt(segment_.shmaddr);
         image_->data = nullptr;
