@@ -262,7 +262,8 @@ def check_packages(scratch):
         held[package] = contents(deb)
     check(HACK in held["pellidrift"] and ENTRY in held["pellidrift"] and
           "/usr/share/xscreensaver/config/pellidrift.xml" in held["pellidrift"] and
-          "/usr/share/man/man6/pellidrift.6.gz" in held["pellidrift"], "pellidrift lacks a file: %s" %
+          "/usr/share/man/man6/pellidrift.6.gz" in held["pellidrift"] and "/usr/bin/pellidrift" in held["pellidrift"],
+          "pellidrift lacks a file: %s" %
           sorted(held["pellidrift"]))
     check("/usr/bin/pellidrift-sim" in held["pellidrift-sim"] and
           "/usr/share/man/man1/pellidrift-sim.1.gz" in held["pellidrift-sim"],
@@ -298,6 +299,10 @@ def check_packages(scratch):
         check("\nExec=%s --root\n" % HACK in entry and "\nTryExec=%s\n" % HACK in entry,
               "the theme entry does not start the installed hack:\n" + entry)
         check(os.stat(HACK).st_mode & 0o7777 == 0o755, "the hack is not 0755")
+        check(os.path.realpath("/usr/bin/pellidrift") == HACK, "/usr/bin/pellidrift is not the hack: %s" %
+              os.path.realpath("/usr/bin/pellidrift"))
+        usage = run(["pellidrift", "--help"], "pellidrift on PATH", env=dict(os.environ, PATH="/usr/bin:/bin"))
+        check(usage.startswith("usage: pellidrift"), "pellidrift --help on PATH: %r" % usage[:80])
         defaults = run(["/usr/bin/pellidrift-sim", "defaults", "800x600"], "the installed pellidrift-sim")
         check(len(defaults.splitlines()) == 13, "pellidrift-sim defaults: %r" % defaults)
         log("install: dpkg -L lists what each package holds; pellidrift-sim runs")
