@@ -10,9 +10,6 @@
 
 namespace {
 
-// The frame count of the last closed FPS window, shared by every run.
-std::atomic<int32_t> published_fps{0};
-
 // A run whose display could not be set up still keeps its clock going at
 // about this pace, so that input can end it.
 constexpr int32_t kIdleFrameMs = 16;
@@ -131,9 +128,10 @@ void SaverEngine::form_overlay_text(RunFigures& figures, double frame_ms) {
     // overlay_text_ and writes elapsed_ms_.
     int32_t fps = 0;
     if (settings_.showfps != 0) {
-        int32_t published = published_fps.load(std::memory_order_relaxed);
+        std::atomic<int32_t>& shared = platform_.shared.published_fps;
+        int32_t published = shared.load(std::memory_order_relaxed);
         fps = count_fps_frame(figures.fps_window, published, elapsed_ms_.load());
-        published_fps.store(published, std::memory_order_relaxed);
+        shared.store(published, std::memory_order_relaxed);
     }
     if (settings_.showcpu == 0) {
         format_overlay_text(overlay_text_, sizeof overlay_text_, settings_.showfps != 0, fps, false, 0);

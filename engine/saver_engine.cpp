@@ -2,11 +2,6 @@
 
 #include <utility>
 
-InputState& process_input_state() {
-    static InputState state;
-    return state;
-}
-
 SaverEngine::SaverEngine(EnginePlatform& platform)
     : platform_(platform),
       ticks_per_second_(platform.clock.ticks_per_second()),
@@ -89,7 +84,7 @@ void SaverEngine::restart(WindowHandle parent, const ScreenRect& placement, Fini
     start(parent, placement);
 }
 
-bool SaverEngine::on_paint() {
+bool SaverEngine::repaint() {
     // While the render thread is busy with a frame the repaint is left to
     // that frame's own showing, so the main thread never waits for a frame.
     std::unique_lock<std::mutex> held(lock_, std::try_to_lock);
@@ -110,7 +105,7 @@ void SaverEngine::on_input() {
             frame_duration_ms(counter_distance(platform_.clock.ticks(), started), seconds_per_tick_);
         if (in_frame > kLongFrameMs) at += in_frame;
     }
-    if (count_input_event(process_input_state(), at, parent_window_ == 0)) stop();
+    if (count_input_event(platform_.shared.input, at, parent_window_ == 0)) stop();
 }
 
-bool SaverEngine::on_window_destroyed() { return !self_closing_; }
+bool SaverEngine::window_gone() { return !self_closing_; }

@@ -18,10 +18,6 @@
 // carries whatever it needs of its owner.
 using FinishNotice = std::function<void()>;
 
-// The input rule's state, shared by every engine and run of the process
-// (main thread only).
-InputState& process_input_state();
-
 // A frame longer than this is taken to be in progress by the input rule.
 constexpr double kLongFrameMs = 500.0;
 
@@ -78,12 +74,16 @@ public:
     // The current run's window, 0 between runs (main thread).
     WindowHandle window() const { return render_window_; }
 
-    // The window's handling, on the main thread.
-    bool on_paint();  // false: nothing was shown; the default handling validates
-    void on_input();  // a key pressed or the pointer moved over the window
+    // What the run's window asks of the engine, on the main thread.
+    // Its picture was lost (uncovered, exposed): the last frame is shown
+    // again; false when nothing was shown (no live display, or a frame in
+    // progress, which shows itself).
+    bool repaint();
+    // A key pressed or the pointer moved over the window.
+    void on_input();
     // The run's window is gone; true when that was not the engine's doing
     // (a host closed it), and the shell must end the run.
-    bool on_window_destroyed();
+    bool window_gone();
 
     // A run driven without the engine's thread, by a caller that keeps its
     // own pace: begin_frames opens the window and sets up the display (false:

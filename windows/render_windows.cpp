@@ -33,7 +33,7 @@ void register_classes(HINSTANCE instance) {
 // tells the main loop, which ends the run.
 void on_destroyed(HWND window) {
     SaverEngine* engine = engine_of(window);
-    if (engine != nullptr && engine->on_window_destroyed()) PostMessageA(nullptr, WM_RENDER_CLOSED, 0, 0);
+    if (engine != nullptr && engine->window_gone()) PostMessageA(nullptr, WM_RENDER_CLOSED, 0, 0);
 }
 
 }  // namespace
@@ -55,7 +55,7 @@ LRESULT CALLBACK render_window_proc(HWND window, UINT message, WPARAM wparam, LP
             // last frame again under the engine's lock.
             PAINTSTRUCT paint;
             BeginPaint(window, &paint);
-            engine->on_paint();
+            engine->repaint();
             EndPaint(window, &paint);
             return 0;
         }

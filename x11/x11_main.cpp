@@ -183,7 +183,7 @@ struct EventLoop {
         const EventOutcome outcome = classify_event(event, key, context);
         switch (outcome.action) {
             case EventAction::none: break;
-            case EventAction::paint: engine.on_paint(); break;
+            case EventAction::paint: engine.repaint(); break;
             case EventAction::resize: on_resize(outcome.width, outcome.height); break;
             case EventAction::input: engine.on_input(); break;
             case EventAction::close: closing = true; break;

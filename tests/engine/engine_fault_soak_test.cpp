@@ -234,7 +234,7 @@ void expect_pens_deleted(const FakePlatform& platform) {
 // bounded number of times whatever the display reports.
 void paint(Watchdog& watchdog, FakePlatform& platform, SaverEngine& engine) {
     const int tries = platform.display.paint_tries();
-    watchdog.guard("on_paint", [&] { engine.on_paint(); });
+    watchdog.guard("repaint", [&] { engine.repaint(); });
     EXPECT_LE(platform.display.paint_tries() - tries, kMostBlitTriesPerCopy);
 }
 
@@ -242,7 +242,7 @@ void paint(Watchdog& watchdog, FakePlatform& platform, SaverEngine& engine) {
 // another, until the run ends; the number of events it took, or limit + 1 if
 // it did not end.
 int events_until_run_ends(Watchdog& watchdog, SaverEngine& engine, int limit, std::chrono::milliseconds apart) {
-    process_input_state() = InputState{};
+    SaverEngineProbe::shared(engine).input = InputState{};
     const int finished = runs_finished;
     for (int events = 1; events <= limit; ++events) {
         watchdog.guard("on_input", [&] { engine.on_input(); });
@@ -540,10 +540,10 @@ TEST(EngineFaultSoak, NoLockIsHeldWhileTheRenderThreadSleeps) {
             ASSERT_TRUE(eventually([&] { return lock_is_free(engine); }));
             EXPECT_TRUE(eventually([&] {
                 bool copied = false;
-                watchdog.guard("on_paint", [&] { copied = engine.on_paint(); });
+                watchdog.guard("repaint", [&] { copied = engine.repaint(); });
                 return copied;
             }));
-            process_input_state() = InputState{};
+            SaverEngineProbe::shared(engine).input = InputState{};
             for (int i = 0; i < 30; ++i) watchdog.guard("on_input", [&] { engine.on_input(); });
             // Still the first frame's sleep: nothing has woken the thread.
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -691,7 +691,7 @@ TEST(EngineFaultSoak, InputEndsAFullScreenRunAfterClockFaults) {
             platform.clock.jump(c.jump);
             if (c.input_in_grace) {
                 ASSERT_LE(Probe::elapsed_ms(engine).load(), 1000.0);
-                process_input_state() = InputState{};
+                SaverEngineProbe::shared(engine).input = InputState{};
                 for (int i = 0; i < 50; ++i) watchdog.guard("on_input", [&] { engine.on_input(); });
                 EXPECT_EQ(runs_finished, finished) << "input counted in the run's first second";
             }

@@ -18,4 +18,5 @@ public:
     static const std::atomic<double>& elapsed_ms(const SaverEngine& engine) { return engine.elapsed_ms_; }
     static int32_t& sleep_ms(SaverEngine& engine) { return engine.sleep_ms_; }
     static const char* overlay_text(const SaverEngine& engine) { return engine.overlay_text_; }
+    static SharedRunState& shared(SaverEngine& engine) { return engine.platform_.shared; }
 };

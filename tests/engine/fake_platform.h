@@ -318,7 +318,7 @@ public:
 
 // The run's window: made and closed, with its destruction handled as the
 // render window's WM_DESTROY does: a window closed by anyone but its engine
-// (on_window_destroyed true) counts as posted to the main loop.
+// (window_gone true) counts as posted to the main loop.
 class FakeWindows : public RunWindows {
 public:
     std::atomic<bool> fail_window{false};
@@ -343,7 +343,7 @@ public:
     }
     // The window destroyed by someone else (a host closing its preview).
     void destroyed_from_outside(SaverEngine* engine) {
-        if (engine == nullptr || !engine->on_window_destroyed()) return;
+        if (engine == nullptr || !engine->window_gone()) return;
         std::lock_guard<std::mutex> g(m_);
         ++posted_;
     }

@@ -134,7 +134,7 @@ TEST(SaverEngine, FailedSetUpAtEveryStepStaysEndable) {
     run_with_each_fault(faults, [](FakePlatform& platform, SaverEngine& engine) {
         ASSERT_TRUE(eventually([&] { return engine_elapsed(engine) > 0.0; }));
         EXPECT_FALSE(engine_running(engine));
-        EXPECT_FALSE(engine.on_paint());
+        EXPECT_FALSE(engine.repaint());
         EXPECT_EQ(platform.display.copies(), 0);
     });
 }
@@ -158,7 +158,7 @@ TEST(SaverEngine, NoBackSurfaceKeepsTheRunGoingWithoutDrawing) {
     SaverEngine engine(platform.services);
     engine.start(0, kScreen);
     ASSERT_TRUE(eventually([&] { return engine_elapsed(engine) > 200.0; }));
-    EXPECT_TRUE(eventually([&] { return engine.on_paint(); }));
+    EXPECT_TRUE(eventually([&] { return engine.repaint(); }));
     engine.stop();
     EXPECT_EQ(platform.display.copies(), 0);
     EXPECT_EQ(platform.display.fills(), 0);
@@ -180,7 +180,7 @@ TEST(SaverEngine, EndlessBlitAndDeviceContextFaultsStayBounded) {
     run_with_each_fault(faults, [](FakePlatform&, SaverEngine& engine) {
         ASSERT_TRUE(eventually([&] { return engine_elapsed(engine) > 100.0; }));
         // The render thread still lets go of the lock between frames.
-        EXPECT_TRUE(eventually([&] { return engine.on_paint(); }));
+        EXPECT_TRUE(eventually([&] { return engine.repaint(); }));
     });
 }
 
@@ -238,7 +238,7 @@ TEST(SaverEngine, SustainedInputEndsAFullScreenRunButNotAPreview) {
     SaverEngine preview(platform.services);
     preview.start(42, kScreen);
     ASSERT_TRUE(eventually([&] { return engine_elapsed(preview) > 1100.0; }));
-    process_input_state() = InputState{};
+    SaverEngineProbe::shared(preview).input = InputState{};
     for (int i = 0; i < 50; ++i) preview.on_input();
     EXPECT_TRUE(engine_running(preview));
     preview.stop();
@@ -247,7 +247,7 @@ TEST(SaverEngine, SustainedInputEndsAFullScreenRunButNotAPreview) {
     full.set_finish_notice(count_finished);
     full.start(0, kScreen);
     ASSERT_TRUE(eventually([&] { return engine_elapsed(full) > 1100.0; }));
-    process_input_state() = InputState{};
+    SaverEngineProbe::shared(full).input = InputState{};
     int events = 0;
     while (full.window() != 0 && events < 100) {
         full.on_input();
@@ -278,7 +278,7 @@ TEST(SaverEngine, AStopByInputCanStartTheEngineAgainFromOnFinished) {
     engine.set_finish_notice(restart_as_child_run);
     engine.start(0, kScreen);
     ASSERT_TRUE(eventually([&] { return engine_elapsed(engine) > 1100.0; }));
-    process_input_state() = InputState{};
+    SaverEngineProbe::shared(engine).input = InputState{};
     int events = 0;
     while (Probe::parent_window(engine) == 0 && events < 100) {
         engine.on_input();
@@ -398,7 +398,7 @@ TEST(SaverEngine, FramesRunWithoutTheEngineThreadKeepTheRenderThreadsFigures) {
         EXPECT_EQ(platform.display.fills(), 4);
         EXPECT_EQ(platform.display.shown(), 4);
         EXPECT_EQ(platform.display.dcs_out(), 0);
-        EXPECT_TRUE(engine.on_paint());
+        EXPECT_TRUE(engine.repaint());
         EXPECT_EQ(platform.display.shown(), 5);
         EXPECT_GT(Probe::elapsed_ms(engine).load(), 4 * 16.0);
         engine.end_frames();
@@ -408,7 +408,7 @@ TEST(SaverEngine, FramesRunWithoutTheEngineThreadKeepTheRenderThreadsFigures) {
         EXPECT_EQ(platform.display.live_objects(), 0);
         EXPECT_EQ(platform.windows.destroyed().size(), 1u);
         EXPECT_EQ(platform.windows.posted(), 0);
-        EXPECT_FALSE(engine.on_paint());
+        EXPECT_FALSE(engine.repaint());
 
         // A display that cannot be set up: nothing to drive, and the run ends as a stop ends it.
         platform.display.fail_direct_draw = true;
@@ -481,7 +481,7 @@ TEST(SaverEngine, InputEndsARunWhoseFirstFrameNeverEnds) {
     engine.start(0, kScreen);
     // The first frame has begun once its back surface has been cleared.
     ASSERT_TRUE(eventually([&] { return platform.display.fills() > 0; }));
-    process_input_state() = InputState{};
+    SaverEngineProbe::shared(engine).input = InputState{};
     // Each reading of the fake counter moves it on by 1/60 s, so the frame in
     // progress grows longer with every event handled.
     int events = 0;

@@ -195,7 +195,7 @@ TEST_P(X11EngineTest, EveryFrameShowsWholeThoughOnlyItsChangesAreSent) {
             XFillRectangle(events_, window_, gc, 0, 0, kWidth, kHeight);
             XFreeGC(events_, gc);
             XSync(events_, False);
-            EXPECT_TRUE(engine.on_paint());
+            EXPECT_TRUE(engine.repaint());
             XSync(drawing_, False);
             ASSERT_EQ(window_pixels(events_, window_, kWidth, kHeight), drawn);
         }
