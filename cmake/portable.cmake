@@ -3,7 +3,10 @@
 # target sees the project only through a folder that holds the portable
 # folders alone, so "windows/..." or "x11/..." is not found, and the
 # platforms' own headers (<windows.h>, <X11/Xlib.h>...) stop the build with
-# a message that says why (cmake/portable_guard/).
+# a message that says why (cmake/portable_guard/). A relative include
+# ("../x11/...") would be found beside the file whatever the include
+# folders, so the build refuses one in any portable folder
+# (cmake/portable_includes.cmake).
 set(PELLIDRIFT_PORTABLE_FOLDERS sim engine settings software)
 set(PELLIDRIFT_PORTABLE_ROOT ${PROJECT_BINARY_DIR}/portable-include)
 file(MAKE_DIRECTORY ${PELLIDRIFT_PORTABLE_ROOT})
@@ -12,8 +15,17 @@ foreach(folder ${PELLIDRIFT_PORTABLE_FOLDERS})
 endforeach()
 set(PELLIDRIFT_PORTABLE_GUARD ${PROJECT_SOURCE_DIR}/cmake/portable_guard)
 
+set(folders "")
+foreach(folder ${PELLIDRIFT_PORTABLE_FOLDERS})
+  list(APPEND folders ${PROJECT_SOURCE_DIR}/${folder})
+endforeach()
+add_custom_target(pellidrift_portable_includes
+                  COMMAND ${CMAKE_COMMAND} "-DFOLDERS=${folders}" -P ${PROJECT_SOURCE_DIR}/cmake/portable_includes.cmake
+                  COMMENT "Portable folders: no relative includes" VERBATIM)
+
 # pellidrift_portable(TARGET): TARGET is part of the portable engine.
 function(pellidrift_portable target)
   target_include_directories(${target} BEFORE PRIVATE ${PELLIDRIFT_PORTABLE_GUARD})
   target_include_directories(${target} PUBLIC ${PELLIDRIFT_PORTABLE_ROOT})
+  add_dependencies(${target} pellidrift_portable_includes)
 endfunction()

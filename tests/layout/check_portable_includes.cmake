@@ -29,6 +29,31 @@ foreach(own "\"sim/spot_field.h\"" "\"engine/saver_engine.h\"" "\"settings/setti
 endforeach()
 foreach(shell "\"windows/render_windows.h\"" "\"windows/registry_store.h\"" "\"windows/setup/setup_fields.h\""
               "\"x11/x11_presenter.h\"" "\"x11/settings_file.h\"" "\"posix/file_links.h\""
-              "\"tools/sim_cli/output_file.h\"" "<windows.h>" "<ddraw.h>" "<X11/Xlib.h>" "<X11/extensions/XShm.h>")
+              "\"tools/sim_cli/output_file.h\"" "\"web/web_page.h\"" "<windows.h>" "<ddraw.h>" "<X11/Xlib.h>"
+              "<X11/extensions/XShm.h>" "<emscripten.h>" "<emscripten/emscripten.h>")
   probe(${shell} FALSE)
 endforeach()
+
+# A relative include would be found beside the file, past the include
+# folders: the scan of the portable folders refuses it, naming the rule.
+file(REMOVE_RECURSE ${WORK}/relative)
+file(MAKE_DIRECTORY ${WORK}/relative/sim)
+file(WRITE ${WORK}/relative/sim/probe.cpp "#include \"sim/spot_field.h\"\n  #  include \"../x11/x11_presenter.h\"\n")
+execute_process(COMMAND ${CMAKE_COMMAND} -DFOLDERS=${WORK}/relative/sim -P ${SCAN} RESULT_VARIABLE result
+                ERROR_VARIABLE errors OUTPUT_QUIET)
+string(REGEX REPLACE "[ \t\n]+" " " errors "${errors}")
+if(result EQUAL 0)
+  message(SEND_ERROR "the portable folders' scan lets a relative include into a shell through")
+elseif(NOT errors MATCHES "only a shell \\(windows/, x11/, web/\\) may include a shell's header"
+       OR NOT errors MATCHES "probe.cpp: # include \"../x11/x11_presenter.h\"")
+  message(SEND_ERROR "the scan refuses a relative include without naming the rule and the line: ${errors}")
+else()
+  string(REGEX MATCH "portable code includes a file by a relative path[^\n]*" first "${errors}")
+  message(STATUS "refused \"../x11/x11_presenter.h\": ${first}")
+endif()
+file(WRITE ${WORK}/relative/sim/probe.cpp "#include \"sim/spot_field.h\"\n")
+execute_process(COMMAND ${CMAKE_COMMAND} -DFOLDERS=${WORK}/relative/sim -P ${SCAN} RESULT_VARIABLE result
+                ERROR_VARIABLE errors OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(SEND_ERROR "the portable folders' scan refuses an include from the project's top: ${errors}")
+endif()
