@@ -65,20 +65,25 @@ const char* setting_kind_description(SettingKind kind) {
     return "";
 }
 
-std::optional<std::string> given_setting_text(const SettingRow& row, std::string_view text) {
-    if (row.kind == SettingKind::real) {
-        double value = 0.0;
-        if (!parse_whole_decimal(text, value)) return std::nullopt;
-        // The text itself, which the lenient reading takes whole, to the
-        // same double ("%f" would keep six decimals).
-        return std::string(text);
-    }
-    if (row.kind == SettingKind::colour) {
-        uint32_t colour = 0;
-        if (parse_hash_colour(text, colour)) return std::to_string(colour);
-    }
+bool read_given_setting(const SettingRow& row, const SettingSlot& slot, std::string_view text) {
+    if (row.kind == SettingKind::real) return parse_whole_decimal(text, *slot.real);
+    if (row.kind == SettingKind::colour && parse_hash_colour(text, *slot.colour)) return true;
     int64_t value = 0;
     const SettingRange range = option_range(row.kind);
-    if (!parse_whole_integer(text, value) || value < range.low || value > range.high) return std::nullopt;
+    if (!parse_whole_integer(text, value) || value < range.low || value > range.high) return false;
+    if (row.kind == SettingKind::colour) *slot.colour = static_cast<uint32_t>(value);
+    else *slot.integer = static_cast<int32_t>(value);
+    return true;
+}
+
+std::optional<std::string> given_setting_text(const SettingRow& row, std::string_view text) {
+    int32_t integer = 0;
+    uint32_t colour = 0;
+    double real = 0.0;
+    if (!read_given_setting(row, {.integer = &integer, .colour = &colour, .real = &real}, text)) return std::nullopt;
+    // A colour's number for "#RRGGBB"; otherwise the text itself, which the
+    // lenient reading takes whole to the same value ("%f" would keep six
+    // decimals of a real).
+    if (row.kind == SettingKind::colour && !text.empty() && text[0] == '#') return std::to_string(colour);
     return std::string(text);
 }

@@ -171,14 +171,7 @@ SettingRange option_range(SettingKind kind);
 // it: "a whole number from 0 to 2147483647".
 const char* setting_kind_description(SettingKind kind);
 
-// A value a person gives a setting (an option, a link, the page's panel),
-// read strictly and the same way everywhere: the whole text is a number of
-// the row's kind within option_range (integers: parse_whole_integer; reals:
-// parse_whole_decimal; colours: "#RRGGBB" or a whole number). The result is
-// the stored text to set, which the lenient reading takes as exactly that
-// value (the text as given, but "#RRGGBB" as its number); nothing when the text is no such value, which the caller refuses
-// and says (setting_kind_description names what would do).
-std::optional<std::string> given_setting_text(const SettingRow& row, std::string_view text);
+
 
 // Where an owner holds one setting's value: exactly one pointer is set, the
 // one of the row's kind (integer for signed_int and count, colour, real).
@@ -192,3 +185,18 @@ struct SettingSlot {
 void read_setting_text(const SettingRow& row, const SettingSlot& slot, const char* text);
 // The value's text in the row's form: "%i", "%u" or "%f".
 SettingText write_setting_text(const SettingRow& row, const SettingSlot& slot);
+
+// A value a person gives a setting (an option, a link, the page's panel),
+// read strictly and the same way everywhere, into the slot of the row's
+// kind: the whole text is a number of the kind within option_range
+// (integers: parse_whole_integer; reals: parse_whole_decimal; colours:
+// "#RRGGBB" or a whole number). False, and the slot untouched, when the
+// text is no such value, which the caller refuses and says
+// (setting_kind_description names what would do).
+bool read_given_setting(const SettingRow& row, const SettingSlot& slot, std::string_view text);
+
+// The same reading, for a caller that passes the value on as a stored
+// text: the text to set, which the lenient reading takes as exactly the
+// value (the text as given, but "#RRGGBB" as its number); nothing when the
+// text is no such value.
+std::optional<std::string> given_setting_text(const SettingRow& row, std::string_view text);

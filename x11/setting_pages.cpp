@@ -4,9 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_settings.h"
+#include "engine/setting_values.h"
 #include "settings/setting_table.h"
-#include "sim/spot_field.h"
 #include "x11/run_options.h"
 
 const char* const kManualListBegin = ".\\\" The list below is made from the settings table by pellidrift-setting-pages.\n";
@@ -14,21 +13,11 @@ const char* const kManualListEnd = ".\\\" End of the list made from the settings
 
 namespace {
 
-class NoPens : public PenMaker {
-public:
-    PenHandle create_pen(int32_t, Colour) override { return 0; }
-    void delete_pen(PenHandle) override {}
-};
-
-// The thirteen texts of a new engine given the defaults for a screen.
+// The thirteen texts of the defaults for a screen.
 std::map<std::string, std::string> page_defaults(int32_t width = kPageScreenWidth, int32_t height = kPageScreenHeight) {
-    NoPens pens;
-    EngineSettings engine;
-    SpotField field(pens);
-    field.apply_area_defaults(ScreenRect{0, 0, width, height});
     std::map<std::string, std::string> texts;
-    visit_engine_settings(
-        engine, field,
+    visit_setting_values(
+        default_settings(ScreenRect{0, 0, width, height}),
         [](const char* name, const char* text, void* context) {
             (*static_cast<std::map<std::string, std::string>*>(context))[name] = text;
         },

@@ -147,7 +147,7 @@ void watch_full_screen_preview() {
 
 void calculate_defaults() {
     with_view([](SetupDialogView& view) {
-        calculate_interaction_fields(view, *dialog_platform, dialog_platform->windows.primary_screen());
+        calculate_interaction_fields(view, dialog_platform->windows.primary_screen());
     });
 }
 

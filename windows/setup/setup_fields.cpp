@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/saver_engine.h"
+#include "engine/setting_values.h"
 #include "settings/setting_table.h"
 
 int setting_control_id(SettingId id) {
@@ -106,10 +107,8 @@ void read_dialog_fields(SetupDialogView& view, SaverEngine& engine) {
     read_dialog_fields(view, set_engine_setting_from_dialog, &engine);
 }
 
-void calculate_interaction_fields(SetupDialogView& view, EnginePlatform& platform, const ScreenRect& screen) {
-    SaverEngine defaults(platform);
-    defaults.apply_area_defaults(screen);
-    defaults.visit_settings(fill_interaction_field, &view);
+void calculate_interaction_fields(SetupDialogView& view, const ScreenRect& screen) {
+    visit_setting_values(default_settings(screen), fill_interaction_field, &view);
 }
 
 CalculateCaption calculate_caption(int32_t screen_width, int32_t screen_height) {

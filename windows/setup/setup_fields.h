@@ -67,10 +67,9 @@ void read_dialog_fields(SetupDialogView& view, void (*set)(const char* name, con
 // The same, into an engine that is not running.
 void read_dialog_fields(SetupDialogView& view, SaverEngine& engine);
 
-// Fills the seven interaction fields with the defaults for the screen, from
-// a temporary engine that is never started; everything else keeps what it
-// shows.
-void calculate_interaction_fields(SetupDialogView& view, EnginePlatform& platform, const ScreenRect& screen);
+// Fills the seven interaction fields with the defaults for the screen
+// (default_settings); everything else keeps what it shows.
+void calculate_interaction_fields(SetupDialogView& view, const ScreenRect& screen);
 
 // "calculate for %ix%i resolution".
 struct CalculateCaption {

@@ -222,7 +222,7 @@ TEST_F(SetupWithEngine, CalculateFillsTheInteractionFieldsWithTheScreensDefaults
     dialog.colours.slowest = 1;
     dialog.colours.fastest = 2;
 
-    calculate_interaction_fields(dialog.view, platform.services, ScreenRect{0, 0, 1280, 1024});
+    calculate_interaction_fields(dialog.view, ScreenRect{0, 0, 1280, 1024});
     const std::map<int, std::string> expected = {
         {IDC_TARGET_FPS, "edited"},          {IDC_SPOT_SIZE, "edited"},
         {IDC_SPOT_COUNT, "50"},              {IDC_GRAVITY_RADIUS, "57.377531"},
@@ -235,7 +235,7 @@ TEST_F(SetupWithEngine, CalculateFillsTheInteractionFieldsWithTheScreensDefaults
     EXPECT_TRUE(dialog.controls.redrawn.empty());
     EXPECT_EQ(dialog.colours.slowest, 1u);
     EXPECT_EQ(dialog.colours.fastest, 2u);
-    // The temporary engine was never started.
+    // No engine was started for it.
     EXPECT_EQ(platform.display.created(), 0);
 }
 

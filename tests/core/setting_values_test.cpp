@@ -1,0 +1,73 @@
+// The thirteen settings as typed values: the defaults of an area, stored
+// texts read leniently, given texts strictly, and their texts in order.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/setting_values.h"
+#include "sim/spot_field.h"
+#include "tests/core/fakes.h"
+
+namespace {
+
+using Texts = std::vector<std::pair<std::string, std::string>>;
+
+void collect(const char* name, const char* text, void* context) {
+    static_cast<Texts*>(context)->emplace_back(name, text);
+}
+
+Texts texts_of(const SettingValues& values) {
+    Texts texts;
+    visit_setting_values(values, collect, &texts);
+    return texts;
+}
+
+TEST(SettingValues, TheDefaultsOfAnAreaAreThoseOfANewEngineWhoseFieldFillsIt) {
+    const Texts expected = {{"targetfps", "60"},         {"showfps", "0"},           {"showcpu", "0"},
+                            {"dot_num", "50"},           {"dot_size", "10"},         {"color1", "6585725"},
+                            {"color2", "2031615"},       {"radius1", "50.000000"},   {"radius2", "25.000000"},
+                            {"sott", "3000.000000"},     {"spri", "300.000000"},     {"minstartspd", "0.100000"},
+                            {"maxstartspd", "3.000000"}};
+    EXPECT_EQ(texts_of(default_settings(ScreenRect{0, 0, 1152, 864})), expected);
+    // Every area: the same values a field given that area's defaults holds.
+    for (const ScreenRect area : {ScreenRect{0, 0, 1024, 768}, ScreenRect{0, 0, 1, 1}, ScreenRect{0, 0, 0, 300},
+                                  ScreenRect{100, 50, 2020, 1130}, ScreenRect{0, 0, 16384, 16384}}) {
+        pd_test::RecordingPenMaker pens;
+        SpotField field(pens);
+        field.apply_area_defaults(area);
+        Texts from_field = {{"targetfps", "60"}, {"showfps", "0"}, {"showcpu", "0"}};
+        field.visit_settings(collect, &from_field);
+        EXPECT_EQ(texts_of(default_settings(area)), from_field) << area.right << "x" << area.bottom;
+    }
+}
+
+TEST(SettingValues, StoredTextsAreReadLenientlyByTheirExactName) {
+    SettingValues values = default_settings(ScreenRect{0, 0, 1152, 864});
+    set_stored_text(values, "dot_num", "4294967295");
+    set_stored_text(values, "sott", "1e3abc");
+    set_stored_text(values, "targetfps", "30fps");
+    set_stored_text(values, "Dot_size", "99");  // case matters here, as in the engine
+    set_stored_text(values, "bogus", "1");
+    EXPECT_EQ(values.field.dot_num, -1);
+    EXPECT_EQ(values.field.sott, 1000.0);
+    EXPECT_EQ(values.engine.targetfps, 30);
+    EXPECT_EQ(values.field.dot_size, 10);
+    EXPECT_STREQ(setting_text(values, SettingId::dot_num).text, "4294967295");
+}
+
+TEST(SettingValues, GivenTextsAreReadWholeOrRefused) {
+    SettingValues values = default_settings(ScreenRect{0, 0, 1152, 864});
+    EXPECT_TRUE(set_given_text(values, setting_row(SettingId::color1), "#ff0000"));
+    EXPECT_TRUE(set_given_text(values, setting_row(SettingId::radius1), "0.1000000000000000055511151231257827"));
+    EXPECT_TRUE(set_given_text(values, setting_row(SettingId::showcpu), "-7"));
+    EXPECT_EQ(values.field.color1, 255u);
+    EXPECT_EQ(values.field.radius1, 0.1);
+    EXPECT_EQ(values.engine.showcpu, -7);
+    for (const char* refused : {"-3", "3000000000", "12abc", "1e9", ""})
+        EXPECT_FALSE(set_given_text(values, setting_row(SettingId::dot_size), refused)) << refused;
+    EXPECT_EQ(values.field.dot_size, 10);
+}
+
+}  // namespace
