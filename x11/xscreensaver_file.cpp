@@ -152,7 +152,8 @@ struct Plan {
 
 // Reads the file, plans the edit and writes it, unless the file changed
 // between its reading and the rename: then again from its new contents.
-ListCommandResult edit_file(const ListCommandPaths& paths, const std::function<Plan(const ReadFile&)>& plan_for) {
+ListCommandResult edit_file(const ListCommandPaths& paths, const std::function<void()>& after_reading,
+                            const std::function<Plan(const ReadFile&)>& plan_for) {
     for (int attempt = 0; attempt < kListEditTries; ++attempt) {
         const ReadFile file = read_file(paths.file);
         if (file.result == ReadResult::failed) return cannot(paths.file, file.error);
@@ -166,7 +167,7 @@ ListCommandResult edit_file(const ListCommandPaths& paths, const std::function<P
         ReplaceSteps steps;
         if (exists) steps.prepare = [&file](int new_file) { copy_extended_attributes(file.target, new_file); };
         steps.confirm = [&](std::string& error) {
-            if (paths.after_reading) paths.after_reading();
+            if (after_reading) after_reading();
             changed = !unchanged_since(paths.file, file);
             if (changed) error = "it changed while it was edited";
             return !changed;
@@ -183,14 +184,14 @@ ListCommandResult edit_file(const ListCommandPaths& paths, const std::function<P
 
 }  // namespace
 
-ListCommandResult add_to_xscreensaver(const ListCommandPaths& paths) {
+ListCommandResult add_to_xscreensaver(const ListCommandPaths& paths, const std::function<void()>& after_reading) {
     if (paths.file.empty()) return done(1, "no home folder ($HOME is not set)");
     std::string which;
     const std::string program = entry_program(paths, which);
     std::string reason;
     const std::string command = entry_command(program, reason);
     if (command.empty()) return done(1, "cannot list " + shown(program) + " (" + which + ") in " + paths.file + ": " + reason);
-    return edit_file(paths, [&](const ReadFile& file) {
+    return edit_file(paths, after_reading, [&](const ReadFile& file) {
         Plan plan;
         ListEdit edit;
         const bool fresh = file.result == ReadResult::missing || says_nothing(file.bytes);
@@ -231,11 +232,11 @@ ListCommandResult add_to_xscreensaver(const ListCommandPaths& paths) {
     });
 }
 
-ListCommandResult remove_from_xscreensaver(const ListCommandPaths& paths) {
+ListCommandResult remove_from_xscreensaver(const ListCommandPaths& paths, const std::function<void()>& after_reading) {
     if (paths.file.empty()) return done(1, "no home folder ($HOME is not set)");
     std::string which;
     const std::string program = entry_program(paths, which);
-    return edit_file(paths, [&](const ReadFile& file) {
+    return edit_file(paths, after_reading, [&](const ReadFile& file) {
         Plan plan;
         if (file.result == ReadResult::missing || says_nothing(file.bytes)) {
             plan.answer = done(0, paths.file + " has no list of its own; nothing to remove");

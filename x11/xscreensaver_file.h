@@ -23,8 +23,6 @@ struct ListCommandPaths {
     std::string app_defaults;  // the daemon's defaults, for a user without a file
     std::string installed;     // the installed hack
     std::string running;       // this program
-    // Tests: runs after each reading of the file, before its rewrite is confirmed.
-    std::function<void()> after_reading;
 };
 
 struct ListCommandResult {
@@ -35,8 +33,11 @@ struct ListCommandResult {
 // Readings of the file at most, each after a change made while it was edited.
 constexpr int kListEditTries = 5;
 
-ListCommandResult add_to_xscreensaver(const ListCommandPaths& paths);
-ListCommandResult remove_from_xscreensaver(const ListCommandPaths& paths);
+// `after_reading` (for tests) runs between each reading of the file and the
+// check before its rename, as another writer might.
+ListCommandResult add_to_xscreensaver(const ListCommandPaths& paths, const std::function<void()>& after_reading = {});
+ListCommandResult remove_from_xscreensaver(const ListCommandPaths& paths,
+                                           const std::function<void()>& after_reading = {});
 
 // $HOME/.xscreensaver, else the user's home from the password file; empty
 // when neither is known.

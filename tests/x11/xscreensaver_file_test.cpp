@@ -74,10 +74,11 @@ TEST_F(XScreenSaverFileTest, AChangeMadeWhileEditingIsKept) {
         const std::string start = adding ? fresh_ : add_to_list(fresh_, paths_.running).contents;
         write_text(paths_.file, start);
         int calls = 0;
-        paths_.after_reading = [&] {
+        const auto after_reading = [&] {
             if (++calls == 1) append_text(paths_.file, "# written meanwhile\n");
         };
-        const ListCommandResult result = adding ? add_to_xscreensaver(paths_) : remove_from_xscreensaver(paths_);
+        const ListCommandResult result =
+            adding ? add_to_xscreensaver(paths_, after_reading) : remove_from_xscreensaver(paths_, after_reading);
         EXPECT_EQ(result.exit_code, 0) << result.line;
         EXPECT_EQ(calls, 2);
         const std::string changed = start + "# written meanwhile\n";
@@ -90,10 +91,10 @@ TEST_F(XScreenSaverFileTest, AChangeMadeWhileEditingIsKept) {
 // A file made while a missing one is edited is edited in turn, not replaced.
 TEST_F(XScreenSaverFileTest, AFileMadeWhileEditingIsKept) {
     int calls = 0;
-    paths_.after_reading = [&] {
+    const auto after_reading = [&] {
         if (++calls == 1) write_text(paths_.file, fresh_);
     };
-    const ListCommandResult result = add_to_xscreensaver(paths_);
+    const ListCommandResult result = add_to_xscreensaver(paths_, after_reading);
     EXPECT_EQ(result.exit_code, 0) << result.line;
     EXPECT_EQ(read_text(paths_.file), add_to_list(fresh_, paths_.running).contents);
 }
@@ -102,11 +103,11 @@ TEST_F(XScreenSaverFileTest, AFileMadeWhileEditingIsKept) {
 TEST_F(XScreenSaverFileTest, AFileThatKeepsChangingIsLeftAlone) {
     write_text(paths_.file, fresh_);
     int calls = 0;
-    paths_.after_reading = [&] {
+    const auto after_reading = [&] {
         ++calls;
         append_text(paths_.file, "# again\n");
     };
-    const ListCommandResult result = add_to_xscreensaver(paths_);
+    const ListCommandResult result = add_to_xscreensaver(paths_, after_reading);
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.line, "pellidrift: cannot use " + paths_.file + ": it changed while it was edited, " +
                                std::to_string(kListEditTries) + " times in a row; left as it is");
