@@ -197,7 +197,7 @@ def run_case(name, fixture, mode, expected, program, fixtures, scratch, hack=Non
                 text = after.decode(errors="surrogateescape")
                 listed = entries(text.replace("\r\n", "\n"))
                 check(sum(runs(e, hack) for e in listed) == 1 and sum("pellidrift" in e for e in listed) == 1,
-                      "%s: Pellidrift not listed exactly once: %r" % (name, listed))
+                      "%s: Pellidrift not listed exactly once: ...%r" % (name, listed[-3:]))
                 check(runs(listed[-1], hack), "%s: not the last entry: %r" % (name, listed[-1]))
                 if before is not None and expected == "added":
                     old = before.decode(errors="surrogateescape").replace("\r\n", "\n")
