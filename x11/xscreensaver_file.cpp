@@ -188,9 +188,8 @@ ListCommandResult add_to_xscreensaver(const ListCommandPaths& paths, const std::
     if (paths.file.empty()) return done(1, "no home folder ($HOME is not set)");
     std::string which;
     const std::string program = entry_program(paths, which);
-    std::string reason;
-    const std::string command = entry_command(program, reason);
-    if (command.empty()) return done(1, "cannot list " + shown(program) + " (" + which + ") in " + paths.file + ": " + reason);
+    std::string unlisted;
+    const std::string command = entry_command(program, unlisted);  // shown once added
     return edit_file(paths, after_reading, [&](const ReadFile& file) {
         Plan plan;
         ListEdit edit;
@@ -205,10 +204,6 @@ ListCommandResult add_to_xscreensaver(const ListCommandPaths& paths, const std::
                 return plan;
             }
             edit = file_from_defaults(defaults.bytes, program);
-            if (edit.outcome == ListOutcome::refused) {
-                plan.answer = cannot(paths.app_defaults, edit.reason);
-                return plan;
-            }
         } else {
             edit = add_to_list(file.bytes, program);
         }
@@ -220,7 +215,13 @@ ListCommandResult add_to_xscreensaver(const ListCommandPaths& paths, const std::
                 plan.answer = done(0, paths.file +
                                           " lists pellidrift, disabled; left disabled (enable it in xscreensaver-settings)");
                 return plan;
-            case ListOutcome::refused: plan.answer = cannot(paths.file, edit.reason); return plan;
+            case ListOutcome::refused:
+                plan.answer = cannot(fresh ? paths.app_defaults : paths.file, edit.reason);
+                return plan;
+            case ListOutcome::unlistable:
+                plan.answer = done(1, "cannot list " + shown(program) + " (" + which + ") in " + paths.file + ": " +
+                                          edit.reason);
+                return plan;
             default: break;
         }
         plan.write = true;

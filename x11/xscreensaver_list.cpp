@@ -347,9 +347,6 @@ bool says_nothing(const std::string& file) {
 
 ListEdit add_to_list(const std::string& file, const std::string& program) {
     if (std::string reason = unreadable_reason(file); !reason.empty()) return refusal(reason);
-    std::string reason;
-    const std::string command = entry_command(program, reason);
-    if (command.empty()) return refusal("this program cannot be listed: " + reason);
     const std::vector<Line> lines = lines_of(file);
     ProgramsResource programs;
     ListEdit edit;
@@ -364,6 +361,13 @@ ListEdit add_to_list(const std::string& file, const std::string& program) {
         if (kind == EntryKind::ours_disabled) edit.outcome = ListOutcome::already_disabled;
     }
     if (edit.outcome == ListOutcome::already_disabled) return edit;
+    std::string reason;
+    const std::string command = entry_command(program, reason);
+    if (command.empty()) {
+        edit.outcome = ListOutcome::unlistable;
+        edit.reason = reason;
+        return edit;
+    }
 
     // Every form of list gains one run of bytes, in a shape of its own that
     // remove_from_list knows again, so that taking the entry out gives back

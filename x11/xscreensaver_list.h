@@ -35,13 +35,14 @@ enum class ListOutcome {
     already_disabled,  // listed but disabled by the user, who may keep it so
     removed,
     not_listed,        // nothing to remove
-    refused            // not a file the daemon would read as its own: `reason` says why
+    refused,           // not a file the daemon would read as its own: `reason` says why
+    unlistable         // the list would take the entry, but cannot carry the program's path: `reason` says why
 };
 
 struct ListEdit {
     ListOutcome outcome = ListOutcome::refused;
     std::string contents;  // added, removed: the new file
-    std::string reason;    // refused
+    std::string reason;    // refused, unlistable
     bool crlf = false;     // added: the list's lines end in CRLF, which the daemon does not read as continued
 };
 
@@ -60,7 +61,8 @@ std::string format_entry(const std::string& command);
 
 // Adds an enabled entry running `program` (entry_command's) at the end of
 // the list, unless an entry already runs a program named pellidrift
-// (enabled or not, through any path) or this very program.
+// (enabled or not, through any path) or this very program; unlistable
+// when it would add but entry_command refuses the program.
 ListEdit add_to_list(const std::string& file, const std::string& program);
 // Takes out every entry that runs a program named pellidrift, or `program`.
 ListEdit remove_from_list(const std::string& file, const std::string& program);

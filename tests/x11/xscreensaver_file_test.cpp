@@ -187,6 +187,11 @@ TEST_F(XScreenSaverFileTest, AnUnlistablePathIsRefused) {
                                paths_.installed + " is not installed) in " + paths_.file +
                                ": its path holds a newline, which would end the entry in XScreenSaver's list");
     EXPECT_EQ(read_text(paths_.file), fresh_);
+    // A list that holds Pellidrift already needs nothing of the path.
+    const std::string listed = read_text(std::string(PELLIDRIFT_XSCREENSAVER_FILES) + "/listed");
+    write_text(paths_.file, listed);
+    EXPECT_EQ(add_to_xscreensaver(paths_).exit_code, 0);
+    EXPECT_EQ(read_text(paths_.file), listed);
 }
 
 // A program of another name adds its entry once and takes it out again.

@@ -308,7 +308,10 @@ TEST(XScreenSaverList, EntryCommandRunsExactlyThisProgram) {
             EXPECT_EQ(command, "") << c.program;
             EXPECT_FALSE(reason.empty()) << c.program;
             EXPECT_EQ(reason.find('\n'), std::string::npos) << c.program;
-            EXPECT_EQ(add_to_list(fixture("fresh"), c.program).outcome, ListOutcome::refused) << c.program;
+            const ListEdit edit = add_to_list(fixture("fresh"), c.program);
+            EXPECT_EQ(edit.outcome, ListOutcome::unlistable) << c.program;
+            EXPECT_EQ(edit.reason, reason) << c.program;
+            EXPECT_EQ(add_to_list(fixture("listed"), c.program).outcome, ListOutcome::already_enabled) << c.program;
             continue;
         }
         EXPECT_EQ(command, c.command) << c.program;
