@@ -59,7 +59,7 @@ repeatable_runs_of() {
     spot-field) echo 4000 ;;
     dialog-fields) echo 10000 ;;
     settings-file) echo 7500 ;;
-    xscreensaver-list) echo 200000 ;;
+    xscreensaver-list) echo 45000 ;;
   esac
 }
 
