@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -45,8 +47,34 @@ mode_t creation_mask() {
     return mask & 0777;
 }
 
+void copy_extended_attributes(const std::string& from, int to) {
+    std::vector<char> names;
+    for (;;) {
+        const ssize_t size = listxattr(from.c_str(), nullptr, 0);
+        if (size <= 0) return;
+        names.resize(static_cast<std::size_t>(size));
+        const ssize_t listed = listxattr(from.c_str(), names.data(), names.size());
+        if (listed >= 0) {
+            names.resize(static_cast<std::size_t>(listed));
+            break;
+        }
+        if (errno != ERANGE) return;  // ERANGE: the list grew meanwhile
+    }
+    std::vector<char> value;
+    for (std::size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
+        const char* name = names.data() + at;
+        const ssize_t size = getxattr(from.c_str(), name, nullptr, 0);
+        if (size < 0) continue;
+        value.resize(static_cast<std::size_t>(size));
+        const ssize_t got = getxattr(from.c_str(), name, value.data(), value.size());
+        if (got < 0) continue;
+        [[maybe_unused]] const int set = fsetxattr(to, name, value.data(), static_cast<std::size_t>(got), 0);
+    }
+}
+
 bool replace_file_contents(const std::string& target, const std::string& contents, const struct stat* old,
-                           const char* stem, std::string& error, struct stat* written_status) {
+                           const char* stem, std::string& error, struct stat* written_status,
+                           const ReplaceSteps* steps) {
     const std::size_t slash = target.rfind('/');
     std::string temporary =
         (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + stem + "XXXXXX";
@@ -63,13 +91,19 @@ bool replace_file_contents(const std::string& target, const std::string& content
         }
         struct stat status {};
         const mode_t mode = old != nullptr ? old->st_mode & 07777 : 0666 & ~creation_mask();
-        written = fchmod(fd, mode) == 0 && write_all(fd, contents) && fsync(fd) == 0 && fstat(fd, &status) == 0;
+        written = fchmod(fd, mode) == 0 && write_all(fd, contents);
+        if (written && steps != nullptr && steps->prepare) steps->prepare(fd);
+        written = written && fsync(fd) == 0 && fstat(fd, &status) == 0;
         written = close(fd) == 0 && written;
-        written = written && std::rename(temporary.c_str(), target.c_str()) == 0;
+        if (!written) error = std::strerror(errno);
+        if (written && steps != nullptr && steps->confirm) written = steps->confirm(error);
+        if (written && std::rename(temporary.c_str(), target.c_str()) != 0) {
+            error = std::strerror(errno);
+            written = false;
+        }
         if (written) {
             if (written_status != nullptr) *written_status = status;
         } else {
-            error = std::strerror(errno);
             unlink(temporary.c_str());
         }
     } else {

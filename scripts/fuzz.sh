@@ -4,7 +4,7 @@
 # ways:
 #
 #   bash scripts/fuzz.sh [SECONDS] [TARGET...]
-#       Open-ended fuzzing (default 600 s, all six targets), each from a
+#       Open-ended fuzzing (default 600 s, all seven targets), each from a
 #       fresh random seed, from its seed corpus in fuzz/corpus/ and what
 #       earlier runs found in build/fuzz/runs/<target>/corpus (never the
 #       repository). An input that fails is kept there as crash-*, leak-*,
@@ -21,7 +21,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_targets=(command-line setting-text settings-load spot-field dialog-fields settings-file)
+all_targets=(command-line setting-text settings-load spot-field dialog-fields settings-file xscreensaver-list)
 
 mode=open
 seconds=600
@@ -59,6 +59,7 @@ repeatable_runs_of() {
     spot-field) echo 4000 ;;
     dialog-fields) echo 10000 ;;
     settings-file) echo 7500 ;;
+    xscreensaver-list) echo 45000 ;;
   esac
 }
 

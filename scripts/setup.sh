@@ -12,7 +12,7 @@ packages=(
   wine wine32:i386 wine64
   xvfb xauth x11-utils imagemagick xdotool
   nsis
-  libx11-dev libxext-dev xscreensaver x11-apps x11-xserver-utils
+  libx11-dev libxext-dev xscreensaver x11-apps x11-xserver-utils attr
   debhelper dpkg-dev lintian mate-screensaver dbus-daemon dbus-x11 dconf-service libglib2.0-bin
   emscripten binaryen node-acorn nodejs chromium chromium-driver python3-selenium
 )

@@ -70,6 +70,10 @@ int on_connection_lost(Display*) {
     _exit(1);
 }
 
+// Whether all that was written to stdout got there: a full disk or a
+// closed stdout is a failure, with nothing more said.
+bool stdout_written() { return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && std::fclose(stdout) == 0; }
+
 void install_signal_handlers() {
     struct sigaction action {};
     action.sa_handler = on_ending_signal;
@@ -269,7 +273,7 @@ int main(int argc, char** argv) {
     const ParsedOptions parsed = parse_run_options(arguments, std::getenv("XSCREENSAVER_WINDOW"));
     if (parsed.help) {
         std::fputs(usage_text().c_str(), stdout);
-        return 0;
+        return stdout_written() ? 0 : 1;
     }
     if (!parsed.error.empty()) {
         std::fputs(error_line(parsed.error).c_str(), stderr);
@@ -281,7 +285,7 @@ int main(int argc, char** argv) {
         const ListCommandResult result = parsed.list_command == ListCommand::add ? add_to_xscreensaver(paths)
                                                                                  : remove_from_xscreensaver(paths);
         std::fputs((result.line + "\n").c_str(), result.exit_code == 0 ? stdout : stderr);
-        return result.exit_code;
+        return stdout_written() ? result.exit_code : 1;
     }
     for (const std::string& warning : parsed.warnings) std::fputs(warning_line(warning).c_str(), stderr);
     const RunOptions& options = parsed.options;
