@@ -151,7 +151,7 @@ StoreOutcome SettingsFile::write(const char* name, const char* new_text) {
     for (std::size_t index = 0; index < values_.size(); ++index) {
         const Value& value = values_[index];
         if (!names_match(file_.data() + value.name_begin, value.equals - value.name_begin, name)) continue;
-        // A value the store could not read stays as it is: its text was never seen.
+        // A value too long to read stays as it is: its text was never seen.
         if (value.refused) {
             refused = true;
             continue;
@@ -222,7 +222,7 @@ void SettingsFile::end_writing() {
         return;
     }
     // From now on the file is what was written; the values stand in the same
-    // order, so what the store could not take is known still.
+    // order, so what was too long to read is known still.
     std::vector<bool> refused;
     for (const Value& value : values_) refused.push_back(value.refused);
     forget_contents();

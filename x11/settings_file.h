@@ -2,6 +2,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -21,10 +22,11 @@
 // are kept as they are, with their own line ends (a value rewritten keeps
 // its line's end too; settings added go at the end, each ending in "\n"). A
 // value too long to read (a name or text that does not fit, with a zero
-// after it, in kSettingsFileValueBytes) is skipped and never rewritten. A file reached through symbolic links is rewritten in place of
-// the last link's target, so the links stay links. The rewrite goes through
-// a new file in the same folder, with the old file's mode (and owner and
-// group where the process may), renamed over it: a reader never sees half a
+// after it, in kSettingsFileValueBytes) is skipped and never rewritten. A
+// file reached through symbolic links is rewritten in place of the last
+// link's target, so the links stay links. The rewrite goes through a new
+// file in the same folder, with the old file's mode (and owner and group
+// where the process may), renamed over it: a reader never sees half a
 // file, and a failed rewrite leaves the old one as it was. A file without
 // its owner's write permission, or one the process may not write, is read
 // and never rewritten; a file over kMaxSettingsFileBytes is neither read
