@@ -29,3 +29,18 @@ function(pellidrift_portable target)
   target_include_directories(${target} PUBLIC ${PELLIDRIFT_PORTABLE_ROOT})
   add_dependencies(${target} pellidrift_portable_includes)
 endfunction()
+
+# The settings stand beneath the simulation and the engine, which use their
+# table: the settings' own targets see a folder that holds settings/ alone,
+# so that "sim/..." or "engine/..." is not found from there; the targets
+# that use them see the whole portable engine.
+set(PELLIDRIFT_SETTINGS_ROOT ${PROJECT_BINARY_DIR}/settings-include)
+file(MAKE_DIRECTORY ${PELLIDRIFT_SETTINGS_ROOT})
+file(CREATE_LINK ${PROJECT_SOURCE_DIR}/settings ${PELLIDRIFT_SETTINGS_ROOT}/settings SYMBOLIC)
+
+# pellidrift_portable_settings(TARGET): TARGET is part of settings/.
+function(pellidrift_portable_settings target)
+  target_include_directories(${target} BEFORE PRIVATE ${PELLIDRIFT_PORTABLE_GUARD} ${PELLIDRIFT_SETTINGS_ROOT})
+  target_include_directories(${target} INTERFACE ${PELLIDRIFT_PORTABLE_ROOT})
+  add_dependencies(${target} pellidrift_portable_includes)
+endfunction()

@@ -17,7 +17,6 @@
 #include "fuzz/fuzz_support.h"
 #include "tests/engine/fake_platform.h"
 #include "settings/setting_text.h"
-#include "settings/settings_store.h"
 #include "windows/setup/setup_fields.h"
 #include "tests/settings/fake_store.h"
 

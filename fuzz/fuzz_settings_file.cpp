@@ -26,7 +26,6 @@
 #include "engine/engine_settings_store.h"
 #include "engine/saver_engine.h"
 #include "fuzz/fuzz_support.h"
-#include "settings/settings_store.h"
 #include "tests/engine/fake_platform.h"
 #include "x11/settings_file.h"
 
@@ -122,7 +121,7 @@ struct FileLine {
     std::size_t begin, equals, text_end, end;
     bool is_value;
     std::size_t setting;  // index into kOwnNames, kNone for a foreign name
-    bool readable;        // name and text fit the store's 1023-byte buffers
+    bool readable;        // name and text fit the file's 1023-byte bound, each with a zero
 };
 
 std::vector<FileLine> file_lines(const std::string& file) {
@@ -140,7 +139,7 @@ std::vector<FileLine> file_lines(const std::string& file) {
             const std::string name = file.substr(at, equals - at).c_str();
             for (std::size_t s = 0; s < kSettingCount; ++s)
                 if (same_name(name, kOwnNames[s])) line.setting = s;
-            line.readable = equals - at + 1 <= kStoredTextCapacity && text_end - equals - 1 + 1 <= kStoredTextCapacity;
+            line.readable = equals - at + 1 <= kSettingsFileValueBytes && text_end - equals - 1 + 1 <= kSettingsFileValueBytes;
         }
         lines.push_back(line);
         at = line.end;

@@ -25,7 +25,6 @@
 #include "engine/saver_engine.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/engine/fake_platform.h"
-#include "settings/settings_store.h"
 #include "windows/registry_store.h"
 #include "tests/settings/fake_registry_calls.h"
 
@@ -89,7 +88,7 @@ bool names_a_setting(const std::string& name) { return setting_named(name) != nu
 // Whether the load can hand this value to the engine: a text value whose
 // name and data fit the buffers.
 bool usable(const RegistryValue& v) {
-    return v.type == kRegistryString && v.name.size() + 1 <= kStoredTextCapacity && v.bytes.size() <= kStoredTextCapacity;
+    return v.type == kRegistryString && v.name.size() + 1 <= kEnumeratedCapacity && v.bytes.size() <= kEnumeratedCapacity;
 }
 
 // What the engine must hold after a load of these values.
@@ -123,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (flags.missing)
         stored.clear();
     else
-        registry.store(kSettingsKeyPath, stored);
+        registry.store(kSettingsRegistryKey, stored);
     registry.refuse_open = flags.refuse_open;
     registry.refuse_create = flags.refuse_create;
     registry.failing_sets = flags.failing_sets;
@@ -161,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                          pd_fuzz::describe(loaded) + " instead of " + pd_fuzz::describe(expected));
     }
 
-    const std::vector<RegistryValue>* after = registry.find_key(kSettingsKeyPath);
+    const std::vector<RegistryValue>* after = registry.find_key(kSettingsRegistryKey);
     if (flags.refuse_create) {
         pd_fuzz::require(registry.calls_of(FakeRegistryCalls::Op::set).empty(), "nothing is written without a key");
         pd_fuzz::require(key_was_there ? *after == stored : after == nullptr, "a key that cannot be written stays");
@@ -196,12 +195,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (all_written) {
         const std::vector<RegistryValue> canonical = *after;
         FakeRegistryCalls again;
-        again.store(kSettingsKeyPath, canonical);
+        again.store(kSettingsRegistryKey, canonical);
         Win32RegistryStore again_store(again);
         SaverEngine second(platform.services);
         load_engine_settings(second, again_store, kPrimaryScreen);
         pd_fuzz::require(pd_fuzz::setting_texts(second) == loaded, "the stored texts load as they were");
-        pd_fuzz::require(*again.find_key(kSettingsKeyPath) == canonical, "a canonical key stays as it is");
+        pd_fuzz::require(*again.find_key(kSettingsRegistryKey) == canonical, "a canonical key stays as it is");
     }
     return 0;
 }

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "settings/key_value_store.h"
+#include "settings/settings_place.h"
 #include "settings/setting_table.h"
 #include "settings/setting_text.h"
 

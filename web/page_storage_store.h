@@ -1,37 +1,38 @@
 #pragma once
-#include <cstdint>
-#include <memory>
+#include <cstddef>
 #include <string>
 #include <vector>
 
-#include "settings/key_value_store.h"
+#include "settings/settings_place.h"
 #include "web/page_storage.h"
 
-// The page's storage as a key-value store: a key's values are the items
-// named "<key path>\<value name>", so the settings are items such as
-// "Software\Quelmir\Pellidrift\targetfps". A key exists while an item of
-// it does. Every item is a text; one that does not fit the reader's buffer
-// is too long. A key's values are the items it had when it was opened, and
-// those it has written since.
-class PageStorageStore final : public KeyValueStore {
+// The settings' items are named with this prefix and the setting's name.
+constexpr const char* kSettingsItemPrefix = "Software\\Quelmir\\Pellidrift\\";
+// The longest item name (after the prefix) and text a visit hands on.
+constexpr std::size_t kMaxSettingItemBytes = 1023;
+
+// The page's storage as the settings' place: the settings are the items
+// named "Software\Quelmir\Pellidrift\<name>" (kSettingsItemPrefix), such as
+// "Software\Quelmir\Pellidrift\targetfps", as the Windows saver names its
+// registry values. Settings are stored while an item of them is. Every item
+// is a text; one whose name or text is longer than kMaxSettingItemBytes is
+// skipped. A visit hands on the items there were when it began; writing
+// writes into the items there were when it began (a setting's item in
+// another letter case keeps its spelling) and those it has added since.
+class PageStorageStore final : public SettingsPlace {
 public:
     explicit PageStorageStore(PageStorage& storage) : storage_(storage) {}
 
-    StoreOutcome open_for_reading(const char* key_path, StoreKey* key) override;
-    StoreOutcome open_for_writing(const char* key_path, StoreKey* key) override;
-    StoreOutcome read_value(StoreKey key, uint32_t index, ValueBuffer& name, ValueBuffer& text) override;
-    StoreOutcome write_text(StoreKey key, const char* name, const char* text) override;
-    void close(StoreKey key) override;
-    uint32_t enumeration_limit() const override;
+    StoreOutcome visit(SettingVisitor visitor, void* context) override;
+    StoreOutcome begin_writing() override;
+    StoreOutcome write(const char* name, const char* text) override;
+    void end_writing() override;
 
 private:
-    struct OpenKey {
-        std::string prefix;                    // the key path and its '\'
-        std::vector<std::string> value_names;  // as they were when it was opened
-    };
-    StoreOutcome open(const char* key_path, bool create, StoreKey* key);
+    // The settings' names, after the prefix, of the storage's items; false
+    // when the storage cannot be read.
+    bool setting_item_names(std::vector<std::string>& names);
 
     PageStorage& storage_;
-    std::vector<std::unique_ptr<OpenKey>> open_keys_;
-    uint32_t values_seen_ = 0;  // of the key opened last
+    std::vector<std::string> writing_names_;  // of the writing begun last, and those it added
 };

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/engine_settings_store.h"
-#include "settings/key_value_store.h"
 #include "settings/setting_table.h"
 #include "sim/random.h"
 

@@ -1,15 +1,20 @@
 #pragma once
 #include <cstdint>
 
-#include "settings/key_value_store.h"
+#include "settings/settings_place.h"
 
-// The current user's registry as a key-value store. The registry is
-// reached through five advapi32 calls on keys under HKEY_CURRENT_USER
+// The current user's settings in the registry: the values of the key
+// kSettingsRegistryKey under HKEY_CURRENT_USER, one REG_SZ text per
+// setting. The registry is reached through five advapi32 calls
 // (RegCreateKeyExA, RegOpenKeyExA, RegEnumValueA, RegSetValueExA,
-// RegCloseKey), in RegistryCalls; Win32RegistryStore translates the store's
-// operations and outcomes to and from them. RegistryCalls is advapi32 itself
-// in the Windows program and a fake in tests, so that the translation is
-// tested on any platform.
+// RegCloseKey), in RegistryCalls; Win32RegistryStore is the settings' place
+// over them: it enumerates the key's values by index into buffers of its
+// own, tells texts from values of other types, and translates statuses.
+// RegistryCalls is advapi32 itself in the Windows program and a fake in
+// tests, so that the translation is tested on any platform.
+
+// The saver's key under HKEY_CURRENT_USER.
+constexpr const char* kSettingsRegistryKey = "Software\\Quelmir\\Pellidrift";
 
 using RegistryStatus = int32_t;
 constexpr RegistryStatus kRegistrySuccess = 0;        // ERROR_SUCCESS
@@ -27,11 +32,17 @@ constexpr uint32_t kRegistryDword = 4;   // REG_DWORD
 constexpr uint32_t kRegistryRead = 0x20019;       // KEY_READ
 constexpr uint32_t kRegistryReadWrite = 0x2001F;  // KEY_READ | KEY_WRITE
 
-// The most value indices a reader looks at in a registry key, which cannot
-// say how many values it holds: a registry that never says "no more items"
-// (every index failing, or succeeding, without end) must not hang the
-// saver; the settings key holds thirteen values of its own.
+// The most value indices a load looks at: the registry cannot say how many
+// values a key holds, and one that never says "no more items" (every index
+// failing, or succeeding, without end) must not hang the saver; the
+// settings key holds thirteen values of its own.
 constexpr uint32_t kMaxEnumeratedValues = 65536;
+
+// The enumeration's name and data buffers: 1024 bytes each, offered with
+// one byte less, so that a zero can always be put after what arrives. A
+// name or data that does not fit is too long, and its value is skipped.
+constexpr uint32_t kEnumeratedBufferSize = 1024;
+constexpr uint32_t kEnumeratedCapacity = 1023;
 
 // An open registry key; null is "no key".
 struct RegistryKeyTag;
@@ -69,26 +80,33 @@ public:
     virtual void close_key(RegistryKey key) = 0;
 };
 
-// The store's words for a registry status.
+// The settings place's words for the status of an open, a create or a
+// write.
 StoreOutcome store_outcome(RegistryStatus status);
 
-// The settings' store on the registry: reading opens with KEY_READ, writing
-// creates with KEY_READ | KEY_WRITE, texts are REG_SZ values stored with
-// their zero, and values of any other type are of another kind.
-class Win32RegistryStore final : public KeyValueStore {
+// What a load makes of one enumerated value: a text to hand on (REG_SZ),
+// one it skips (too long for the buffers, of another type, or failing),
+// or the end of the key's values.
+enum class EnumeratedValue { text, skipped, end };
+EnumeratedValue enumerated_value(RegistryStatus status, uint32_t type);
+
+// The settings' place in the registry: a visit opens the key with KEY_READ
+// and enumerates at most kMaxEnumeratedValues values, handing on the REG_SZ
+// ones, each ending at its first zero or at its length; writing creates
+// the key with KEY_READ | KEY_WRITE and writes texts as REG_SZ values with
+// their zero.
+class Win32RegistryStore final : public SettingsPlace {
 public:
     explicit Win32RegistryStore(RegistryCalls& calls) : calls_(calls) {}
 
-    StoreOutcome open_for_reading(const char* key_path, StoreKey* key) override;
-    StoreOutcome open_for_writing(const char* key_path, StoreKey* key) override;
-    StoreOutcome read_value(StoreKey key, uint32_t index, ValueBuffer& name, ValueBuffer& text) override;
-    StoreOutcome write_text(StoreKey key, const char* name, const char* text) override;
-    void close(StoreKey key) override;
-    // The registry gives no count of a key's values.
-    uint32_t enumeration_limit() const override { return kMaxEnumeratedValues; }
+    StoreOutcome visit(SettingVisitor visitor, void* context) override;
+    StoreOutcome begin_writing() override;
+    StoreOutcome write(const char* name, const char* text) override;
+    void end_writing() override;
 
 private:
     RegistryCalls& calls_;
+    RegistryKey writing_ = nullptr;  // the key being written, between begin_writing and end_writing
 };
 
 #if defined(_WIN32)

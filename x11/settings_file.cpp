@@ -12,7 +12,6 @@
 
 #include "posix/file_links.h"
 #include "posix/file_replace.h"
-#include "settings/settings_store.h"
 #include "settings/setting_text.h"
 
 namespace {
@@ -103,31 +102,36 @@ void SettingsFile::forget_contents() {
     changed_ = false;
 }
 
-bool SettingsFile::is_open(StoreKey key) const {
-    return open_ && key == reinterpret_cast<StoreKey>(const_cast<SettingsFile*>(this));
-}
-
-StoreOutcome SettingsFile::open_for_writing(const char*, StoreKey* key) {
-    *key = nullptr;
+StoreOutcome SettingsFile::begin_writing() {
     read_once();
     if (state_ == State::unusable || (state_ == State::read && !writable_)) return StoreOutcome::denied;
     if (state_ == State::missing && !make_parent_folders(target_)) return StoreOutcome::denied;
-    open_ = true;
-    *key = reinterpret_cast<StoreKey>(this);
+    writing_ = true;
     return StoreOutcome::done;
 }
 
-StoreOutcome SettingsFile::open_for_reading(const char*, StoreKey* key) {
-    *key = nullptr;
+StoreOutcome SettingsFile::visit(SettingVisitor visitor, void* context) {
     read_once();
     if (state_ == State::unusable) return StoreOutcome::denied;
     if (state_ == State::missing || values_.empty()) return StoreOutcome::absent;
-    open_ = true;
-    *key = reinterpret_cast<StoreKey>(this);
+    for (std::size_t index = 0; index < values_.size(); ++index) {
+        Value& value = values_[index];
+        const std::size_t name_size = value.equals - value.name_begin;
+        // The name as the visitor sees it: up to its first zero.
+        const std::string name(file_.data() + value.name_begin, strnlen(file_.data() + value.name_begin, name_size));
+        std::string text = text_of(index);
+        uint32_t colour_number = 0;
+        if ((value_names_equal(name.c_str(), "color1") || value_names_equal(name.c_str(), "color2")) &&
+            parse_hash_colour(text, colour_number))
+            text = std::to_string(colour_number);
+        if (name_size + 1 > kSettingsFileValueBytes || text.size() + 1 > kSettingsFileValueBytes) {
+            value.refused = true;
+            continue;
+        }
+        visitor(name.c_str(), text.c_str(), context);
+    }
     return StoreOutcome::done;
 }
-
-uint32_t SettingsFile::enumeration_limit() const { return static_cast<uint32_t>(values_.size()); }
 
 std::string SettingsFile::text_of(std::size_t index) const {
     const auto rewritten = rewritten_.find(index);
@@ -136,31 +140,8 @@ std::string SettingsFile::text_of(std::size_t index) const {
     return file_.substr(value.equals + 1, value.text_end - value.equals - 1);
 }
 
-StoreOutcome SettingsFile::read_value(StoreKey key, uint32_t index, ValueBuffer& name, ValueBuffer& text_buffer) {
-    if (!is_open(key)) return StoreOutcome::denied;
-    if (index >= values_.size()) return StoreOutcome::no_more_values;
-    Value& value = values_[index];
-    const std::size_t name_size = value.equals - value.name_begin;
-    std::string text = text_of(index);
-    const std::string own_name(file_.data() + value.name_begin, strnlen(file_.data() + value.name_begin, name_size));
-    uint32_t colour_number = 0;
-    if ((value_names_equal(own_name.c_str(), "color1") || value_names_equal(own_name.c_str(), "color2")) &&
-        parse_hash_colour(text, colour_number))
-        text = std::to_string(colour_number);
-    if (name_size + 1 > name.capacity || text.size() + 1 > text_buffer.capacity) {
-        value.refused = true;
-        return StoreOutcome::too_long;
-    }
-    std::memcpy(name.bytes, file_.data() + value.name_begin, name_size);
-    name.bytes[name_size] = '\0';
-    name.length = static_cast<uint32_t>(name_size);
-    std::memcpy(text_buffer.bytes, text.c_str(), text.size() + 1);
-    text_buffer.length = static_cast<uint32_t>(text.size() + 1);
-    return StoreOutcome::done;
-}
-
-StoreOutcome SettingsFile::write_text(StoreKey key, const char* name, const char* new_text) {
-    if (!is_open(key)) return StoreOutcome::denied;
+StoreOutcome SettingsFile::write(const char* name, const char* new_text) {
+    if (!writing_) return StoreOutcome::denied;
     const std::string text(new_text);
     // Only what reads back as this one value can be written.
     if (*name == '\0' || *name == '#' || std::strpbrk(name, "=\r\n") != nullptr ||
@@ -170,7 +151,7 @@ StoreOutcome SettingsFile::write_text(StoreKey key, const char* name, const char
     for (std::size_t index = 0; index < values_.size(); ++index) {
         const Value& value = values_[index];
         if (!names_match(file_.data() + value.name_begin, value.equals - value.name_begin, name)) continue;
-        // A value the store could not read stays as it is: its text was never seen.
+        // A value too long to read stays as it is: its text was never seen.
         if (value.refused) {
             refused = true;
             continue;
@@ -228,19 +209,20 @@ bool SettingsFile::write_file(const std::string& contents) {
     return true;
 }
 
-void SettingsFile::close(StoreKey key) {
-    if (!is_open(key)) return;
-    open_ = false;
+void SettingsFile::end_writing() {
+    if (!writing_) return;
+    writing_ = false;
     if (!changed_) return;
     const std::string contents = new_contents();
     if (!write_file(contents)) {
-        // What was not written is forgotten: the next key reads the file again.
+        // What was not written is forgotten: the next visit or writing reads
+        // the file again.
         forget_contents();
         state_ = State::unread;
         return;
     }
     // From now on the file is what was written; the values stand in the same
-    // order, so what the store could not take is known still.
+    // order, so what was too long to read is known still.
     std::vector<bool> refused;
     for (const Value& value : values_) refused.push_back(value.refused);
     forget_contents();

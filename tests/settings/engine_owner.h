@@ -1,14 +1,16 @@
 #pragma once
 // The real settings of an engine (its three display settings in front of a
 // SpotField's ten) as a SettingsOwner, recording what the store hands it,
-// and the texts such an owner enumerates.
+// and the texts such an owner enumerates. A first run gives it the defaults
+// of the primary screen it was made with.
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/engine_settings.h"
-#include "sim/dot_canvas.h"
 #include "settings/settings_store.h"
+#include "sim/dot_canvas.h"
+#include "sim/screen_rect.h"
 #include "sim/spot_field.h"
 
 namespace pd_test {
@@ -22,9 +24,13 @@ public:
     void delete_pen(PenHandle) override {}
 };
 
+// The primary screen of the tests.
+constexpr ScreenRect kPrimaryScreen{0, 0, 1024, 768};
+
 class EngineOwner : public SettingsOwner {
 public:
-    EngineOwner() : field(pens) {}
+    explicit EngineOwner(const ScreenRect& primary_screen = kPrimaryScreen)
+        : field(pens), primary_screen(primary_screen) {}
 
     void set_setting(const char* name, const char* text) override {
         applied.emplace_back(name, text);
@@ -35,9 +41,9 @@ public:
         visit_engine_settings(settings, field, visitor, context);
     }
 
-    void apply_area_defaults(const ScreenRect& area) override {
-        areas.push_back(area);
-        field.apply_area_defaults(area);
+    void apply_first_run_defaults() override {
+        areas.push_back(primary_screen);
+        field.apply_area_defaults(primary_screen);
     }
 
     SettingPairs texts() const {
@@ -59,8 +65,9 @@ public:
     NoPens pens;
     SpotField field;  // holds the defaults of a 1152 x 864 area until told otherwise
     EngineSettings settings;
+    ScreenRect primary_screen;
     SettingPairs applied;          // every set_setting call, in order
-    std::vector<ScreenRect> areas; // every apply_area_defaults call
+    std::vector<ScreenRect> areas; // the area of every apply_first_run_defaults call
 };
 
 // A new engine: 60, 0, 0 and the simulation's defaults for 1152 x 864.
@@ -71,8 +78,7 @@ inline const SettingPairs kNewEngineTexts = {
     {"maxstartspd", "3.000000"},
 };
 
-// The primary screen of the tests, and a new engine given its defaults.
-constexpr ScreenRect kPrimaryScreen{0, 0, 1024, 768};
+// A new engine given the defaults of the tests' primary screen.
 inline const SettingPairs kPrimaryScreenTexts = {
     {"targetfps", "60"},      {"showfps", "0"},          {"showcpu", "0"},         {"dot_num", "50"},
     {"dot_size", "8"},        {"color1", "6585725"},     {"color2", "2031615"},    {"radius1", "44.444444"},

@@ -17,7 +17,6 @@ namespace {
 
 using pd_test::EngineOwner;
 using pd_test::kNewEngineTexts;
-using pd_test::kPrimaryScreen;
 using pd_test::kPrimaryScreenTexts;
 using pd_test::SettingPairs;
 using pd_test::with_texts;
@@ -109,7 +108,7 @@ protected:
 };
 
 TEST_F(StoreOnRegistry, FirstRunLoadStoresThirteenTextsOfTheScreenDefaults) {
-    load_settings(owner, registry, kPrimaryScreen);
+    load_settings(owner, registry);
     EXPECT_EQ(owner.texts(), kPrimaryScreenTexts);
     // Read back once each, in whatever order the registry lists them.
     SettingPairs applied = owner.applied;
@@ -129,7 +128,7 @@ TEST_F(StoreOnRegistry, HandEditedValuesAreAppliedAndRewrittenCanonically) {
     put_text("colour_scheme", "dark");
     put("blob", REG_BINARY, std::string("\x01\x00\xff", 3));
 
-    load_settings(owner, registry, kPrimaryScreen);
+    load_settings(owner, registry);
 
     const SettingPairs want =
         with_texts(kNewEngineTexts, {{"dot_num", "42"}, {"radius1", "100.000000"}, {"spri", "12.345679"}});
@@ -152,7 +151,7 @@ TEST_F(StoreOnRegistry, ValuesTooLongForTheBuffersAreSkippedAndLeftInPlace) {
     put_text(long_name, "1");
     put_text("dot_size", "3");
 
-    load_settings(owner, registry, kPrimaryScreen);
+    load_settings(owner, registry);
 
     const SettingPairs want = with_texts(kNewEngineTexts, {{"dot_size", "3"}});
     EXPECT_EQ(owner.texts(), want);
@@ -169,7 +168,7 @@ TEST_F(StoreOnRegistry, NamesInOtherLetterCasesAreTheSettingsThemselves) {
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i == 0 ? "first load" : "second load");
         EngineOwner reading;
-        load_settings(reading, registry, kPrimaryScreen);
+        load_settings(reading, registry);
         const SettingPairs want =
             with_texts(kNewEngineTexts, {{"targetfps", "30"}, {"dot_num", "7"}, {"radius2", "10.000000"}});
         EXPECT_EQ(reading.texts(), want);
@@ -186,7 +185,7 @@ TEST_F(StoreOnRegistry, NamesInOtherLetterCasesAreTheSettingsThemselves) {
 TEST_F(StoreOnRegistry, TextStoredWithoutItsZeroEndsAtItsLength) {
     put_text("zz", "123456789");
     put("dot_num", REG_SZ, "42");
-    load_settings(owner, registry, kPrimaryScreen);
+    load_settings(owner, registry);
     EXPECT_EQ(owner.text_of("dot_num"), "42");
 }
 
@@ -198,7 +197,7 @@ TEST_F(StoreOnRegistry, SavedTextsReadBackAsTheSameNumbers) {
     EXPECT_EQ(value_count(), 13u);
 
     EngineOwner reading;
-    load_settings(reading, registry, kPrimaryScreen);
+    load_settings(reading, registry);
     EXPECT_TRUE(reading.areas.empty());
     EXPECT_EQ(reading.field.params.dot_num, -5);
     EXPECT_EQ(reading.settings.targetfps, -12);

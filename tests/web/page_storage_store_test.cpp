@@ -1,7 +1,7 @@
-// The page's storage as the settings' key-value store: the settings store's
-// first run and its load of hostile stored texts over it, storage that
-// cannot be read or refuses writes, and the key's own rules (which items
-// are its values, their spelling, what is too long).
+// The page's storage as the settings' place: the settings store's first
+// run and its load of hostile stored texts over it, storage that cannot be
+// read or refuses writes, and the place's own rules (which items are its
+// values, their spelling, what is too long).
 #include <cstring>
 #include <string>
 #include <utility>
@@ -20,7 +20,6 @@ namespace {
 using pd_test::EngineOwner;
 using pd_test::FakeStorage;
 using pd_test::kNewEngineTexts;
-using pd_test::kPrimaryScreen;
 using pd_test::kPrimaryScreenTexts;
 using pd_test::settings_item;
 using pd_test::SettingPairs;
@@ -51,13 +50,21 @@ FakeStorage::Items after_load(const FakeStorage::Items& before, const SettingPai
     return items;
 }
 
+// The (name, text) pairs a visit hands on.
+struct Visited {
+    SettingPairs pairs;
+    static void add(const char* name, const char* text, void* context) {
+        static_cast<Visited*>(context)->pairs.emplace_back(name, text);
+    }
+};
+
 TEST(PageStorageStore, FirstRunStoresTheScreenDefaults) {
     FakeStorage storage;
     storage.items = {{"unrelated", "kept"}};
     PageStorageStore store(storage);
     EngineOwner owner;
 
-    load_settings(owner, store, kPrimaryScreen);
+    load_settings(owner, store);
 
     ASSERT_EQ(owner.areas.size(), 1u);
     EXPECT_EQ(owner.texts(), kPrimaryScreenTexts);
@@ -67,7 +74,7 @@ TEST(PageStorageStore, FirstRunStoresTheScreenDefaults) {
 
     // The next load finds them and keeps them.
     EngineOwner next;
-    load_settings(next, store, kPrimaryScreen);
+    load_settings(next, store);
     EXPECT_TRUE(next.areas.empty());
     EXPECT_EQ(next.texts(), kPrimaryScreenTexts);
     EXPECT_EQ(storage.items, want);
@@ -122,7 +129,7 @@ TEST(PageStorageStore, StoredTextsAreReadLenientlyAndRewrittenCanonically) {
         PageStorageStore store(storage);
         EngineOwner owner;
 
-        load_settings(owner, store, kPrimaryScreen);
+        load_settings(owner, store);
 
         EXPECT_TRUE(owner.areas.empty()) << "stored settings must not bring the screen defaults";
         const SettingPairs want = with_texts(kNewEngineTexts, c.changes);
@@ -141,7 +148,7 @@ TEST(PageStorageStore, ASettingStoredInAnotherLetterCaseKeepsItsSpelling) {
     storage.items = {{settings_item("TargetFPS"), "  75abc"}};
     PageStorageStore store(storage);
     EngineOwner owner;
-    load_settings(owner, store, kPrimaryScreen);
+    load_settings(owner, store);
     EXPECT_EQ(owner.text_of("targetfps"), "75");
     EXPECT_EQ(storage.item(settings_item("TargetFPS")), "75");
     EXPECT_EQ(storage.item(settings_item("targetfps")), "(none)");
@@ -155,7 +162,7 @@ TEST(PageStorageStore, AnItemThatCannotBeReadIsSkippedAndTheRestIsApplied) {
     storage.unreadable = {settings_item("dot_num")};
     PageStorageStore store(storage);
     EngineOwner owner;
-    load_settings(owner, store, kPrimaryScreen);
+    load_settings(owner, store);
     EXPECT_EQ(owner.texts(), with_texts(kNewEngineTexts, {{"targetfps", "30"}, {"dot_size", "3"}}));
 }
 
@@ -167,18 +174,17 @@ TEST(PageStorageStore, UnreadableStorageLeavesTheScreenDefaultsAndWritesNothing)
     PageStorageStore store(storage);
     EngineOwner owner;
 
-    load_settings(owner, store, kPrimaryScreen);
+    load_settings(owner, store);
 
     ASSERT_EQ(owner.areas.size(), 1u);
     EXPECT_EQ(owner.texts(), kPrimaryScreenTexts);
     EXPECT_EQ(storage.write_attempts, 0);
     EXPECT_EQ(storage.items, before);
 
-    StoreKey key = nullptr;
-    EXPECT_EQ(store.open_for_reading(kSettingsKeyPath, &key), StoreOutcome::unreadable);
-    EXPECT_EQ(key, nullptr);
-    EXPECT_EQ(store.open_for_writing(kSettingsKeyPath, &key), StoreOutcome::unreadable);
-    EXPECT_EQ(key, nullptr);
+    Visited visited;
+    EXPECT_EQ(store.visit(Visited::add, &visited), StoreOutcome::unreadable);
+    EXPECT_TRUE(visited.pairs.empty());
+    EXPECT_EQ(store.begin_writing(), StoreOutcome::unreadable);
 }
 
 TEST(PageStorageStore, RefusedWritesLeaveTheStorageAsItWas) {
@@ -187,7 +193,7 @@ TEST(PageStorageStore, RefusedWritesLeaveTheStorageAsItWas) {
     empty.writes_refused = true;
     PageStorageStore empty_store(empty);
     EngineOwner first;
-    load_settings(first, empty_store, kPrimaryScreen);
+    load_settings(first, empty_store);
     EXPECT_EQ(first.texts(), kPrimaryScreenTexts);
     EXPECT_GT(empty.write_attempts, 0);
     EXPECT_TRUE(empty.items.empty());
@@ -199,67 +205,66 @@ TEST(PageStorageStore, RefusedWritesLeaveTheStorageAsItWas) {
     full.writes_refused = true;
     PageStorageStore full_store(full);
     EngineOwner owner;
-    load_settings(owner, full_store, kPrimaryScreen);
+    load_settings(owner, full_store);
     EXPECT_EQ(owner.texts(), with_texts(kNewEngineTexts, {{"targetfps", "75"}, {"dot_num", "9"}}));
     EXPECT_EQ(full.items, before);
 
-    StoreKey key = nullptr;
-    ASSERT_EQ(full_store.open_for_writing(kSettingsKeyPath, &key), StoreOutcome::done);
-    EXPECT_EQ(full_store.write_text(key, "dot_num", "1"), StoreOutcome::denied);
-    full_store.close(key);
+    ASSERT_EQ(full_store.begin_writing(), StoreOutcome::done);
+    EXPECT_EQ(full_store.write("dot_num", "1"), StoreOutcome::denied);
+    full_store.end_writing();
 }
 
-TEST(PageStorageStore, AKeysValuesAreItsItemsAtOpeningAndThoseWrittenSince) {
+// The place's values are the items under the settings' prefix with a name
+// after it; a visit hands on those there were when it began, and writing
+// writes into those there were when it began and those it added.
+TEST(PageStorageStore, ThePlacesValuesAreItsItemsAtTheBeginningAndThoseWrittenSince) {
     FakeStorage storage;
     PageStorageStore store(storage);
-    StoreKey key = nullptr;
-    EXPECT_EQ(store.open_for_reading("A\\B", &key), StoreOutcome::absent);
-    EXPECT_EQ(key, nullptr);
+    Visited visited;
+    storage.items = {{"Software\\Quelmir\\PellidriftX\\one", "1"}, {"Software\\Quelmir\\Pellidrift", "2"}};
+    EXPECT_EQ(store.visit(Visited::add, &visited), StoreOutcome::absent);
+    EXPECT_TRUE(visited.pairs.empty());
 
-    storage.items = {{"A\\B\\one", "1"}, {"A\\Bx\\two", "2"}, {"A\\B\\", "empty"}, {"A\\B\\Three", "3"}};
-    ASSERT_EQ(store.open_for_writing("A\\B", &key), StoreOutcome::done);
-    EXPECT_EQ(store.enumeration_limit(), 2u);
-    storage.items.emplace_back("A\\B\\late", "4");  // set by someone else after the opening
-    EXPECT_EQ(store.write_text(key, "THREE", "33"), StoreOutcome::done);
-    EXPECT_EQ(store.write_text(key, "four", "44"), StoreOutcome::done);
+    storage.items = {{settings_item("one"), "1"},
+                     {"Software\\Quelmir\\PellidriftX\\two", "2"},
+                     {settings_item(""), "empty"},
+                     {settings_item("Three"), "3"}};
+    ASSERT_EQ(store.begin_writing(), StoreOutcome::done);
+    storage.items.emplace_back(settings_item("late"), "4");  // set by someone else after the beginning
+    EXPECT_EQ(store.write("THREE", "33"), StoreOutcome::done);
+    EXPECT_EQ(store.write("four", "44"), StoreOutcome::done);
+    EXPECT_EQ(store.write("FOUR", "45"), StoreOutcome::done);
+    EXPECT_EQ(store.write("LATE", "5"), StoreOutcome::done);
+    store.end_writing();
+    EXPECT_EQ(storage.item(settings_item("Three")), "33");
+    EXPECT_EQ(storage.item(settings_item("THREE")), "(none)");
+    EXPECT_EQ(storage.item(settings_item("four")), "45");
+    EXPECT_EQ(storage.item(settings_item("FOUR")), "(none)");
+    // The item set after the beginning was not among the values written into.
+    EXPECT_EQ(storage.item(settings_item("late")), "4");
+    EXPECT_EQ(storage.item(settings_item("LATE")), "5");
 
-    char name_bytes[8];
-    char text_bytes[8];
-    std::vector<std::pair<std::string, std::string>> values;
-    for (uint32_t index = 0;; ++index) {
-        ValueBuffer name{name_bytes, sizeof name_bytes};
-        ValueBuffer text{text_bytes, sizeof text_bytes};
-        const StoreOutcome outcome = store.read_value(key, index, name, text);
-        if (outcome == StoreOutcome::no_more_values) break;
-        ASSERT_EQ(outcome, StoreOutcome::done) << index;
-        values.emplace_back(std::string(name_bytes, name.length), std::string(text_bytes, text.length));
-    }
-    store.close(key);
-    EXPECT_EQ(values,
-              (std::vector<std::pair<std::string, std::string>>{{"one", "1"}, {"Three", "33"}, {"four", "44"}}));
-    EXPECT_EQ(storage.item("A\\B\\Three"), "33");
-    EXPECT_EQ(storage.item("A\\B\\THREE"), "(none)");
-    EXPECT_EQ(storage.item("A\\B\\four"), "44");
+    // An item set while a visit goes on is not visited.
+    const auto add_during_visit = [](const char* name, const char* text, void* context) {
+        auto* target = static_cast<std::pair<Visited*, FakeStorage*>*>(context);
+        if (target->first->pairs.empty()) target->second->items.emplace_back(settings_item("during"), "6");
+        Visited::add(name, text, target->first);
+    };
+    std::pair<Visited*, FakeStorage*> target{&visited, &storage};
+    ASSERT_EQ(store.visit(add_during_visit, &target), StoreOutcome::done);
+    EXPECT_EQ(visited.pairs, (SettingPairs{{"one", "1"}, {"Three", "33"}, {"late", "4"}, {"four", "45"}, {"LATE", "5"}}));
+    EXPECT_EQ(storage.item(settings_item("during")), "6");
 }
 
-TEST(PageStorageStore, NamesAndTextsBeyondTheBufferAreTooLong) {
+TEST(PageStorageStore, NamesAndTextsLongerThan1023BytesAreSkipped) {
     FakeStorage storage;
-    storage.items = {{"K\\12345678", "1"}, {"K\\n", "12345678"}, {"K\\fit", "1234567"}};
+    storage.items = {{settings_item(std::string(1024, 'n')), "1"},
+                     {settings_item("n"), std::string(1024, '7')},
+                     {settings_item(std::string(1023, 'f')), std::string(1023, '7')}};
     PageStorageStore store(storage);
-    StoreKey key = nullptr;
-    ASSERT_EQ(store.open_for_reading("K", &key), StoreOutcome::done);
-    const StoreOutcome want[] = {StoreOutcome::too_long, StoreOutcome::too_long, StoreOutcome::done};
-    for (uint32_t index = 0; index < 3; ++index) {
-        char name_bytes[7];
-        char text_bytes[7];
-        ValueBuffer name{name_bytes, 7};
-        ValueBuffer text{text_bytes, 7};
-        EXPECT_EQ(store.read_value(key, index, name, text), want[index]) << index;
-        if (index == 2) {
-            EXPECT_EQ(std::string(text_bytes, text.length), "1234567");
-        }
-    }
-    store.close(key);
+    Visited visited;
+    ASSERT_EQ(store.visit(Visited::add, &visited), StoreOutcome::done);
+    EXPECT_EQ(visited.pairs, (SettingPairs{{std::string(1023, 'f'), std::string(1023, '7')}}));
 }
 
 }  // namespace

@@ -420,9 +420,17 @@ TEST_F(SettingsFileTest, AnInterruptedRewriteLeavesTheOldFileAndNoOther) {
     EXPECT_EQ(folder_entries(), std::set<std::string>{"settings"});
 }
 
-// The file in the store's words: which files a key opens from, for reading
-// and for writing.
-TEST_F(SettingsFileTest, KeysOpenAsTheFileAllows) {
+// The (name, text) pairs a visit hands on.
+struct Visited {
+    SettingPairs pairs;
+    static void add(const char* name, const char* text, void* context) {
+        static_cast<Visited*>(context)->pairs.emplace_back(name, text);
+    }
+};
+
+// The file in the place's words: which files are visited, and which are
+// written.
+TEST_F(SettingsFileTest, FilesAreVisitedAndWrittenAsTheyAllow) {
     struct Case {
         const char* what;
         const char* contents;  // null: no file; "/": a folder in its place
@@ -448,55 +456,47 @@ TEST_F(SettingsFileTest, KeysOpenAsTheFileAllows) {
                 ASSERT_EQ(chmod(path_.c_str(), c.mode), 0);
             }
         }
-        for (const bool writing : {false, true}) {
+        {
             SettingsFile file(path_);
-            StoreKey key = reinterpret_cast<StoreKey>(&file);
-            const StoreOutcome outcome = writing ? file.open_for_writing("any", &key) : file.open_for_reading("any", &key);
-            EXPECT_EQ(outcome, writing ? c.writing : c.reading) << (writing ? "writing" : "reading");
-            EXPECT_EQ(key == nullptr, outcome != StoreOutcome::done);
+            Visited visited;
+            EXPECT_EQ(file.visit(Visited::add, &visited), c.reading) << "reading";
+            EXPECT_EQ(visited.pairs.empty(), c.reading != StoreOutcome::done);
+        }
+        {
+            SettingsFile file(path_);
+            const StoreOutcome outcome = file.begin_writing();
+            EXPECT_EQ(outcome, c.writing) << "writing";
+            // A writing that was not begun writes nothing.
+            EXPECT_EQ(file.write("showfps", "1"), outcome);
+            file.end_writing();
         }
     }
 }
 
-// Values read as texts of the store's buffers; one too long for them is
-// never written; past the last line there are no more values.
-TEST_F(SettingsFileTest, ValuesReadAndWriteInTheStoresWords) {
+// Values are visited as texts that fit the file's bound; one too long for
+// it is never written; nothing is written outside a writing.
+TEST_F(SettingsFileTest, ValuesVisitAndWriteInThePlacesWords) {
     make_folder("/config/pellidrift");
     const std::string notes = "notes=" + std::string(1100, 'x') + "\n";
-    write_text(path_, "dot_num=5\r\n" + notes + "# a comment\ncolor1=#0000FF\n");
+    const std::string longest = "l" + std::string(1021, 'n') + "=" + std::string(1022, '7') + "\n";
+    const std::string too_long_name = "l" + std::string(1022, 'n') + "=1\n";
+    write_text(path_, "dot_num=5\r\n" + notes + "# a comment\ncolor1=#0000FF\n" + longest + too_long_name);
     SettingsFile file(path_);
-    StoreKey key = nullptr;
-    ASSERT_EQ(file.open_for_reading("any", &key), StoreOutcome::done);
-    EXPECT_EQ(file.enumeration_limit(), 3u);
-    char name[1024];
-    char text[1024];
-    struct Read {
-        StoreOutcome outcome;
-        std::string name;
-        std::string text;  // with the zero the file puts after it
-    };
-    const Read reads[] = {{StoreOutcome::done, "dot_num", std::string("5\0", 2)},
-                          {StoreOutcome::too_long, "", ""},
-                          {StoreOutcome::done, "color1", std::string("16711680\0", 9)},
-                          {StoreOutcome::no_more_values, "", ""}};
-    for (uint32_t index = 0; index < 4; ++index) {
-        SCOPED_TRACE(index);
-        ValueBuffer name_buffer{name, 1023};
-        ValueBuffer text_buffer{text, 1023};
-        ASSERT_EQ(file.read_value(key, index, name_buffer, text_buffer), reads[index].outcome);
-        if (reads[index].outcome != StoreOutcome::done) continue;
-        EXPECT_EQ(std::string(name, name_buffer.length), reads[index].name);
-        EXPECT_EQ(std::string(text, text_buffer.length), reads[index].text);
-    }
-    EXPECT_EQ(file.write_text(key, "NOTES", "short"), StoreOutcome::denied);
-    EXPECT_EQ(file.write_text(key, "a=b", "1"), StoreOutcome::denied);
-    EXPECT_EQ(file.write_text(key, "dot_size", "two\nlines"), StoreOutcome::denied);
-    EXPECT_EQ(file.write_text(key, "Dot_Num", "6"), StoreOutcome::done);
-    file.close(key);
-    EXPECT_EQ(read_text(path_), "dot_num=6\r\n" + notes + "# a comment\ncolor1=#0000FF\n");
-    ValueBuffer name_buffer{name, 1023};
-    ValueBuffer text_buffer{text, 1023};
-    EXPECT_EQ(file.read_value(key, 0, name_buffer, text_buffer), StoreOutcome::denied) << "a closed key reads nothing";
+    Visited visited;
+    ASSERT_EQ(file.visit(Visited::add, &visited), StoreOutcome::done);
+    EXPECT_EQ(visited.pairs, (SettingPairs{{"dot_num", "5"},
+                                          {"color1", "16711680"},
+                                          {"l" + std::string(1021, 'n'), std::string(1022, '7')}}));
+    EXPECT_EQ(file.write("dot_size", "1"), StoreOutcome::denied) << "no writing was begun";
+    ASSERT_EQ(file.begin_writing(), StoreOutcome::done);
+    EXPECT_EQ(file.write("NOTES", "short"), StoreOutcome::denied);
+    EXPECT_EQ(file.write("a=b", "1"), StoreOutcome::denied);
+    EXPECT_EQ(file.write("dot_size", "two\nlines"), StoreOutcome::denied);
+    EXPECT_EQ(file.write("Dot_Num", "6"), StoreOutcome::done);
+    file.end_writing();
+    EXPECT_EQ(read_text(path_),
+              "dot_num=6\r\n" + notes + "# a comment\ncolor1=#0000FF\n" + longest + too_long_name);
+    EXPECT_EQ(file.write("dot_num", "7"), StoreOutcome::denied) << "a writing that ended writes nothing";
 }
 
 TEST(SettingsFilePath, FromTheEnvironment) {

@@ -35,7 +35,7 @@ RANDOM_SEED = 20240601  # the reference checker's default: its first random runs
 def sets_args(sets):
     args = []
     for name, text in sets:
-        args += ["--set", "%s=%s" % (name, text)]
+        args += ["--set-text", "%s=%s" % (name, text)]
     return args
 
 

@@ -1,4 +1,4 @@
-#include "settings/key_value_store.h"
+#include "settings/settings_place.h"
 
 bool value_names_equal(const char* a, const char* b) {
     const auto folded = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
