@@ -1,6 +1,5 @@
 #include "tools/sim_cli/cli_options.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
@@ -70,13 +69,40 @@ bool parse_bounded(const std::string& text, uint64_t limit, uint64_t& value) {
     return value <= limit;
 }
 
-// A number as strtod reads it, all of the text.
-bool parse_number(const std::string& text, double& value) {
-    if (text.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size();
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A plain decimal number, all of the text: an optional sign, digits with an
+// optional '.' fraction (a digit on at least one side of the point), an
+// optional exponent, and a finite value; no blanks, no hexadecimal, no
+// "inf" or "nan". Every decimal option of run reads its text so.
+bool parse_whole_decimal(const std::string& text, double& value) {
+    std::size_t i = 0;
+    const auto sign = [&] {
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    };
+    const auto digits = [&] {  // how many
+        const std::size_t start = i;
+        while (i < text.size() && is_digit(text[i])) ++i;
+        return i - start;
+    };
+    sign();
+    std::size_t mantissa_digits = digits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        mantissa_digits += digits();
+    }
+    if (mantissa_digits == 0) return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        sign();
+        if (digits() == 0) return false;
+    }
+    if (i != text.size()) return false;
+    // Decimal through and through, so strtod reads all of it, rounded correctly.
+    const double read = std::strtod(text.c_str(), nullptr);
+    if (!std::isfinite(read)) return false;
+    value = read;
+    return true;
 }
 
 bool known_x264_preset(const std::string& name) {
@@ -186,7 +212,7 @@ CliParseResult parse_cli(const std::vector<std::string>& args) {
             options.steps = static_cast<int32_t>(steps);
             has_steps = true;
         } else if (option == "--dt") {
-            if (!parse_number(value, options.dt) || !(options.dt >= 0 && options.dt <= kMaxCliDt))
+            if (!parse_whole_decimal(value, options.dt) || !(options.dt >= 0 && options.dt <= kMaxCliDt))
                 return failure("run: bad --dt '" + value + "': expected a number from 0 to 1000");
         } else if (option == "--set") {
             const std::size_t equals = value.find('=');
@@ -206,7 +232,7 @@ CliParseResult parse_cli(const std::vector<std::string>& args) {
             if (value.empty()) return failure("run: --png needs a file name");
             options.png_path = value;
         } else if (option == "--scale") {
-            if (!parse_number(value, options.scale) || !(options.scale > 0 && options.scale <= 16))
+            if (!parse_whole_decimal(value, options.scale) || !(options.scale > 0 && options.scale <= 16))
                 return failure("run: bad --scale '" + value + "': expected a number above 0, at most 16");
         } else if (option == "--video") {
             options.video_format = video_format_for_path(value);
@@ -232,7 +258,7 @@ CliParseResult parse_cli(const std::vector<std::string>& args) {
             frames = static_cast<int32_t>(count);
             video_only.push_back(option);
         } else if (option == "--crf") {
-            if (!parse_number(value, options.crf) || !(options.crf >= 0 && options.crf <= 51))
+            if (!parse_whole_decimal(value, options.crf) || !(options.crf >= 0 && options.crf <= 51))
                 return failure("run: bad --crf '" + value + "': expected a number from 0 to 51");
             mp4_only.push_back(option);
         } else {
