@@ -49,6 +49,14 @@ check "help" sh -c '"$0" --help | grep -q -- "--dump"' "$sim"
 check "dump is repeatable" cmp -s "$work/a" "$work/b"
 check "dump has 50 spots and a summary" sh -c '[ "$(wc -l <"$0")" -eq 51 ]' "$work/a"
 check "no frame, no pen" sh -c '"$0" run --seed 1 --steps 0 --dump | head -n 50 | awk "\$6 != -1 { bad = 1 } END { exit bad }"' "$sim"
+# An area with a side of 0 has no pixel to draw a spot in: no pen either.
+for size in 0x0 100x0 0x100; do
+  check "an area of $size draws no pen" sh -c \
+    '"$0" run --seed 1 --steps 3 --size "$1" --dump | head -n 50 | awk "NF != 6 || \$6 != -1 { bad = 1 } END { exit bad }"' \
+    "$sim" "$size"
+done
+check "in an area of 1x1 every spot has a pen" sh -c \
+  '"$0" run --seed 1 --steps 3 --size 1x1 --dump | head -n 50 | awk "\$6 < 0 || \$6 > 49 { bad = 1 } END { exit bad }"' "$sim"
 
 # The neighbour grid gives the plain loop's bits.
 "$sim" run --seed 11 --steps 150 --set dot_num=2000 --dump >"$work/grid"
