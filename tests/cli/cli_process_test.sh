@@ -120,6 +120,18 @@ check "no frame from the first on" refused --steps 2 --first 3 --video "$work/ou
 check "a size H.264 refuses" refused --size 65x48 --frames 2 --video "$work/out/a.mp4" --png "$work/out/a.png"
 check "a size WebP refuses" refused --size 16384x4 --frames 2 --video "$work/out/a.webp"
 check "one file named two ways for --png and --video" refused --frames 2 --png "$work/out/a.gif" --video "$work/out/./a.gif"
+# Standard output by a link's name is still standard output.
+ln -s /dev/stdout "$work/stdout.png"
+ln -s /dev/stdout "$work/stdout.gif"
+both_on_stdout() {  # both_on_stdout ARGS...: exit status 2 and the one line that says so, nothing written
+    "$sim" run --size 40x30 "$@" >"$work/stdout.txt" 2>"$work/err"
+    status=$?
+    [ "$status" -eq 2 ] && [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "both write to standard output" "$work/err" &&
+      [ ! -s "$work/stdout.txt" ]
+}
+check "the dump and a link to standard output" both_on_stdout --dump --png "$work/stdout.png"
+check "--png and --video on standard output by two names" both_on_stdout --frames 2 --png /dev/fd/1 \
+  --video "$work/stdout.gif"
 
 # On a pipe the only line is the report: no progress line.
 rm -rf "$work/out" && mkdir "$work/out"
