@@ -12,7 +12,7 @@ temporary file beside them. As root the tool runs as an unprivileged user, so
 that modes mean what they mean to a user.
 
 Outputs that cannot be written (a closed or read-only descriptor, a FIFO the
-user may not write) are given to runs of
+user may not write, a WebP on a device with no room) are given to runs of
 more steps than a test could wait for: each must fail before its first step,
 with one line.
 """
@@ -269,6 +269,10 @@ def unwritable_outputs(tool, work):
         ("a PNG to a FIFO the user may not write", png + [fifo], None, 2, "Permission denied"),
         ("a WebP to a link to a closed /dev/fd/9", video + [os.path.join(folder, "closed.webp")], None, 2,
          "closed.webp': Bad file descriptor"),
+        ("a WebP to a link to %s" % FULL, video + [os.path.join(folder, "full.webp")], None, 1,
+         "No space left on device"),
+        ("a WebP to standard output on %s" % FULL, video + [os.path.join(folder, "stdout.webp")], "full stdout", 1,
+         "No space left on device"),
     )
     for label, arguments, given, expect_status, expect_text in cases:
         stdout, pass_fds = subprocess.PIPE, ()

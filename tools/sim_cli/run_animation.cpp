@@ -91,6 +91,8 @@ int render(const CliOptions& options) {
         if (descriptor < 0) return report(error, kExitUsage);
         if (!encoder->open(descriptor, video_file.reopenable_path(), spec, error))
             return report("cannot make '" + options.video_path + "': " + error, kExitUsage);
+        if (!encoder->start_writing(error))
+            return report("cannot make '" + options.video_path + "': " + error, kExitFailure);
         encoding.emplace(*encoder, kQueuedFrames);
     }
 
