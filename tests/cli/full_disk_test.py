@@ -39,8 +39,12 @@ def run(program, arguments):
     try:
         _, err = process.communicate(timeout=UNCHECKED_WITHIN)
     except subprocess.TimeoutExpired:
-        process.kill()
-        process.communicate()
+        process.terminate()  # which the tool ends by, removing its temporary files
+        try:
+            process.communicate(timeout=30)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.communicate()
         return None
     return process.returncode, err.decode(errors="replace")
 

@@ -236,8 +236,12 @@ def endless_run(tool, arguments, stdout=subprocess.PIPE, pass_fds=(), close_stdo
     try:
         out, err = process.communicate(timeout=UNCHECKED_WITHIN)
     except subprocess.TimeoutExpired:
-        process.kill()
-        process.communicate()
+        process.terminate()  # which the tool ends by, removing its temporary files
+        try:
+            process.communicate(timeout=30)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.communicate()
         return None
     return process.returncode, out or b"", err.decode(errors="replace")
 
