@@ -46,7 +46,7 @@ void SeededField::picture(double scale, IndexedFrame& out) const {
 
 std::string SeededField::dump_text() const {
     std::string out;
-    const bool drawn = number_ > 0;
+    const bool drawn = number_ > 0 && width_ > 0 && height_ > 0;
     std::size_t next_dot = 0;
     for (const Spot* s = field_.spots; s != nullptr; s = s->next_spot) {
         int pen = -1;

@@ -48,8 +48,10 @@ public:
     const EngineSettings& engine_settings() const { return engine_; }
 
     // Every spot after the last frame, one line each ("x y vx vy speed pen",
-    // the pen being the spot's place on the ramp in that frame, or -1),
-    // then "min_speed max_speed spawn_speed_sum"; every real in %.17g.
+    // the pen being the spot's place on the ramp in that frame, or -1 where
+    // it was not drawn: before the first frame, at a position beyond 32-bit
+    // pixels, and in an area with a side of 0, which has no pixel to draw
+    // in), then "min_speed max_speed spawn_speed_sum"; every real in %.17g.
     std::string dump_text() const;
 
 private:

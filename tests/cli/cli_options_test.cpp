@@ -38,6 +38,23 @@ TEST(CliOptions, RejectsBadInputNamingIt) {
         {{"run", "--dt", "-0.5"}, "0 to 1000"},
         {{"run", "--dt", "1000.5"}, "0 to 1000"},
         {{"run", "--dt", "1e400"}, "1e400"},
+        // Plain decimal numbers only, as every other number option reads.
+        {{"run", "--dt", "0x10"}, "0x10"},
+        {{"run", "--dt", "0x1p-2"}, "0x1p-2"},
+        {{"run", "--dt", " 1"}, "--dt ' 1'"},
+        {{"run", "--dt", "1 "}, "--dt '1 '"},
+        {{"run", "--dt", "\t1"}, "--dt"},
+        {{"run", "--dt", "infinity"}, "infinity"},
+        {{"run", "--dt", "."}, "--dt '.'"},
+        {{"run", "--dt", "1e"}, "1e"},
+        {{"run", "--dt", "1e+"}, "1e+"},
+        {{"run", "--dt", "+-1"}, "+-1"},
+        {{"run", "--dt", "1..2"}, "1..2"},
+        {{"run", "--scale", "0x1"}, "0x1"},
+        {{"run", "--scale", "0X.8"}, "0X.8"},
+        {{"run", "--scale", " 0.5"}, "--scale ' 0.5'"},
+        {{"run", "--crf", "0x10", "--video", "a.mp4"}, "0x10"},
+        {{"run", "--crf", " 18", "--video", "a.mp4"}, "--crf ' 18'"},
         {{"run", "--png", "o.gif", "--video", "o.gif"}, "both name 'o.gif'"},
         {{"run", "--png", "-", "--dump"}, "standard output"},
         {{"run", "--png", "/dev/stdout", "--dump"}, "standard output"},
@@ -135,6 +152,16 @@ TEST(CliOptions, TakesTheTimeStepsAtTheEdgesAndAPictureOnStandardOutputAlone) {
     for (const char* dt : {"0", "-0", "1000", "1e3", "0.000001"}) {
         const CliParseResult r = parse_cli({"run", "--dt", dt});
         EXPECT_TRUE(r.ok) << dt << ": " << r.error;
+    }
+    // Every form of a decimal number, each read to its value.
+    const std::pair<const char*, double> decimals[] = {
+        {".5", 0.5},  {"5.", 5.0},   {"+1.25", 1.25}, {"1E2", 100.0},    {"12.5e-1", 1.25},
+        {"1e+2", 100.0}, {"1e-400", 0.0}, {"0007", 7.0}, {"999.9999999999999999", 1000.0},
+    };
+    for (const auto& [text, value] : decimals) {
+        const CliParseResult r = parse_cli({"run", "--dt", text});
+        ASSERT_TRUE(r.ok) << text << ": " << r.error;
+        EXPECT_EQ(r.options.dt, value) << text;
     }
     const CliParseResult piped = parse_cli({"run", "--png", "-", "--video", "out.gif"});
     ASSERT_TRUE(piped.ok) << piped.error;

@@ -62,6 +62,14 @@ check "help" sh -c '"$0" --help | grep -q -- "--dump"' "$sim"
 check "dump is repeatable" cmp -s "$work/a" "$work/b"
 check "dump has 50 spots and a summary" sh -c '[ "$(wc -l <"$0")" -eq 51 ]' "$work/a"
 check "no frame, no pen" sh -c '"$0" run --seed 1 --steps 0 --dump | head -n 50 | awk "\$6 != -1 { bad = 1 } END { exit bad }"' "$sim"
+# An area with a side of 0 has no pixel to draw a spot in: no pen either.
+for size in 0x0 100x0 0x100; do
+  check "an area of $size draws no pen" sh -c \
+    '"$0" run --seed 1 --steps 3 --size "$1" --dump | head -n 50 | awk "NF != 6 || \$6 != -1 { bad = 1 } END { exit bad }"' \
+    "$sim" "$size"
+done
+check "in an area of 1x1 every spot has a pen" sh -c \
+  '"$0" run --seed 1 --steps 3 --size 1x1 --dump | head -n 50 | awk "\$6 < 0 || \$6 > 49 { bad = 1 } END { exit bad }"' "$sim"
 
 # The neighbour grid gives the plain loop's bits.
 "$sim" run --seed 11 --steps 150 --set dot_num=2000 --dump >"$work/grid"
@@ -125,6 +133,18 @@ check "no frame from the first on" refused --steps 2 --first 3 --video "$work/ou
 check "a size H.264 refuses" refused --size 65x48 --frames 2 --video "$work/out/a.mp4" --png "$work/out/a.png"
 check "a size WebP refuses" refused --size 16384x4 --frames 2 --video "$work/out/a.webp"
 check "one file named two ways for --png and --video" refused --frames 2 --png "$work/out/a.gif" --video "$work/out/./a.gif"
+# Standard output by a link's name is still standard output.
+ln -s /dev/stdout "$work/stdout.png"
+ln -s /dev/stdout "$work/stdout.gif"
+both_on_stdout() {  # both_on_stdout ARGS...: exit status 2 and the one line that says so, nothing written
+    "$sim" run --size 40x30 "$@" >"$work/stdout.txt" 2>"$work/err"
+    status=$?
+    [ "$status" -eq 2 ] && [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "both write to standard output" "$work/err" &&
+      [ ! -s "$work/stdout.txt" ]
+}
+check "the dump and a link to standard output" both_on_stdout --dump --png "$work/stdout.png"
+check "--png and --video on standard output by two names" both_on_stdout --frames 2 --png /dev/fd/1 \
+  --video "$work/stdout.gif"
 
 # On a pipe the only line is the report: no progress line.
 rm -rf "$work/out" && mkdir "$work/out"

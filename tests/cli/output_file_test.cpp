@@ -1,9 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "tools/sim_cli/output_file.h"
 
@@ -142,6 +144,87 @@ TEST_F(OutputFileTest, StreamsAreWrittenThroughAndNeverRenamed) {
     EXPECT_TRUE(OutputFile::is_standard_output("/dev/stdout"));
     EXPECT_FALSE(OutputFile::is_standard_output("/dev/stderr"));
     EXPECT_FALSE(OutputFile::is_standard_output("out.png"));
+}
+
+// What a descriptor open for reading holds now (the other end of a pipe).
+std::string drained(int fd) {
+    std::string got;
+    char chunk[256];
+    for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) got.append(chunk, static_cast<std::size_t>(n));
+    return got;
+}
+
+bool write_through(const OutputFile& file, const std::string& bytes) {
+    std::string error;
+    const int fd = file.open_descriptor(error);
+    if (fd < 0) return false;
+    const bool written = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    return close(fd) == 0 && written;
+}
+
+TEST_F(OutputFileTest, APathThatOnlyPassesThroughTheDescriptorFolderIsAnOrdinaryPath) {
+    // The folder open as a descriptor: /proc/self/fd/N is that folder, and
+    // /proc/self/fd/.. the process's own folder in /proc.
+    const int folder_fd = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder_fd, 0);
+    const std::string number = std::to_string(folder_fd);
+    for (const std::string& name : {"/proc/self/fd/" + number + "/frame.png", "/dev/fd/" + number + "/frame.png",
+                                    "/proc/self/fd/../fd/" + number + "/frame.png"}) {
+        OutputFile file;
+        std::string error;
+        ASSERT_TRUE(file.create(name, error)) << name << ": " << error;
+        EXPECT_FALSE(file.streamed()) << name;
+        EXPECT_EQ(file.target_path(), fs::canonical(folder_).string() + "/frame.png") << name;
+        { std::ofstream(file.write_path()) << "new"; }
+        ASSERT_TRUE(file.commit(error)) << name << ": " << error;
+        EXPECT_EQ(names(), std::vector<std::string>{"frame.png"}) << name;
+        fs::remove(folder_ + "/frame.png");
+    }
+    close(folder_fd);
+}
+
+TEST_F(OutputFileTest, ADescriptorByAnyPathOrLinkIsWrittenThrough) {
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+    const std::string number = std::to_string(ends[1]);
+    ASSERT_EQ(symlink(("/dev/fd/" + number).c_str(), (folder_ + "/to-pipe.png").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/stderr", (folder_ + "/to-stderr.png").c_str()), 0);
+    for (const std::string& name : {"/proc/self/fd/../fd/" + number, "/dev/fd/../fd/" + number,
+                                    "/proc/" + std::to_string(getpid()) + "/fd/" + number, folder_ + "/to-pipe.png"}) {
+        OutputFile file;
+        std::string error;
+        ASSERT_TRUE(file.create(name, error)) << name << ": " << error;
+        EXPECT_TRUE(file.streamed()) << name;
+        EXPECT_TRUE(file.target_path().empty()) << name;
+        ASSERT_TRUE(write_through(file, "frame")) << name;
+        EXPECT_TRUE(file.commit(error)) << name;
+        EXPECT_EQ(drained(ends[0]), "frame") << name;
+    }
+    // A link to a standard stream is that stream, not a file beside it.
+    OutputFile file;
+    std::string error;
+    ASSERT_TRUE(file.create(folder_ + "/to-stderr.png", error)) << error;
+    EXPECT_TRUE(file.streamed());
+    EXPECT_EQ(names().size(), 2u);
+    close(ends[0]);
+    close(ends[1]);
+}
+
+TEST_F(OutputFileTest, AClosedOrReadOnlyDescriptorIsRefusedWhenPrepared) {
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    const int closed = ends[1];
+    close(closed);
+    for (const int fd : {closed, ends[0]}) {
+        const std::string number = std::to_string(fd);
+        for (const std::string& name : {"/dev/fd/" + number, "/proc/self/fd/" + number}) {
+            OutputFile file;
+            std::string error;
+            EXPECT_FALSE(file.create(name, error)) << name;
+            EXPECT_EQ(error, "cannot write '" + name + "': Bad file descriptor") << name;
+        }
+    }
+    close(ends[0]);
 }
 
 }  // namespace

@@ -10,6 +10,11 @@ what it said, and what is left on disk: the file's contents, its mode and
 owner, links still links, devices and FIFOs still what they were, and no
 temporary file beside them. As root the tool runs as an unprivileged user, so
 that modes mean what they mean to a user.
+
+Outputs that cannot be written (a closed or read-only descriptor, a FIFO the
+user may not write, a WebP on a device with no room) are given to runs of
+more steps than a test could wait for: each must fail before its first step,
+with one line.
 """
 
 import os
@@ -24,6 +29,8 @@ NOBODY = 65534
 PNG = b"\x89PNG\r\n\x1a\n"
 GIF = b"GIF89a"
 FULL = "/dev/full"
+ENDLESS = "2147483647"  # steps or frames: a run that would go on for days
+UNCHECKED_WITHIN = 120  # seconds; a run that checks its outputs first ends in a fraction of one
 
 failures = []
 
@@ -220,6 +227,87 @@ def text_cases(tool, work):
         print("  %s: exit 1 on %s, 0 on a file" % (label, FULL), flush=True)
 
 
+def endless_run(tool, arguments, stdout=subprocess.PIPE, pass_fds=(), close_stdout=False):
+    """Runs the tool on an output it cannot write; (status, stdout, stderr), or None when it was still running
+    at the deadline, having begun the run before it looked at its output."""
+    process = subprocess.Popen(tool.command(arguments), stdout=stdout, stderr=subprocess.PIPE, pass_fds=pass_fds,
+                               preexec_fn=(lambda: os.close(1)) if close_stdout else None,
+                               env=dict(os.environ, CI="true"))
+    try:
+        out, err = process.communicate(timeout=UNCHECKED_WITHIN)
+    except subprocess.TimeoutExpired:
+        process.terminate()  # which the tool ends by, removing its temporary files
+        try:
+            process.communicate(timeout=30)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.communicate()
+        return None
+    return process.returncode, out or b"", err.decode(errors="replace")
+
+
+def unwritable_outputs(tool, work):
+    """Each output that cannot be written fails before the first of endless steps, with one line."""
+    folder = tempfile.mkdtemp(dir=work)
+    os.chmod(folder, 0o755)
+    tool.own(folder)
+    png = ["run", "--seed", "3", "--size", "40x30", "--steps", ENDLESS, "--png"]
+    video = ["run", "--seed", "3", "--size", "40x30", "--frames", ENDLESS, "--video"]
+    fifo = os.path.join(folder, "read-only-fifo.png")
+    os.mkfifo(fifo, 0o444)
+    tool.own(fifo)
+    links = {"closed.webp": "/dev/fd/9", "full.webp": FULL, "stdout.webp": "/dev/stdout"}
+    for name, target in links.items():
+        os.symlink(target, os.path.join(folder, name))
+        tool.own(os.path.join(folder, name))
+    readable = os.open("/dev/null", os.O_RDONLY)
+    # (label, arguments, what the run gets: "closed 9", "read-only 9", "closed stdout", "full stdout", or
+    # nothing; status, what the one line says)
+    cases = (
+        ("a PNG to a closed /dev/fd/9", png + ["/dev/fd/9"], None, 2, "'/dev/fd/9': Bad file descriptor"),
+        ("a PNG to /proc/self/fd/9, open only for reading", png + ["/proc/self/fd/9"], "read-only 9", 2,
+         "Bad file descriptor"),
+        ("a PNG to a closed standard output", png + ["-"], "closed stdout", 2, "'-': Bad file descriptor"),
+        ("the dump to a closed standard output", ["run", "--seed", "3", "--steps", ENDLESS, "--dump"],
+         "closed stdout", 2, "cannot write to standard output: Bad file descriptor"),
+        ("a PNG to a FIFO the user may not write", png + [fifo], None, 2, "Permission denied"),
+        ("a WebP to a link to a closed /dev/fd/9", video + [os.path.join(folder, "closed.webp")], None, 2,
+         "closed.webp': Bad file descriptor"),
+        ("a WebP to a link to %s" % FULL, video + [os.path.join(folder, "full.webp")], None, 1,
+         "No space left on device"),
+        ("a WebP to standard output on %s" % FULL, video + [os.path.join(folder, "stdout.webp")], "full stdout", 1,
+         "No space left on device"),
+    )
+    for label, arguments, given, expect_status, expect_text in cases:
+        stdout, pass_fds = subprocess.PIPE, ()
+        if given == "read-only 9":
+            os.dup2(readable, 9)
+            pass_fds = (9,)
+        full = open(FULL, "wb") if given == "full stdout" else None
+        if full is not None:
+            stdout = full
+        before = entries(folder)
+        result = endless_run(tool, arguments, stdout=stdout, pass_fds=pass_fds, close_stdout=given == "closed stdout")
+        if full is not None:
+            full.close()
+        if given == "read-only 9":
+            os.close(9)
+        if not check(result is not None, "%s: still running after %d s: the run began before its output was "
+                     "checked" % (label, UNCHECKED_WITHIN)):
+            continue
+        status, out, err = result
+        lines = err.splitlines()
+        check(status == expect_status, "%s: exit status %d, not %d (%r)" % (label, status, expect_status, err))
+        check(len(lines) == 1 and expect_text in lines[0],
+              "%s: said %r, not one line with %r" % (label, err, expect_text))
+        check(not out, "%s: wrote %r to standard output" % (label, out[:16]))
+        check(entries(folder) == before, "%s: the folder holds %s, not %s" % (label, entries(folder), before))
+        print("  %s: exit %d before the first step, %s" % (label, status, lines[0] if lines else "nothing said"),
+              flush=True)
+    os.close(readable)
+    shutil.rmtree(folder)
+
+
 def full_disk(tool, work):
     """A file system that fills up during the write: exit 1, the old file as it was, no temporary file."""
     disk = os.path.join(work, "small-disk")
@@ -264,6 +352,7 @@ def main():
                              "/dev/stdout", "a 255-byte name"):
                     case(tool, work, writer, kind)
             text_cases(tool, work)
+            unwritable_outputs(tool, work)
             if tool.as_root:
                 # Root, who may replace anything, writes through the device itself.
                 status, _, err = tool.run(writer_arguments("png", FULL), as_user=False)

@@ -1,6 +1,5 @@
 #include "tools/sim_cli/cli_options.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
@@ -52,7 +51,9 @@ const char* const kCliUsage =
     "  --video FILE     records frames F to K as an animation, by extension:\n"
     "                   .gif (looping, exact colours), .webp (looping, lossless),\n"
     "                   .mp4 (H.264); every frame is the picture --png writes\n"
-    "                   for that step\n"
+    "                   for that step; a .webp is assembled in memory (libwebp\n"
+    "                   keeps every frame until the last: memory about twice\n"
+    "                   the file's size) and written at the end\n"
     "  --fps N          frames per second of the file, 1 to 1000 (.gif: to 100;\n"
     "                   default 60, the saver's pace with --dt 1)\n"
     "  --first F        the first frame recorded, 1 to K (default 1); the ones\n"
@@ -92,15 +93,6 @@ std::string nearest_setting_hint(const std::string& name) {
     near = first == std::string::npos ? std::string() : near.substr(first, last - first + 1);
     const SettingRow* row = setting_named(near);
     return row == nullptr ? std::string() : std::string(" (did you mean ") + row->name + "?)";
-}
-
-// A number as strtod reads it, all of the text.
-bool parse_number(const std::string& text, double& value) {
-    if (text.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size();
 }
 
 bool known_x264_preset(const std::string& name) {
@@ -210,7 +202,7 @@ CliParseResult parse_cli(const std::vector<std::string>& args) {
             options.steps = static_cast<int32_t>(steps);
             has_steps = true;
         } else if (option == "--dt") {
-            if (!parse_number(value, options.dt) || !(options.dt >= 0 && options.dt <= kMaxCliDt))
+            if (!parse_whole_decimal(value, options.dt) || !(options.dt >= 0 && options.dt <= kMaxCliDt))
                 return failure("run: bad --dt '" + value + "': expected a number from 0 to 1000");
         } else if (option == "--set" || option == "--set-text") {
             const std::size_t equals = value.find('=');
@@ -244,7 +236,7 @@ CliParseResult parse_cli(const std::vector<std::string>& args) {
             if (value.empty()) return failure("run: --png needs a file name");
             options.png_path = value;
         } else if (option == "--scale") {
-            if (!parse_number(value, options.scale) || !(options.scale > 0 && options.scale <= 16))
+            if (!parse_whole_decimal(value, options.scale) || !(options.scale > 0 && options.scale <= 16))
                 return failure("run: bad --scale '" + value + "': expected a number above 0, at most 16");
         } else if (option == "--video") {
             options.video_format = video_format_for_path(value);
@@ -270,7 +262,7 @@ CliParseResult parse_cli(const std::vector<std::string>& args) {
             frames = static_cast<int32_t>(count);
             video_only.push_back(option);
         } else if (option == "--crf") {
-            if (!parse_number(value, options.crf) || !(options.crf >= 0 && options.crf <= 51))
+            if (!parse_whole_decimal(value, options.crf) || !(options.crf >= 0 && options.crf <= 51))
                 return failure("run: bad --crf '" + value + "': expected a number from 0 to 51");
             mp4_only.push_back(option);
         } else {

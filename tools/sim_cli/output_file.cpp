@@ -47,23 +47,33 @@ std::string temp_stem(const std::string& name) {
 }
 
 // The descriptor "-", /dev/stdout, /dev/stderr, /dev/fd/N or
-// /proc/self/fd/N means; -1 for a number that is not one.
-int descriptor_named(const std::string& name) {
+// /proc/self/fd/N means, read from the name alone; -1 for any other name.
+int descriptor_spelled(const std::string& name) {
     if (name == "-" || name == "/dev/stdout") return STDOUT_FILENO;
     if (name == "/dev/stderr") return STDERR_FILENO;
-    const std::size_t slash = name.rfind('/');
-    const std::string digits = name.substr(slash + 1);
-    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return -1;
-    return std::atoi(digits.c_str());
+    for (const char* folder : {"/dev/fd/", "/proc/self/fd/"}) {
+        const std::string prefix = folder;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string digits = name.substr(prefix.size());
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+            return -1;
+        return std::atoi(digits.c_str());
+    }
+    return -1;
 }
+
+// The descriptor of this process that a link leads into ends a chain of
+// links: it is written through, as the descriptor's own name would be.
+bool leads_into_own_descriptor(const std::string& link) { return own_descriptor_named(link) >= 0; }
 
 }  // namespace
 
 OutputFile::~OutputFile() { discard(); }
 
-bool OutputFile::is_descriptor(const std::string& name) {
-    return name == "-" || name == "/dev/stdout" || name == "/dev/stderr" || name.rfind("/dev/fd/", 0) == 0 ||
-           name.rfind("/proc/self/fd/", 0) == 0;
+int OutputFile::unwritable_descriptor(int fd) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0) return errno;
+    return (flags & O_PATH) != 0 || (flags & O_ACCMODE) == O_RDONLY ? EBADF : 0;
 }
 
 bool OutputFile::create(const std::string& name, std::string& error) {
@@ -73,22 +83,30 @@ bool OutputFile::create(const std::string& name, std::string& error) {
     target_path_.clear();
     streamed_ = false;
     standard_descriptor_ = -1;
-    if (is_descriptor(name)) {
-        streamed_ = true;
-        write_path_ = name;
-        standard_descriptor_ = descriptor_named(name);
-        if (standard_descriptor_ < 0) {
-            error = failure(name, EBADF);
+    // A descriptor of the process, by its usual names or by any path that
+    // leads into its descriptor folder, directly or through links.
+    std::string target;
+    int descriptor = descriptor_spelled(name);
+    if (descriptor < 0) descriptor = own_descriptor_named(name);
+    if (descriptor < 0) {
+        if (!follow_links(name, target, leads_into_own_descriptor)) {
+            error = failure(name, errno);
             return false;
         }
+        descriptor = own_descriptor_named(target);
+    }
+    if (descriptor >= 0) {
+        const int unwritable = unwritable_descriptor(descriptor);
+        if (unwritable != 0) {
+            error = failure(name, unwritable);
+            return false;
+        }
+        streamed_ = true;
+        write_path_ = name;
+        standard_descriptor_ = descriptor;
         return true;
     }
 
-    std::string target;
-    if (!follow_links(name, target)) {
-        error = failure(name, errno);
-        return false;
-    }
     struct stat existing;
     const bool exists = stat(target.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode)) {
@@ -96,6 +114,12 @@ bool OutputFile::create(const std::string& name, std::string& error) {
         return false;
     }
     if (exists && !S_ISREG(existing.st_mode)) {
+        // A FIFO or a device, opened when it is written (a FIFO's opening
+        // waits for its reader): until then, the right to write it.
+        if (access(target.c_str(), W_OK) != 0) {
+            error = failure(name, errno);
+            return false;
+        }
         streamed_ = true;
         write_path_ = name;
         return true;

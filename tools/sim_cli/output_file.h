@@ -10,8 +10,11 @@
 //   not write is refused, as opening it would be.
 // - a symbolic link is followed (also one whose target does not exist yet),
 //   and its target is replaced in the target's folder: the link stays.
-// - "-" (standard output), /dev/stdout, /dev/stderr, /dev/fd/N, a FIFO, a
-//   device: written straight through, nothing to rename.
+// - "-" (standard output), /dev/stdout, /dev/stderr, /dev/fd/N (or any
+//   path or link into the process's descriptor folder), a FIFO, a device:
+//   written straight through, nothing to rename.
+// Every output is checked before it is written: a descriptor must be open
+// for writing, a FIFO or a device writable by the process.
 // An uncommitted temporary file is removed, also when a signal ends the
 // process (see ending_signals.h).
 class OutputFile {
@@ -22,7 +25,8 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     // Prepares `name`; for a replaced file, creates the (empty) temporary
-    // file. False with a one-line message in `error` when it cannot be written.
+    // file. False with a one-line message in `error` when it cannot be
+    // written (a closed descriptor, a missing folder, no right to write).
     bool create(const std::string& name, std::string& error);
     // The path written: the temporary file, or the stream's name.
     const std::string& write_path() const { return write_path_; }
@@ -43,14 +47,19 @@ public:
     // Removes the temporary file (also done by the destructor).
     void discard();
 
-    // Whether `name` means standard output, and whether it names an open
-    // descriptor of the process (standard output among them). The first is
-    // a test of the name alone, here so that the command line's parser
-    // links without the file code.
+    // The descriptor of the process written through (a name such as "-",
+    // /dev/stdout or /dev/fd/3, or a path or link that leads into the
+    // process's descriptor folder); -1 for any other output.
+    int descriptor() const { return standard_descriptor_; }
+
+    // Whether `name` means standard output, by the name alone: here so that
+    // the command line's parser links without the file code.
     static bool is_standard_output(const std::string& name) {
         return name == "-" || name == "/dev/stdout" || name == "/dev/fd/1" || name == "/proc/self/fd/1";
     }
-    static bool is_descriptor(const std::string& name);
+    // 0 when the process's descriptor `fd` is open for writing; otherwise
+    // the error a write to it meets (EBADF).
+    static int unwritable_descriptor(int fd);
 
 private:
     std::string name_;

@@ -1,5 +1,7 @@
 #include "tools/sim_cli/run_animation.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -53,6 +55,24 @@ int render(const CliOptions& options) {
     if (!png_file.target_path().empty() && png_file.target_path() == video_file.target_path())
         return report("--png and --video both name '" + png_file.target_path() + "': give each a file of its own",
                       kExitUsage);
+    // The same descriptor by two names, or standard output by another name than the command line's parser knows.
+    const int png_descriptor = png_file.descriptor();
+    const int video_descriptor = video_file.descriptor();
+    if (png_descriptor >= 0 && png_descriptor == video_descriptor)
+        return report(png_descriptor == STDOUT_FILENO
+                          ? std::string("--png and --video both write to standard output: give each a file of its own")
+                          : "--png and --video both name '/dev/fd/" + std::to_string(png_descriptor) +
+                                "': give each a file of its own",
+                      kExitUsage);
+    if (options.dump && (png_descriptor == STDOUT_FILENO || video_descriptor == STDOUT_FILENO))
+        return report(std::string("--dump and ") + (png_descriptor == STDOUT_FILENO ? "--png" : "--video") +
+                          " both write to standard output",
+                      kExitUsage);
+    if (options.dump) {
+        const int unwritable = OutputFile::unwritable_descriptor(STDOUT_FILENO);
+        if (unwritable != 0)
+            return report(std::string("cannot write to standard output: ") + std::strerror(unwritable), kExitUsage);
+    }
 
     FrameSource source(options);
 
@@ -71,6 +91,8 @@ int render(const CliOptions& options) {
         if (descriptor < 0) return report(error, kExitUsage);
         if (!encoder->open(descriptor, video_file.reopenable_path(), spec, error))
             return report("cannot make '" + options.video_path + "': " + error, kExitUsage);
+        if (!encoder->start_writing(error))
+            return report("cannot make '" + options.video_path + "': " + error, kExitFailure);
         encoding.emplace(*encoder, kQueuedFrames);
     }
 

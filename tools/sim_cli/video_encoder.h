@@ -26,6 +26,11 @@ public:
     // (a regular file), and is empty for a stream (a pipe, a device). Fails
     // when the format cannot take the size or the output.
     virtual bool open(int descriptor, const std::string& path, const VideoSpec& spec, std::string& error) = 0;
+    // After open, before the first frame: writes what the file is sure to
+    // begin with where the encoder would otherwise write nothing until its
+    // end, so that an output without room (a full disk, /dev/full) fails
+    // before the run. False, with the system's reason, when that write fails.
+    virtual bool start_writing(std::string&) { return true; }
     virtual bool add_frame(const IndexedFrame& frame, std::string& error) = 0;
     // Completes and closes the file.
     virtual bool finish(std::string& error) = 0;

@@ -1,17 +1,25 @@
 // An endlessly looping, lossless animated WebP: exact colours, through
 // libwebp's animation encoder, which stores each frame as the part that
-// changed.
+// changed. That encoder keeps every encoded frame and gives the file only
+// once the last is in, whole, in memory: nothing can be written as the
+// frames come. What every WebP file begins with is written before the
+// first frame instead, so that an output without room fails at once.
+#include <malloc.h>
 #include <unistd.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "tools/sim_cli/video_encoder.h"
 
 namespace {
 
 constexpr uint32_t kOpaque = 0xFF000000u;
+// The RIFF container's first four bytes, the same in every WebP file.
+constexpr char kRiffTag[4] = {'R', 'I', 'F', 'F'};
 
 class WebpEncoder : public VideoEncoder {
 public:
@@ -47,6 +55,14 @@ public:
         return true;
     }
 
+    bool start_writing(std::string& error) override {
+        errno = 0;
+        if (std::fwrite(kRiffTag, 1, sizeof kRiffTag, file_) != sizeof kRiffTag || std::fflush(file_) != 0)
+            return fail(std::strerror(errno != 0 ? errno : EIO), error);
+        written_ahead_ = sizeof kRiffTag;
+        return true;
+    }
+
     bool add_frame(const IndexedFrame& frame, std::string& error) override {
         WebPPicture picture;
         if (!WebPPictureInit(&picture)) return fail("libwebp does not match its headers", error);
@@ -76,7 +92,18 @@ public:
         WebPDataInit(&data);
         if (!WebPAnimEncoderAssemble(encoder_, &data))
             return fail(std::string("") + WebPAnimEncoderGetError(encoder_), error);
-        const bool written = std::fwrite(data.bytes, 1, data.size, file_) == data.size;
+        // The encoded frames are in the file's bytes now: their memory goes
+        // back to the system (as many small blocks, malloc would keep it)
+        // before the file is written, which may wait long on a pipe.
+        WebPAnimEncoderDelete(encoder_);
+        encoder_ = nullptr;
+        malloc_trim(0);
+        if (data.size < written_ahead_ || std::memcmp(data.bytes, kRiffTag, written_ahead_) != 0) {
+            WebPDataClear(&data);
+            return fail("libwebp made a file that is not RIFF", error);
+        }
+        const std::size_t rest = data.size - written_ahead_;
+        const bool written = std::fwrite(data.bytes + written_ahead_, 1, rest, file_) == rest;
         WebPDataClear(&data);
         const bool closed = std::fclose(file_) == 0;
         file_ = nullptr;
@@ -104,6 +131,7 @@ private:
     std::FILE* file_ = nullptr;
     uint32_t argb_[FramePalette::kSize] = {};
     int64_t frames_ = 0;
+    std::size_t written_ahead_ = 0;  // bytes of the file's beginning written before the frames
 };
 
 }  // namespace
