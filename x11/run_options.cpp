@@ -7,40 +7,27 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "settings/option_reader.h"
 #include "settings/setting_table.h"
 #include "settings/setting_text.h"
 
 namespace {
 
-// The row of the setting whose option is exactly that name.
-const SettingRow* find_option_row(const std::string& name) {
-    for (const SettingRow& row : kSettingTable)
-        if (name == row.option) return &row;
-    return nullptr;
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 std::string quoted(const std::string& value) { return quoted_for_message(value); }
 
-// An argument after an unknown option is taken as its value unless it
-// looks like an option itself (a negative number does not).
-bool looks_like_a_value(const std::string& argument) {
-    return argument.empty() || argument[0] != '-' ||
-           (argument.size() > 1 && (is_digit(argument[1]) || argument[1] == '.'));
-}
-
-// One of this program's own options, with one or two dashes and perhaps
-// "=VALUE".
-bool names_an_option(const std::string& argument) {
-    if (argument.size() < 2 || argument[0] != '-') return false;
-    std::string name = argument.substr(argument[1] == '-' ? 2 : 1);
-    name = name.substr(0, name.find('='));
-    for (const char* own : {"root", "window", "fullscreen", "help", "h", "add-to-xscreensaver",
-                            "remove-from-xscreensaver", "fps", "window-id", "display", "delay"})
-        if (name == own) return true;
-    return find_option_row(name) != nullptr;
-}
+// The program's own options, in the order of OwnId.
+enum OwnId { root, window, fullscreen, help, help_letter, add_to_list, remove_from_list, fps, window_id, display, delay };
+constexpr OwnOption kOwnOptions[] = {
+    {"root", false},     {"window", false},     {"fullscreen", false},
+    {"help", false},     {"h", false},          {"add-to-xscreensaver", false},
+    {"remove-from-xscreensaver", false},        {"fps", false},
+    {"window-id", true}, {"display", true},     {"delay", true},
+};
+constexpr OptionRules kRules{.single_dash_long = true,
+                             .value_after_equals = true,
+                             .settings_as_options = true,
+                             .value_stops_at_an_option = true,
+                             .unknown_takes_a_value = true};
 
 struct PendingSetting {
     const SettingRow* row;
@@ -61,12 +48,12 @@ bool parse_window_id(const std::string& text, unsigned long& id, int base) {
 ParsedOptions parse_run_options(const std::vector<std::string>& arguments, const char* xscreensaver_window) {
     ParsedOptions parsed;
     RunOptions& options = parsed.options;
-    bool root = false;
-    bool window = false;
+    bool root_given = false;
+    bool window_given = false;
     bool have_window_id = false;
-    unsigned long window_id = 0;
+    unsigned long window_id_given = 0;
     std::vector<PendingSetting> pending;
-    std::string delay;
+    std::string delay_text;
     bool have_delay = false;
     // Unknown options, each with the value taken with it (empty: none).
     std::vector<std::pair<std::string, std::string>> unknown;
@@ -74,78 +61,63 @@ ParsedOptions parse_run_options(const std::vector<std::string>& arguments, const
     // on an existing window each is passed over with a warning.
     std::vector<std::string> problems;
 
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument.size() < 2 || argument[0] != '-') {
-            problems.push_back("unexpected argument " + quoted(argument));
-            continue;
-        }
-        std::string name = argument.substr(argument[1] == '-' ? 2 : 1);
-        std::string value;
-        bool has_value = false;
-        if (const std::size_t equals = name.find('='); equals != std::string::npos) {
-            value = name.substr(equals + 1);
-            name.resize(equals);
-            has_value = true;
-        }
-        // The next argument is the value unless it is another of the
-        // program's options, so that an option missing its value (a list
-        // entry edited by hand) does not swallow the next one.
-        auto take_value = [&]() -> bool {
-            if (has_value) return true;
-            if (i + 1 >= arguments.size() || names_an_option(arguments[i + 1])) return false;
-            value = arguments[++i];
-            return true;
-        };
+    for (const ReadArgument& argument : read_arguments(arguments, kOwnOptions, kRules)) {
+        const std::string option = "--" + argument.name;
+        const bool lacks_value = lacks_its_value(argument, kOwnOptions);
         auto flag = [&](bool& target) {
-            if (has_value) problems.push_back("--" + name + " takes no value");
+            if (argument.has_value) problems.push_back(option + " takes no value");
             else target = true;
         };
-
-        if (name == "root") {
-            flag(root);
-        } else if (name == "window") {
-            flag(window);
-        } else if (name == "fullscreen") {
-            flag(options.fullscreen);
-        } else if (name == "help" || name == "h") {
-            parsed.help = true;
-        } else if (name == "add-to-xscreensaver" || name == "remove-from-xscreensaver") {
-            const ListCommand command = name[0] == 'a' ? ListCommand::add : ListCommand::remove;
-            if (has_value)
-                problems.push_back("--" + name + " takes no value");
-            else if (parsed.list_command != ListCommand::none && parsed.list_command != command)
-                problems.push_back("--add-to-xscreensaver and --remove-from-xscreensaver exclude each other");
-            else
-                parsed.list_command = command;
-        } else if (name == "fps") {
-            if (has_value) problems.push_back("--fps takes no value");
-            else pending.push_back({&setting_row(SettingId::showfps), "1"});
-        } else if (name == "window-id") {
-            if (!take_value())
-                problems.push_back("--window-id needs a window id");
-            else if (!parse_window_id(value, window_id, 0) || window_id == 0)
-                problems.push_back("--window-id: " + quoted(value) + " is not a window id");
-            else
-                have_window_id = true;
-        } else if (name == "display") {
-            if (!take_value()) problems.push_back("--display needs a display name");
-            else options.display_name = value;
-        } else if (name == "delay") {
-            if (!take_value()) {
-                problems.push_back("--delay needs a number of microseconds");
-            } else {
-                delay = value;
-                have_delay = true;
+        switch (argument.kind) {
+            case ReadArgument::Kind::stray: problems.push_back("unexpected argument " + quoted(argument.written)); continue;
+            case ReadArgument::Kind::unknown: unknown.emplace_back(argument.written, argument.value); continue;
+            case ReadArgument::Kind::setting:
+                if (lacks_value) problems.push_back(option + " needs a value");
+                else pending.push_back({argument.setting, argument.value});
+                continue;
+            case ReadArgument::Kind::own: break;
+        }
+        switch (static_cast<OwnId>(argument.own_index)) {
+            case root: flag(root_given); break;
+            case window: flag(window_given); break;
+            case fullscreen: flag(options.fullscreen); break;
+            case help:
+            case help_letter: parsed.help = true; break;
+            case add_to_list:
+            case remove_from_list: {
+                const ListCommand command = argument.own_index == add_to_list ? ListCommand::add : ListCommand::remove;
+                if (argument.has_value)
+                    problems.push_back(option + " takes no value");
+                else if (parsed.list_command != ListCommand::none && parsed.list_command != command)
+                    problems.push_back("--add-to-xscreensaver and --remove-from-xscreensaver exclude each other");
+                else
+                    parsed.list_command = command;
+                break;
             }
-        } else if (const SettingRow* row = find_option_row(name)) {
-            if (!take_value()) problems.push_back("--" + name + " needs a value");
-            else pending.push_back({row, value});
-        } else {
-            // Its value, if it has one as the next argument, goes with it.
-            if (!has_value && i + 1 < arguments.size() && looks_like_a_value(arguments[i + 1]))
-                value = arguments[++i];
-            unknown.emplace_back(argument, value);
+            case fps:
+                if (argument.has_value) problems.push_back("--fps takes no value");
+                else pending.push_back({&setting_row(SettingId::showfps), "1"});
+                break;
+            case window_id:
+                if (lacks_value)
+                    problems.push_back("--window-id needs a window id");
+                else if (!parse_window_id(argument.value, window_id_given, 0) || window_id_given == 0)
+                    problems.push_back("--window-id: " + quoted(argument.value) + " is not a window id");
+                else
+                    have_window_id = true;
+                break;
+            case display:
+                if (lacks_value) problems.push_back("--display needs a display name");
+                else options.display_name = argument.value;
+                break;
+            case delay:
+                if (lacks_value) {
+                    problems.push_back("--delay needs a number of microseconds");
+                } else {
+                    delay_text = argument.value;
+                    have_delay = true;
+                }
+                break;
         }
     }
 
@@ -168,8 +140,8 @@ ParsedOptions parse_run_options(const std::vector<std::string>& arguments, const
 
     if (have_window_id) {
         options.target = TargetKind::existing_window;
-        options.window_id = window_id;
-    } else if (root && !window) {
+        options.window_id = window_id_given;
+    } else if (root_given && !window_given) {
         options.target = TargetKind::existing_window;
         unsigned long from_environment = 0;
         if (xscreensaver_window != nullptr && parse_window_id(xscreensaver_window, from_environment, 16))
@@ -190,11 +162,11 @@ ParsedOptions parse_run_options(const std::vector<std::string>& arguments, const
 
     if (have_delay) {
         int64_t microseconds = 0;
-        if (parse_whole_integer(delay, microseconds) && microseconds >= 1 && microseconds <= INT32_MAX)
+        if (parse_whole_integer(delay_text, microseconds) && microseconds >= 1 && microseconds <= INT32_MAX)
             options.settings.emplace_back(setting_row(SettingId::targetfps).name,
                                           std::to_string(std::max<int64_t>(1, 1000000 / microseconds)));
         else
-            problems.push_back("--delay: " + quoted(delay) +
+            problems.push_back("--delay: " + quoted(delay_text) +
                                " is not a whole number of microseconds from 1 to 2147483647");
     }
     for (const PendingSetting& setting : pending) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "settings/option_reader.h"
 #include "settings/setting_table.h"
 #include "settings/setting_text.h"
 #include "software/software_canvas.h"
@@ -95,6 +96,20 @@ std::string nearest_setting_hint(const std::string& name) {
     return row == nullptr ? std::string() : std::string(" (did you mean ") + row->name + "?)";
 }
 
+// The options of run, in the order of RunOption; every other is unknown.
+enum class RunOption {
+    help, help_letter, dump, plain_pairs, size, seed, steps, dt, set, set_text, png, scale, video, fps, first, frames,
+    crf, preset, threads, vector_width
+};
+constexpr OwnOption kRunOptions[] = {
+    {"help", false}, {"h", false},     {"dump", false},   {"plain-pairs", false}, {"size", true},
+    {"seed", true},  {"steps", true},  {"dt", true},      {"set", true},          {"set-text", true},
+    {"png", true},   {"scale", true},  {"video", true},   {"fps", true},          {"first", true},
+    {"frames", true}, {"crf", true},   {"preset", true},  {"threads", true},      {"vector-width", true},
+};
+// Two dashes, the value the next argument whatever it is.
+constexpr OptionRules kRunRules{};
+
 bool known_x264_preset(const std::string& name) {
     static const char* const presets[] = {"ultrafast", "superfast", "veryfast", "faster", "fast",
                                           "medium",    "slow",      "slower",   "veryslow", "placebo"};
@@ -163,55 +178,52 @@ CliParseResult parse_cli(const std::vector<std::string>& args) {
     int32_t frames = -1;  // --frames; -1: not given
     std::vector<std::string> video_only;  // video options given, for the check below
     std::vector<std::string> mp4_only;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& option = args[i];
-        if (option == "--help" || option == "-h") {
+    const std::vector<std::string> run_arguments(args.begin() + 1, args.end());
+    for (const ReadArgument& read : read_arguments(run_arguments, kRunOptions, kRunRules)) {
+        const std::string& option = read.written;
+        if (read.kind != ReadArgument::Kind::own) return failure("run: unknown option '" + option + "'");
+        const RunOption id = static_cast<RunOption>(read.own_index);
+        if (id == RunOption::help || id == RunOption::help_letter) {
             options.command = CliCommand::help;
             result.ok = true;
             return result;
         }
-        if (option == "--dump") {
+        if (id == RunOption::dump) {
             options.dump = true;
             continue;
         }
-        if (option == "--plain-pairs") {
+        if (id == RunOption::plain_pairs) {
             options.plain_pairs = true;
             continue;
         }
-        const bool takes_value = option == "--size" || option == "--seed" || option == "--steps" || option == "--dt" ||
-                                 option == "--set" || option == "--set-text" || option == "--png" || option == "--scale" ||
-                                 option == "--video" || option == "--fps" || option == "--first" ||
-                                 option == "--frames" || option == "--crf" || option == "--preset" ||
-                                 option == "--threads" || option == "--vector-width";
-        if (!takes_value) return failure("run: unknown option '" + option + "'");
-        if (i + 1 >= args.size()) return failure("run: " + option + " needs a value");
-        const std::string& value = args[++i];
-        if (option == "--size") {
+        if (lacks_its_value(read, kRunOptions)) return failure("run: " + option + " needs a value");
+        const std::string& value = read.value;
+        if (id == RunOption::size) {
             if (!parse_size(value, options.width, options.height))
                 return failure("run: bad --size '" + value + "': expected WxH, each 0 to 16384");
-        } else if (option == "--seed") {
+        } else if (id == RunOption::seed) {
             uint64_t seed = 0;
             if (!parse_bounded(value, 4294967295u, seed))
                 return failure("run: bad --seed '" + value + "': expected 0 to 4294967295");
             options.has_seed = true;
             options.seed = static_cast<uint32_t>(seed);
-        } else if (option == "--steps") {
+        } else if (id == RunOption::steps) {
             uint64_t steps = 0;
             if (!parse_bounded(value, 2147483647u, steps))
                 return failure("run: bad --steps '" + value + "': expected a whole number from 0 to 2147483647");
             options.steps = static_cast<int32_t>(steps);
             has_steps = true;
-        } else if (option == "--dt") {
+        } else if (id == RunOption::dt) {
             if (!parse_whole_decimal(value, options.dt) || !(options.dt >= 0 && options.dt <= kMaxCliDt))
                 return failure("run: bad --dt '" + value + "': expected a number from 0 to 1000");
-        } else if (option == "--set" || option == "--set-text") {
+        } else if (id == RunOption::set || id == RunOption::set_text) {
             const std::size_t equals = value.find('=');
             if (equals == std::string::npos || equals == 0)
                 return failure("run: bad " + option + " " + quoted_for_message(value) + ": expected name=" +
-                               (option == "--set" ? "value" : "text"));
+                               (id == RunOption::set ? "value" : "text"));
             const std::string name = value.substr(0, equals);
             const std::string text = value.substr(equals + 1);
-            if (option == "--set-text") {
+            if (id == RunOption::set_text) {
                 options.settings.emplace_back(name, text);
             } else if (const SettingRow* row = setting_named(name)) {
                 const std::optional<std::string> stored = given_setting_text(*row, text);
@@ -223,45 +235,45 @@ CliParseResult parse_cli(const std::vector<std::string>& args) {
                 result.warnings.push_back("--set " + quoted_for_message(value) + ": no setting is named " +
                                           quoted_for_message(name) + nearest_setting_hint(name) + "; ignored");
             }
-        } else if (option == "--threads") {
+        } else if (id == RunOption::threads) {
             uint64_t threads = 0;
             if (!parse_bounded(value, kMaxCliThreads, threads) || threads == 0)
                 return failure("run: bad --threads '" + value + "': expected a whole number from 1 to 256");
             options.threads = static_cast<int32_t>(threads);
-        } else if (option == "--vector-width") {
+        } else if (id == RunOption::vector_width) {
             if (!parse_vector_width(value.c_str(), options.vector_width))
                 return failure("run: bad --vector-width '" + value + "': expected sse2, avx2 or avx512");
             options.has_vector_width = true;
-        } else if (option == "--png") {
+        } else if (id == RunOption::png) {
             if (value.empty()) return failure("run: --png needs a file name");
             options.png_path = value;
-        } else if (option == "--scale") {
+        } else if (id == RunOption::scale) {
             if (!parse_whole_decimal(value, options.scale) || !(options.scale > 0 && options.scale <= 16))
                 return failure("run: bad --scale '" + value + "': expected a number above 0, at most 16");
-        } else if (option == "--video") {
+        } else if (id == RunOption::video) {
             options.video_format = video_format_for_path(value);
             if (options.video_format == VideoFormat::none)
                 return failure("run: bad --video '" + value + "': expected a file name ending in .gif, .webp or .mp4");
             options.video_path = value;
-        } else if (option == "--fps") {
+        } else if (id == RunOption::fps) {
             uint64_t fps = 0;
             if (!parse_bounded(value, 1000, fps) || fps == 0)
                 return failure("run: bad --fps '" + value + "': expected a whole number from 1 to 1000");
             options.fps = static_cast<int32_t>(fps);
             video_only.push_back(option);
-        } else if (option == "--first") {
+        } else if (id == RunOption::first) {
             uint64_t first = 0;
             if (!parse_bounded(value, 2147483647u, first) || first == 0)
                 return failure("run: bad --first '" + value + "': expected a whole number from 1 to 2147483647");
             options.first_frame = static_cast<int32_t>(first);
             video_only.push_back(option);
-        } else if (option == "--frames") {
+        } else if (id == RunOption::frames) {
             uint64_t count = 0;
             if (!parse_bounded(value, 2147483647u, count) || count == 0)
                 return failure("run: bad --frames '" + value + "': expected a whole number from 1 to 2147483647");
             frames = static_cast<int32_t>(count);
             video_only.push_back(option);
-        } else if (option == "--crf") {
+        } else if (id == RunOption::crf) {
             if (!parse_whole_decimal(value, options.crf) || !(options.crf >= 0 && options.crf <= 51))
                 return failure("run: bad --crf '" + value + "': expected a number from 0 to 51");
             mp4_only.push_back(option);
