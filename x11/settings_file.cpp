@@ -12,6 +12,7 @@
 
 #include "posix/file_links.h"
 #include "posix/file_replace.h"
+#include "settings/setting_table.h"
 #include "settings/setting_text.h"
 
 namespace {
@@ -120,9 +121,10 @@ StoreOutcome SettingsFile::visit(SettingVisitor visitor, void* context) {
         // The name as the visitor sees it: up to its first zero.
         const std::string name(file_.data() + value.name_begin, strnlen(file_.data() + value.name_begin, name_size));
         std::string text = text_of(index);
+        // A colour setting's line may read #RRGGBB, stored as its number.
+        const SettingRow* row = setting_named(name);
         uint32_t colour_number = 0;
-        if ((value_names_equal(name.c_str(), "color1") || value_names_equal(name.c_str(), "color2")) &&
-            parse_hash_colour(text, colour_number))
+        if (row != nullptr && row->kind == SettingKind::colour && parse_hash_colour(text, colour_number))
             text = std::to_string(colour_number);
         if (name_size + 1 > kSettingsFileValueBytes || text.size() + 1 > kSettingsFileValueBytes) {
             value.refused = true;
