@@ -104,16 +104,69 @@ std::string shortest_text(double value) {
     return best;
 }
 
-// A text as a note quotes it: in quotes, every control character a '?', and
-// cut after kQuotedBytes bytes (at a character's start) with "...".
+// The characters a note shows by their code, "<U+XXXX>": they would hide
+// themselves or reorder the text around them (a right-to-left override in
+// a name turns the rest of the note about), or break its line.
+bool shown_by_code(uint32_t code) {
+    return (code >= 0x80 && code <= 0x9F) ||                        // C1 controls
+           code == 0xAD || code == 0x61C || code == 0x180E ||        // soft hyphen, Arabic letter mark, Mongolian separator
+           (code >= 0x200B && code <= 0x200F) ||                     // zero widths, left-to-right and right-to-left marks
+           (code >= 0x2028 && code <= 0x202E) ||                     // line and paragraph separators, embeddings, overrides
+           (code >= 0x2060 && code <= 0x206F) ||                     // word joiner, invisible operators, isolates
+           code == 0xFEFF || (code >= 0xFFF9 && code <= 0xFFFB) ||   // zero-width no-break space, annotations
+           code == 0xE0001 || (code >= 0xE0020 && code <= 0xE007F);  // tags
+}
+
+// The code point of the well-formed UTF-8 sequence at text[at], and its
+// length; 0 for a byte that begins none.
+std::size_t utf8_sequence(const std::string& text, std::size_t at, uint32_t& code) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80) {
+        code = byte;
+        return 1;
+    }
+    // The lead byte's length, the bits it carries, and the least code point
+    // that needs that length (a longer form is not well-formed).
+    const std::size_t length = (byte & 0xE0) == 0xC0 ? 2 : (byte & 0xF0) == 0xE0 ? 3 : (byte & 0xF8) == 0xF0 ? 4 : 0;
+    if (length == 0) return 0;
+    code = byte & (0x7F >> length);
+    const uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    if (at + length > text.size()) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[at + i]);
+        if ((next & 0xC0) != 0x80) return 0;
+        code = code << 6 | (next & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+}
+
+// A text as a note quotes it: in quotes, every control character a '?',
+// the characters shown_by_code as their code, and cut after kQuotedBytes
+// bytes (at a character's start) with "...".
 constexpr std::size_t kQuotedBytes = 40;
 std::string quoted(const std::string& text) {
     std::string out = "'";
     std::size_t taken = 0;
-    for (; taken < text.size(); ++taken) {
+    while (taken < text.size()) {
         const auto byte = static_cast<unsigned char>(text[taken]);
         if (taken >= kQuotedBytes && (byte & 0xC0) != 0x80) break;
-        out += byte < 0x20 || byte == 0x7F ? '?' : text[taken];
+        uint32_t code = 0;
+        const std::size_t length = utf8_sequence(text, taken, code);
+        if (length == 0) {
+            out += text[taken++];  // not UTF-8: the byte as it is
+        } else if (code < 0x20 || code == 0x7F) {
+            out += '?';
+            taken += length;
+        } else if (shown_by_code(code)) {
+            char shown[16];
+            std::snprintf(shown, sizeof shown, "<U+%04X>", static_cast<unsigned>(code));
+            out += shown;
+            taken += length;
+        } else {
+            out.append(text, taken, length);
+            taken += length;
+        }
     }
     if (taken < text.size()) out += "...";
     return out + "'";
@@ -140,6 +193,10 @@ const SettingRow* setting_named(const std::string& name) {
 bool FieldLink::describes_a_field() const { return has_seed || has_size || has_steps || !settings.empty(); }
 
 FieldLink read_field_link(const std::string& fragment) {
+    const std::size_t bytes = !fragment.empty() && fragment[0] == '#' ? fragment.size() - 1 : fragment.size();
+    if (bytes > kMaxLinkBytes)
+        return unusable("the link is " + std::to_string(bytes) + " bytes long, longer than the " +
+                        std::to_string(kMaxLinkBytes) + " the page reads");
     FieldLink link;
     std::vector<std::string> left_out;
     std::vector<std::string> taken_as;  // values clamped into their range

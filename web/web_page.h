@@ -58,6 +58,9 @@ public:
 
     int32_t field_width() const { return width_; }
     int32_t field_height() const { return height_; }
+    // Whether the link gave the field's size (in any letter case): the
+    // field then keeps it whatever the window's.
+    bool size_from_link() const { return link_.has_size; }
     // What is used, one "name=text" line per setting in the table's order.
     std::string settings_text() const;
     // Sets one setting from its text, as a stored text is read, and starts

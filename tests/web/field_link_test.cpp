@@ -198,6 +198,89 @@ TEST(FieldLink, AProblemIsOneLineWhateverTheLinkHolds) {
     }
 }
 
+// What would hide itself in a note, or turn the text after it about (a
+// right-to-left override in a name reverses the rest of the line), is shown
+// by its code; other characters beyond ASCII stay as they are.
+struct ShownCase {
+    const char* encoded;  // percent-encoded UTF-8
+    const char* shown;
+};
+
+const std::vector<ShownCase> kShownCases = {
+    {"%E2%80%AE", "<U+202E>"},        // right-to-left override
+    {"%E2%80%AD", "<U+202D>"},        // left-to-right override
+    {"%E2%80%AA", "<U+202A>"},        // left-to-right embedding
+    {"%E2%80%AB", "<U+202B>"},        // right-to-left embedding
+    {"%E2%80%AC", "<U+202C>"},        // pop directional formatting
+    {"%E2%80%8E", "<U+200E>"},        // left-to-right mark
+    {"%E2%80%8F", "<U+200F>"},        // right-to-left mark
+    {"%D8%9C", "<U+061C>"},           // Arabic letter mark
+    {"%E2%81%A6", "<U+2066>"},        // left-to-right isolate
+    {"%E2%81%A7", "<U+2067>"},        // right-to-left isolate
+    {"%E2%81%A8", "<U+2068>"},        // first strong isolate
+    {"%E2%81%A9", "<U+2069>"},        // pop directional isolate
+    {"%E2%80%8B", "<U+200B>"},        // zero width space
+    {"%E2%80%8D", "<U+200D>"},        // zero width joiner
+    {"%E2%81%A0", "<U+2060>"},        // word joiner
+    {"%EF%BB%BF", "<U+FEFF>"},        // zero width no-break space
+    {"%E2%80%A8", "<U+2028>"},        // line separator
+    {"%E2%80%A9", "<U+2029>"},        // paragraph separator
+    {"%C2%85", "<U+0085>"},           // next line, a C1 control
+    {"%C2%AD", "<U+00AD>"},           // soft hyphen
+    {"%F3%A0%80%81", "<U+E0001>"},    // language tag
+    {"%F3%A0%81%81", "<U+E0041>"},    // tag latin capital letter A
+    {"%C3%A9", "\xC3\xA9"},         // e acute: itself
+    {"%E4%B8%AD", "\xE4\xB8\xAD"},  // a CJK ideograph: itself
+    {"%E2%80%90", "\xE2\x80\x90"},  // a hyphen: itself
+    {"%01", "?"},
+    {"%7F", "?"},
+};
+
+TEST(FieldLink, ANotesQuotesShowInvisibleAndDirectionCharactersByTheirCode) {
+    for (const ShownCase& c : kShownCases) {
+        SCOPED_TRACE(c.encoded);
+        const std::string shown = c.shown;
+        // In a name left out, and in the text of an unusable seed.
+        const FieldLink named = read_field_link(std::string("ab") + c.encoded + "cd=1&seed=2");
+        EXPECT_EQ(named.problem, "left out what is not a setting: 'ab" + shown + "cd'");
+        const FieldLink seed = read_field_link(std::string("seed=x") + c.encoded);
+        EXPECT_EQ(seed.problem, "the seed 'x" + shown + "' is not a number");
+    }
+}
+
+TEST(FieldLink, AQuoteIsCutAtACharactersStartAndNeverInsideACode) {
+    // 39 letters, then an override: the override is whole before the cut.
+    const FieldLink link = read_field_link("seed=" + std::string(39, 'a') + "%E2%80%AEbbbb");
+    EXPECT_EQ(link.problem, "the seed '" + std::string(39, 'a') + "<U+202E>...' is not a number");
+    // Bytes that are not UTF-8 stay as they are, and the quote still ends.
+    const FieldLink broken = read_field_link("seed=x%E2%80&dot_num=1");
+    EXPECT_EQ(broken.problem, "the seed 'x\xE2\x80' is not a number");
+}
+
+// A fragment longer than the page reads is unusable, said in one short line
+// that gives its length; up to the bound it reads as ever.
+TEST(FieldLink, ALinkLongerThanThePageReadsIsUnusable) {
+    const std::string head = "seed=7&size=64x64&dt=1.2&steps=50&dot_num=40&zz=";
+    const auto of_bytes = [&head](std::size_t bytes) { return head + std::string(bytes - head.size(), 'a'); };
+
+    const FieldLink longest = read_field_link(of_bytes(kMaxLinkBytes));
+    EXPECT_FALSE(longest.unusable);
+    EXPECT_TRUE(longest.has_steps);
+    EXPECT_EQ(longest.steps, 50);
+    std::string with_hash = of_bytes(kMaxLinkBytes);
+    with_hash.insert(0, 1, '#');
+    EXPECT_EQ(read_field_link(with_hash).problem, longest.problem) << "the '#' is not counted";
+
+    for (const std::size_t bytes : {kMaxLinkBytes + 1, std::size_t{1310000}, std::size_t{1312000}}) {
+        SCOPED_TRACE(bytes);
+        const FieldLink link = read_field_link(of_bytes(bytes));
+        EXPECT_TRUE(link.unusable);
+        EXPECT_FALSE(link.describes_a_field());
+        EXPECT_EQ(link.problem, "the link is " + std::to_string(bytes) + " bytes long, longer than the " +
+                                    std::to_string(kMaxLinkBytes) + " the page reads");
+    }
+}
+
 TEST(FieldLink, EnormousTextsReadLeniently) {
     const std::string digits(5000, '9');
     const FieldLink seed = read_field_link("seed=" + digits);

@@ -355,6 +355,44 @@ TEST_F(WebPageTest, AnUnusableLinkShowsTheStoredFieldAndSaysWhy) {
     }
 }
 
+TEST_F(WebPageTest, ALinkLongerThanThePageReadsShowsTheStoredFieldAndSaysSo) {
+    storage.items = as_items(size_defaults(100, 80, {{"dot_num", "33"}}));
+    const FakeStorage::Items stored = storage.items;
+    const std::string head = "seed=7&size=64x64&dt=1.2&steps=50&dot_num=40&zz=";
+    for (const std::size_t bytes : {std::size_t{1310000}, std::size_t{1312000}}) {
+        SCOPED_TRACE(bytes);
+        page.open(head + std::string(bytes - head.size(), 'a'), 100, 80, 3);
+        EXPECT_EQ(page.note(), "the link is " + std::to_string(bytes) + " bytes long, longer than the " +
+                                   std::to_string(kMaxLinkBytes) + " the page reads");
+        EXPECT_FALSE(page.holding());
+        EXPECT_FALSE(page.size_from_link());
+        EXPECT_EQ(page.field_width(), 100);
+        EXPECT_EQ(page.field_height(), 80);
+        EXPECT_EQ(settings_of(page), size_defaults(100, 80, {{"dot_num", "33"}}));
+        EXPECT_EQ(storage.items, stored);
+    }
+}
+
+// Whether the field keeps the link's size, whatever the window's: the
+// page's script asks the page, which read the link, in any letter case.
+TEST_F(WebPageTest, ThePageSaysWhetherTheLinkGaveTheSize) {
+    const std::pair<const char*, bool> cases[] = {
+        {"size=64x48", true},        {"SIZE=64x48&seed=1&steps=2", true}, {"Size=64x48&dot_num=4", true},
+        {"sIzE=64X48", true},        {"", false},                         {"seed=1&steps=2", false},
+        {"size=0x5", false},         {"sizes=64x48", false},              {"dot_num=4&size=64x48x1", false},
+    };
+    for (const auto& [fragment, given] : cases) {
+        SCOPED_TRACE(fragment);
+        page.open(fragment, 100, 80, 3);
+        EXPECT_EQ(page.size_from_link(), given);
+        if (given) {
+            EXPECT_EQ(page.field_width(), 64);
+            page.resize(300, 200);
+            EXPECT_EQ(page.field_width(), 64) << "the link's size follows the window";
+        }
+    }
+}
+
 TEST_F(WebPageTest, AChangeWithoutALinkIsStored) {
     page.open("", 320, 240, 5);
     EXPECT_EQ(storage.items, as_items(size_defaults(320, 240))) << "the first run stores the defaults";
