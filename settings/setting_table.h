@@ -6,6 +6,9 @@
 // and the manual page's list of settings are generated from it.
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "settings/setting_text.h"
 
@@ -156,8 +159,26 @@ const SettingRow* find_setting(const char* name);
 // The same among one owner's rows.
 const SettingRow* find_setting(const char* name, SettingOwner owner);
 
+// The row of the setting a person names (an option's --set, a link, the
+// page's panel): its stored name in any ASCII letter case, as the stores
+// compare names; null for none.
+const SettingRow* setting_named(std::string_view name);
+
 // The values an option may give an integer kind's setting.
 SettingRange option_range(SettingKind kind);
+
+// What a value of the kind that a person may give is, as a message names
+// it: "a whole number from 0 to 2147483647".
+const char* setting_kind_description(SettingKind kind);
+
+// A value a person gives a setting (an option, a link, the page's panel),
+// read strictly and the same way everywhere: the whole text is a number of
+// the row's kind within option_range (integers: parse_whole_integer; reals:
+// parse_whole_decimal; colours: "#RRGGBB" or a whole number). The result is
+// the stored text to set, which the lenient reading takes as exactly that
+// value (the text as given, but "#RRGGBB" as its number); nothing when the text is no such value, which the caller refuses
+// and says (setting_kind_description names what would do).
+std::optional<std::string> given_setting_text(const SettingRow& row, std::string_view text);
 
 // Where an owner holds one setting's value: exactly one pointer is set, the
 // one of the row's kind (integer for signed_int and count, colour, real).

@@ -184,12 +184,6 @@ FieldLink unusable(const std::string& why) {
 
 }  // namespace
 
-const SettingRow* setting_named(const std::string& name) {
-    for (const SettingRow& row : kSettingTable)
-        if (value_names_equal(row.name, name.c_str())) return &row;
-    return nullptr;
-}
-
 bool FieldLink::describes_a_field() const { return has_seed || has_size || has_steps || !settings.empty(); }
 
 FieldLink read_field_link(const std::string& fragment) {

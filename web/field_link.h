@@ -44,10 +44,6 @@ struct FieldLink {
     bool describes_a_field() const;
 };
 
-// The row of the setting a link or the page's panel names: its stored name
-// in any letter case, as the stores compare names; null for none.
-const SettingRow* setting_named(const std::string& name);
-
 // Reads a fragment (with or without its '#'): names and values
 // percent-decoded, '+' as a space; names in any letter case. seed is read
 // as a stored integer is (modulo 2^32); steps is clamped to 0 to 2147483647

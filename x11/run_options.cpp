@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "settings/setting_table.h"
-#include "x11/colour_text.h"
+#include "settings/setting_text.h"
 
 namespace {
 
@@ -21,82 +21,25 @@ const SettingRow* find_option_row(const std::string& name) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// A whole decimal number within [low, high], with an optional sign; any
-// number of digits (leading zeros included).
-bool whole_number_in(const std::string& text, long long low, long long high, long long& value) {
-    std::size_t at = 0;
-    const bool negative = !text.empty() && text[0] == '-';
-    if (!text.empty() && (text[0] == '-' || text[0] == '+')) at = 1;
-    if (at == text.size()) return false;
-    // Past the limit every further digit only grows the number, which is
-    // then out of every range.
-    constexpr long long kBeyondEveryRange = 1LL << 40;
-    long long magnitude = 0;
-    for (; at < text.size(); ++at) {
-        if (!is_digit(text[at])) return false;
-        magnitude = std::min(kBeyondEveryRange, magnitude * 10 + (text[at] - '0'));
-    }
-    value = negative ? -magnitude : magnitude;
-    return value >= low && value <= high;
-}
-
-// A decimal number that a double holds: strtod's reading of the whole text
-// is finite (a number beyond the double range overflows to infinity; one
-// too small for it rounds toward 0, as it is read anyway), and the text is
-// none of the forms that strtod takes but the stored text's reading does
-// not (leading blanks, hexadecimal, "inf", "nan").
-bool finite_decimal(const std::string& value) {
-    if (value.empty() || std::isspace(static_cast<unsigned char>(value[0]))) return false;
-    if (value.find_first_of("xXnN") != std::string::npos) return false;
-    char* end = nullptr;
-    const double real = std::strtod(value.c_str(), &end);
-    return *end == '\0' && std::isfinite(real);
-}
-
-// The setting's text for an option value; false when it is not a valid value.
-bool setting_text(SettingKind kind, const std::string& value, std::string& text) {
-    long long number = 0;
-    text = value;
-    const SettingRange range = option_range(kind);
-    switch (kind) {
-        case SettingKind::signed_int:
-        case SettingKind::count: return whole_number_in(value, range.low, range.high, number);
-        case SettingKind::colour: {
-            uint32_t colour_number = 0;
-            if (parse_hash_colour(value, colour_number)) {
-                text = std::to_string(colour_number);
-                return true;
-            }
-            return whole_number_in(value, range.low, range.high, number);
-        }
-        case SettingKind::real: return finite_decimal(value);
-    }
-    return false;
-}
-
-// A value between quotes in a message of one line: control characters
-// are shown as \xHH.
-std::string quoted(const std::string& value) {
-    std::string text = "'";
-    for (const char c : value) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            static const char kHex[] = "0123456789abcdef";
-            text += "\\x";
-            text += kHex[byte >> 4];
-            text += kHex[byte & 0xF];
-        } else {
-            text += c;
-        }
-    }
-    return text + "'";
-}
+std::string quoted(const std::string& value) { return quoted_for_message(value); }
 
 // An argument after an unknown option is taken as its value unless it
 // looks like an option itself (a negative number does not).
 bool looks_like_a_value(const std::string& argument) {
     return argument.empty() || argument[0] != '-' ||
            (argument.size() > 1 && (is_digit(argument[1]) || argument[1] == '.'));
+}
+
+// One of this program's own options, with one or two dashes and perhaps
+// "=VALUE".
+bool names_an_option(const std::string& argument) {
+    if (argument.size() < 2 || argument[0] != '-') return false;
+    std::string name = argument.substr(argument[1] == '-' ? 2 : 1);
+    name = name.substr(0, name.find('='));
+    for (const char* own : {"root", "window", "fullscreen", "help", "h", "add-to-xscreensaver",
+                            "remove-from-xscreensaver", "fps", "window-id", "display", "delay"})
+        if (name == own) return true;
+    return find_option_row(name) != nullptr;
 }
 
 struct PendingSetting {
@@ -127,15 +70,16 @@ ParsedOptions parse_run_options(const std::vector<std::string>& arguments, const
     bool have_delay = false;
     // Unknown options, each with the value taken with it (empty: none).
     std::vector<std::pair<std::string, std::string>> unknown;
-
-    auto fail = [&](const std::string& message) {
-        parsed.error = message;
-        return parsed;
-    };
+    // What cannot be used, in order: the first stops a window of its own;
+    // on an existing window each is passed over with a warning.
+    std::vector<std::string> problems;
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        if (argument.size() < 2 || argument[0] != '-') return fail("unexpected argument " + quoted(argument));
+        if (argument.size() < 2 || argument[0] != '-') {
+            problems.push_back("unexpected argument " + quoted(argument));
+            continue;
+        }
         std::string name = argument.substr(argument[1] == '-' ? 2 : 1);
         std::string value;
         bool has_value = false;
@@ -144,50 +88,59 @@ ParsedOptions parse_run_options(const std::vector<std::string>& arguments, const
             name.resize(equals);
             has_value = true;
         }
+        // The next argument is the value unless it is another of the
+        // program's options, so that an option missing its value (a list
+        // entry edited by hand) does not swallow the next one.
         auto take_value = [&]() -> bool {
             if (has_value) return true;
-            if (i + 1 >= arguments.size()) return false;
+            if (i + 1 >= arguments.size() || names_an_option(arguments[i + 1])) return false;
             value = arguments[++i];
             return true;
         };
-        auto flag = [&](bool& target) -> bool {
-            if (has_value) return false;
-            target = true;
-            return true;
+        auto flag = [&](bool& target) {
+            if (has_value) problems.push_back("--" + name + " takes no value");
+            else target = true;
         };
 
         if (name == "root") {
-            if (!flag(root)) return fail("--root takes no value");
+            flag(root);
         } else if (name == "window") {
-            if (!flag(window)) return fail("--window takes no value");
+            flag(window);
         } else if (name == "fullscreen") {
-            if (!flag(options.fullscreen)) return fail("--fullscreen takes no value");
+            flag(options.fullscreen);
         } else if (name == "help" || name == "h") {
             parsed.help = true;
         } else if (name == "add-to-xscreensaver" || name == "remove-from-xscreensaver") {
-            if (has_value) return fail("--" + name + " takes no value");
             const ListCommand command = name[0] == 'a' ? ListCommand::add : ListCommand::remove;
-            if (parsed.list_command != ListCommand::none && parsed.list_command != command)
-                return fail("--add-to-xscreensaver and --remove-from-xscreensaver exclude each other");
-            parsed.list_command = command;
+            if (has_value)
+                problems.push_back("--" + name + " takes no value");
+            else if (parsed.list_command != ListCommand::none && parsed.list_command != command)
+                problems.push_back("--add-to-xscreensaver and --remove-from-xscreensaver exclude each other");
+            else
+                parsed.list_command = command;
         } else if (name == "fps") {
-            if (has_value) return fail("--fps takes no value");
-            pending.push_back({&setting_row(SettingId::showfps), "1"});
+            if (has_value) problems.push_back("--fps takes no value");
+            else pending.push_back({&setting_row(SettingId::showfps), "1"});
         } else if (name == "window-id") {
-            if (!take_value()) return fail("--window-id needs a window id");
-            if (!parse_window_id(value, window_id, 0) || window_id == 0)
-                return fail("--window-id: " + quoted(value) + " is not a window id");
-            have_window_id = true;
+            if (!take_value())
+                problems.push_back("--window-id needs a window id");
+            else if (!parse_window_id(value, window_id, 0) || window_id == 0)
+                problems.push_back("--window-id: " + quoted(value) + " is not a window id");
+            else
+                have_window_id = true;
         } else if (name == "display") {
-            if (!take_value()) return fail("--display needs a display name");
-            options.display_name = value;
+            if (!take_value()) problems.push_back("--display needs a display name");
+            else options.display_name = value;
         } else if (name == "delay") {
-            if (!take_value()) return fail("--delay needs a number of microseconds");
-            delay = value;
-            have_delay = true;
+            if (!take_value()) {
+                problems.push_back("--delay needs a number of microseconds");
+            } else {
+                delay = value;
+                have_delay = true;
+            }
         } else if (const SettingRow* row = find_option_row(name)) {
-            if (!take_value()) return fail("--" + name + " needs a value");
-            pending.push_back({row, value});
+            if (!take_value()) problems.push_back("--" + name + " needs a value");
+            else pending.push_back({row, value});
         } else {
             // Its value, if it has one as the next argument, goes with it.
             if (!has_value && i + 1 < arguments.size() && looks_like_a_value(arguments[i + 1]))
@@ -196,7 +149,13 @@ ParsedOptions parse_run_options(const std::vector<std::string>& arguments, const
         }
     }
 
+    auto fail = [&](const std::string& message) {
+        parsed.error = message;
+        return parsed;
+    };
+
     if (parsed.list_command != ListCommand::none && !parsed.help) {
+        if (!problems.empty()) return fail(problems.front());
         for (const std::string& argument : arguments) {
             const std::string name = argument.substr(argument[1] == '-' ? 2 : 1);
             if (name != "add-to-xscreensaver" && name != "remove-from-xscreensaver")
@@ -221,25 +180,36 @@ ParsedOptions parse_run_options(const std::vector<std::string>& arguments, const
     // An option this version lacks stops a window of its own; under the
     // daemon, whose list may be older or edited by hand, it is passed over.
     for (const auto& [option, value] : unknown) {
-        if (options.target == TargetKind::own_window) return fail("unknown option " + quoted(option));
-        parsed.warnings.push_back("unknown option " + quoted(option) +
-                                  (value.empty() ? "" : " and its value " + quoted(value)) + " ignored");
+        if (options.target == TargetKind::own_window) {
+            problems.push_back("unknown option " + quoted(option));
+        } else {
+            parsed.warnings.push_back("unknown option " + quoted(option) +
+                                      (value.empty() ? "" : " and its value " + quoted(value)) + " ignored");
+        }
     }
 
     if (have_delay) {
-        long long microseconds = 0;
-        if (whole_number_in(delay, 1, INT32_MAX, microseconds))
-            options.settings.emplace_back("targetfps", std::to_string(std::max(1LL, 1000000 / microseconds)));
-        else if (options.target == TargetKind::own_window)
-            return fail("--delay: " + quoted(delay) + " is not a whole number of microseconds from 1 to 2147483647");
+        int64_t microseconds = 0;
+        if (parse_whole_integer(delay, microseconds) && microseconds >= 1 && microseconds <= INT32_MAX)
+            options.settings.emplace_back(setting_row(SettingId::targetfps).name,
+                                          std::to_string(std::max<int64_t>(1, 1000000 / microseconds)));
+        else
+            problems.push_back("--delay: " + quoted(delay) +
+                               " is not a whole number of microseconds from 1 to 2147483647");
     }
     for (const PendingSetting& setting : pending) {
-        std::string text;
-        const bool valid = setting_text(setting.row->kind, setting.value, text);
-        if (!valid && options.target == TargetKind::own_window)
-            return fail(std::string("--") + setting.row->option + ": " + quoted(setting.value) + " is not " +
-                        setting_kind_description(setting.row->kind));
-        options.settings.emplace_back(setting.row->name, text);
+        if (const std::optional<std::string> text = given_setting_text(*setting.row, setting.value))
+            options.settings.emplace_back(setting.row->name, *text);
+        else
+            problems.push_back(std::string("--") + setting.row->option + ": " + quoted(setting.value) + " is not " +
+                               setting_kind_description(setting.row->kind));
+    }
+
+    if (options.target == TargetKind::own_window) {
+        if (!problems.empty()) return fail(problems.front());
+    } else {
+        // A hand-edited list of the daemon never stops the hack.
+        for (const std::string& problem : problems) parsed.warnings.push_back(problem + "; passed over");
     }
     return parsed;
 }
@@ -266,16 +236,6 @@ const char* setting_value_word(SettingKind kind) {
         case SettingKind::count: return "COUNT";
         case SettingKind::colour: return "#RRGGBB|NUMBER";
         case SettingKind::real: return "NUMBER";
-    }
-    return "";
-}
-
-const char* setting_kind_description(SettingKind kind) {
-    switch (kind) {
-        case SettingKind::signed_int: return "a whole number from -2147483648 to 2147483647";
-        case SettingKind::count: return "a whole number from 0 to 2147483647";
-        case SettingKind::colour: return "a colour (#RRGGBB or 0 to 16777215)";
-        case SettingKind::real: return "a finite number (decimal, within the range of a double)";
     }
     return "";
 }

@@ -48,15 +48,18 @@ struct ParsedOptions {
 // setting's name with '-' for '_' (--dot-num 400, --targetfps 30, --color1
 // '#7d7d64'); --fps is --showfps 1; --delay MICROSECONDS sets the target
 // frame rate to one frame per that time (1000000 / MICROSECONDS, at least
-// 1). A colour is the stored number (red in the low byte) or #RRGGBB. With
-// a window of its own a value that is not a whole number of its kind in
-// the range of the setting's type is an error (so is a real that is not
-// finite); on an existing window (under the daemon) any text goes to the
-// setting as a stored text would, which reads what it can.
+// 1). A value is read as given_setting_text reads it (a colour is the
+// stored number, red in the low byte, or #RRGGBB). An option's value is
+// the next argument unless that is another of the program's options, so an
+// option missing its value takes nothing from the next one.
 //
-// An unknown option is an error in a window of its own; on an existing
-// window it is a warning, and the next argument, unless it looks like an
-// option, is taken as its value and passed over with it.
+// In a window of its own the first argument that cannot be used (a value
+// that is no value of its setting, an option missing its value, an unknown
+// option...) is the error. On an existing window (under the daemon, whose
+// list may be old or edited by hand) nothing stops the hack: each such
+// argument is passed over with a warning, and an unknown option's next
+// argument, unless it looks like an option, is taken as its value and
+// passed over with it.
 ParsedOptions parse_run_options(const std::vector<std::string>& arguments, const char* xscreensaver_window);
 
 // The usage text of --help, listing every option.
@@ -65,8 +68,6 @@ std::string usage_text();
 // The word that stands for a value of the kind in the usage text and the
 // manual page.
 const char* setting_value_word(SettingKind kind);
-// What a valid option value of the kind is, as an error names it.
-const char* setting_kind_description(SettingKind kind);
 
 // What the program prints on stderr for an error of the arguments: one
 // line, with a hint of --help.

@@ -1,6 +1,8 @@
 #include "x11/setting_pages.h"
 
 #include <map>
+#include <string>
+#include <vector>
 
 #include "engine/engine_settings.h"
 #include "settings/setting_table.h"
@@ -18,12 +20,12 @@ public:
     void delete_pen(PenHandle) override {}
 };
 
-// The thirteen texts of a new engine given the defaults for the page's screen.
-std::map<std::string, std::string> page_defaults() {
+// The thirteen texts of a new engine given the defaults for a screen.
+std::map<std::string, std::string> page_defaults(int32_t width = kPageScreenWidth, int32_t height = kPageScreenHeight) {
     NoPens pens;
     EngineSettings engine;
     SpotField field(pens);
-    field.apply_area_defaults(ScreenRect{0, 0, kPageScreenWidth, kPageScreenHeight});
+    field.apply_area_defaults(ScreenRect{0, 0, width, height});
     std::map<std::string, std::string> texts;
     visit_engine_settings(
         engine, field,
@@ -103,6 +105,42 @@ std::string manual_list() {
     return text;
 }
 
+// The page's description says which controls start at the page's screen's
+// values, though each screen takes defaults of its own: those whose
+// default differs on another screen.
+std::string screen_defaults_note(const std::map<std::string, std::string>& defaults) {
+    const std::map<std::string, std::string> elsewhere = page_defaults(1024, 768);
+    std::vector<std::string> labels;
+    for (const SettingRow& row : kSettingTable)
+        if (defaults.at(row.name) != elsewhere.at(row.name)) labels.push_back(row.page.label);
+    std::string list;
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == labels.size() ? " and " : ", ") + labels[i];
+    std::string text = list + " fit the size of a screen. Their controls here start at the values for a " +
+                       std::to_string(kPageScreenWidth) + " x " + std::to_string(kPageScreenHeight) +
+                       " screen, whatever yours is; left there, the saver uses the values in " +
+                       "~/.config/pellidrift/settings, which its first run fills with the values for its screen.";
+    // Lines of at most 76 characters, as the rest of the description.
+    std::string wrapped;
+    std::size_t line = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(at, end - at);
+        if (line > 0 && line + 1 + word.size() > 76) {
+            wrapped += '\n';
+            line = 0;
+        } else if (line > 0) {
+            wrapped += ' ';
+            ++line;
+        }
+        wrapped += word;
+        line += word.size();
+        at = end + 1;
+    }
+    return wrapped + "\n";
+}
+
 }  // namespace
 
 std::string settings_page() {
@@ -128,6 +166,8 @@ std::string settings_page() {
            "Round spots attract one another within one radius and repel within a\n"
            "smaller one, bounce off the screen edges, and are coloured by their speed\n"
            "along a 50-colour ramp, while the total speed is held near its spawn value.\n"
+           "\n" +
+           screen_defaults_note(defaults) +
            "  </_description>\n"
            "</screensaver>\n";
 }

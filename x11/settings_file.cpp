@@ -13,7 +13,7 @@
 #include "posix/file_links.h"
 #include "posix/file_replace.h"
 #include "settings/settings_store.h"
-#include "x11/colour_text.h"
+#include "settings/setting_text.h"
 
 namespace {
 

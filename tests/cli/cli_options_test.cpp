@@ -43,6 +43,12 @@ TEST(CliOptions, RejectsBadInputNamingIt) {
         {{"run", "--png", "/dev/stdout", "--dump"}, "standard output"},
         {{"run", "--set", "dot_num"}, "dot_num"},
         {{"run", "--set", "=5"}, "=5"},
+        {{"run", "--set", "dot_num=3000000000"}, "dot_num is a whole number from 0 to 2147483647"},
+        {{"run", "--set", "dot_size=-3"}, "'dot_size=-3'"},
+        {{"run", "--set", "DOT_NUM=1e9"}, "dot_num is a whole number"},
+        {{"run", "--set", "radius1=0x10"}, "radius1 is a finite number"},
+        {{"run", "--set", "color1=#ff00"}, "color1 is a colour"},
+        {{"run", "--set-text", "dot_num"}, "expected name=text"},
         {{"run", "--png", ""}, "--png"},
         {{"run", "--size", "0x10", "--png", "a.png"}, "1x1"},
         {{"run", "--size", "0x10", "--video", "a.gif"}, "1x1"},
@@ -88,6 +94,43 @@ TEST(CliOptions, RejectsBadInputNamingIt) {
     }
 }
 
+// --set reads a setting as the X11 options and the page's links do: names
+// in any letter case, values whole and within range, colours #RRGGBB; a
+// name that is no setting is passed over with a warning. --set-text hands
+// a stored text to the engine as it is.
+TEST(CliOptions, SettingsAreReadAsEveryShellReadsThem) {
+    using Settings = std::vector<std::pair<std::string, std::string>>;
+    struct SetCase {
+        std::vector<std::string> args;
+        Settings settings;
+        std::vector<std::string> warnings;
+    };
+    const SetCase cases[] = {
+        {{"--set", "DOT_NUM=5"}, {{"dot_num", "5"}}, {}},
+        {{"--set", "Radius1=1e3", "--set", "color1=#ff0000"}, {{"radius1", "1e3"}, {"color1", "255"}}, {}},
+        {{"--set", "dot_num=2147483647"}, {{"dot_num", "2147483647"}}, {}},
+        {{"--set", "dot-num=5"},
+         {},
+         {"--set 'dot-num=5': no setting is named 'dot-num' (did you mean dot_num?); ignored"}},
+        {{"--set", " dot num =5", "--set", "dot_size=4"},
+         {{"dot_size", "4"}},
+         {"--set ' dot num =5': no setting is named ' dot num ' (did you mean dot_num?); ignored"}},
+        {{"--set", "zz\xe2\x80\xaeyy=1"}, {}, {"--set 'zz\\u{202e}yy=1': no setting is named 'zz\\u{202e}yy'; ignored"}},
+        {{"--set-text", "Dot_num=7", "--set-text", "dot_num=4294967295", "--set-text", "sott=12abc"},
+         {{"Dot_num", "7"}, {"dot_num", "4294967295"}, {"sott", "12abc"}},
+         {}},
+    };
+    for (const SetCase& c : cases) {
+        std::vector<std::string> args = {"run"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CliParseResult r = parse_cli(args);
+        SCOPED_TRACE(c.args[1]);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.options.settings, c.settings);
+        EXPECT_EQ(r.warnings, c.warnings);
+    }
+}
+
 TEST(CliOptions, TakesTheTimeStepsAtTheEdgesAndAPictureOnStandardOutputAlone) {
     for (const char* dt : {"0", "-0", "1000", "1e3", "0.000001"}) {
         const CliParseResult r = parse_cli({"run", "--dt", dt});
@@ -100,7 +143,7 @@ TEST(CliOptions, TakesTheTimeStepsAtTheEdgesAndAPictureOnStandardOutputAlone) {
 
 TEST(CliOptions, ReadsEveryOptionOfRun) {
     const CliParseResult r = parse_cli({"run", "--size", "640x480", "--seed", "4294967295", "--steps", "0", "--dt",
-                                        "0.5", "--set", "dot_num=7", "--set", "radius1=a=b", "--dump", "--png",
+                                        "0.5", "--set", "dot_num=7", "--set-text", "radius1=a=b", "--dump", "--png",
                                         "out.png", "--plain-pairs", "--threads", "3", "--vector-width", "avx2"});
     ASSERT_TRUE(r.ok) << r.error;
     const CliOptions& o = r.options;

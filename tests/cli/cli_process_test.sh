@@ -38,6 +38,19 @@ check "no command" usage_error
 check "unknown option" usage_error run --frobnicate
 check "negative steps" usage_error run --steps -3
 check "malformed size" usage_error run --size 100by100
+
+# A setting is read as the X11 options and the page's links read it.
+check "a setting's name in any letter case" sh -c '[ "$("$0" run --seed 1 --steps 0 --size 64x64 --set DOT_NUM=5 --dump | wc -l)" -eq 6 ]' "$sim"
+check "a value out of its range is refused" usage_error run --seed 1 --steps 0 --set dot_num=3000000000 --dump
+check "a value not read whole is refused" usage_error run --seed 1 --steps 0 --set radius1=0x10 --dump
+no_such_setting() {
+    "$sim" run --seed 1 --steps 0 --size 64x64 --set dot-num=5 --dump >"$work/dump" 2>"$work/err" &&
+        [ "$(wc -l <"$work/dump")" -eq 51 ] &&
+        [ "$(cat "$work/err")" = "pellidrift-sim: warning: --set 'dot-num=5': no setting is named 'dot-num' (did you mean dot_num?); ignored" ]
+}
+check "a name that is no setting warns" no_such_setting
+check "a stored text is read leniently" sh -c '[ "$("$0" run --seed 1 --steps 0 --size 64x64 --set-text dot_num=5abc --dump | wc -l)" -eq 6 ]' "$sim"
+
 check "out-of-range size" usage_error defaults 20000x10
 check "missing value" usage_error run --seed
 check "unwritable file" usage_error run --steps 0 --png "$work/no/such/folder/frame.png"

@@ -6,7 +6,8 @@ already there, and leaves the machine as it found it:
 build       dpkg-buildpackage -us -uc -b in two copies of the tracked files,
             at two different paths: the same bytes both times
 lintian     no error and no warning on the packages
-contents    each package holds its files and no maintainer script
+contents    each package holds its files and no maintainer script; its size
+            and installed size are within a tenth of what docs/debian.md says
 install     apt-get install ./pellidrift_*.deb ./pellidrift-sim_*.deb; dpkg -L
             lists what the packages hold
 xscreensaver  the XScreenSaver daemon, as an unprivileged user, runs the
@@ -108,6 +109,20 @@ def contents(deb):
     """The paths a package holds, directories among them."""
     return {("/" + member.name.lstrip("./")).rstrip("/") or "/": member.isdir()
             for member in tar_members(deb, "--fsys-tarfile")}
+
+
+def documented_sizes():
+    """What docs/debian.md gives for each package: (KiB, KiB installed)."""
+    with open(os.path.join(ROOT, "docs", "debian.md")) as f:
+        text = f.read()
+    return {name: (int(size), int(installed)) for name, size, installed in
+            re.findall(r"`(pellidrift(?:-sim)?)` \((\d+) KiB, (\d+) KiB installed\)", text)}
+
+
+def installed_size(deb):
+    """The Installed-Size field of the package's control file, in KiB."""
+    return int(subprocess.run(["dpkg-deb", "--field", deb, "Installed-Size"], stdout=subprocess.PIPE,
+                              text=True, check=True).stdout)
 
 
 def control_members(deb):
@@ -260,9 +275,17 @@ def check_packages(scratch):
         members = control_members(deb)
         check(members == ["control", "md5sums"], "%s has maintainer scripts: %s" % (package, members))
         held[package] = contents(deb)
+    documented = documented_sizes()
+    for package, deb in main.items():
+        size, installed = round(os.path.getsize(deb) / 1024), installed_size(deb)
+        said = documented.get(package)
+        check(said is not None and abs(said[0] - size) <= said[0] / 10 and abs(said[1] - installed) <= said[1] / 10,
+              "docs/debian.md gives %s as %s; it is (%d KiB, %d KiB installed)" %
+              (package, "%d KiB, %d KiB installed" % said if said else "nothing", size, installed))
     check(HACK in held["pellidrift"] and ENTRY in held["pellidrift"] and
           "/usr/share/xscreensaver/config/pellidrift.xml" in held["pellidrift"] and
-          "/usr/share/man/man6/pellidrift.6.gz" in held["pellidrift"], "pellidrift lacks a file: %s" %
+          "/usr/share/man/man6/pellidrift.6.gz" in held["pellidrift"] and "/usr/bin/pellidrift" in held["pellidrift"],
+          "pellidrift lacks a file: %s" %
           sorted(held["pellidrift"]))
     check("/usr/bin/pellidrift-sim" in held["pellidrift-sim"] and
           "/usr/share/man/man1/pellidrift-sim.1.gz" in held["pellidrift-sim"],
@@ -298,6 +321,10 @@ def check_packages(scratch):
         check("\nExec=%s --root\n" % HACK in entry and "\nTryExec=%s\n" % HACK in entry,
               "the theme entry does not start the installed hack:\n" + entry)
         check(os.stat(HACK).st_mode & 0o7777 == 0o755, "the hack is not 0755")
+        check(os.path.realpath("/usr/bin/pellidrift") == HACK, "/usr/bin/pellidrift is not the hack: %s" %
+              os.path.realpath("/usr/bin/pellidrift"))
+        usage = run(["pellidrift", "--help"], "pellidrift on PATH", env=dict(os.environ, PATH="/usr/bin:/bin"))
+        check(usage.startswith("usage: pellidrift"), "pellidrift --help on PATH: %r" % usage[:80])
         defaults = run(["/usr/bin/pellidrift-sim", "defaults", "800x600"], "the installed pellidrift-sim")
         check(len(defaults.splitlines()) == 13, "pellidrift-sim defaults: %r" % defaults)
         log("install: dpkg -L lists what each package holds; pellidrift-sim runs")

@@ -66,7 +66,7 @@ def run_args(w, h, seed, steps, dt_text, sets):
     args = ["run", "--size", "%dx%d" % (w, h), "--seed", str(seed),
             "--steps", str(steps), "--dt", dt_text]
     for name, text in sets:
-        args += ["--set", "%s=%s" % (name, text)]
+        args += ["--set-text", "%s=%s" % (name, text)]
     args.append("--dump")
     return args
 

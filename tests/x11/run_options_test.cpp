@@ -82,56 +82,87 @@ TEST(RunOptions, OptionTextsBecomeSettingTexts) {
 
 struct BadValueCase {
     std::vector<std::string> arguments;
-    const char* message;    // part of the error in a window of its own
-    Settings under_daemon;  // what the same values give on the daemon's window
+    const char* message;  // the error in a window of its own, and the warning on the daemon's window
 };
 
-TEST(RunOptions, BadValuesAreErrorsInAWindowAndStoredTextsUnderTheDaemon) {
+// A value that is not one of its setting's kind and range is refused the
+// same way everywhere: it stops a window of its own, and on the daemon's
+// window, which must keep running, it is passed over with that line.
+TEST(RunOptions, BadValuesAreErrorsInAWindowAndPassedOverUnderTheDaemon) {
     const BadValueCase cases[] = {
-        {{"--dot-num", "many"}, "--dot-num: 'many' is not a whole number from 0", {{"dot_num", "many"}}},
-        {{"--dot-num", "-1"}, "--dot-num", {{"dot_num", "-1"}}},
-        {{"--dot-num", "4294967296"}, "--dot-num", {{"dot_num", "4294967296"}}},
-        {{"--dot-num", "4294967295"}, "--dot-num", {{"dot_num", "4294967295"}}},
-        {{"--dot-size", "12px"}, "--dot-size", {{"dot_size", "12px"}}},
+        {{"--dot-num", "many"}, "--dot-num: 'many' is not a whole number from 0 to 2147483647"},
+        {{"--dot-num", "-1"}, "--dot-num: '-1' is not a whole number from 0 to 2147483647"},
+        {{"--dot-num", "4294967296"}, "--dot-num: '4294967296' is not a whole number from 0 to 2147483647"},
+        {{"--dot-num", "3000000000"}, "--dot-num: '3000000000' is not a whole number from 0 to 2147483647"},
+        {{"--dot-size", "12px"}, "--dot-size: '12px' is not a whole number from 0 to 2147483647"},
         {{"--targetfps", "2147483648"},
-         "--targetfps: '2147483648' is not a whole number",
-         {{"targetfps", "2147483648"}}},
-        {{"--showfps", ""}, "--showfps", {{"showfps", ""}}},
-        {{"--color1", "#12345"}, "a colour", {{"color1", "#12345"}}},
-        {{"--color1", "16777216"}, "--color1", {{"color1", "16777216"}}},
-        {{"--radius1", "inf"}, "--radius1: 'inf' is not a finite number", {{"radius1", "inf"}}},
-        {{"--radius2", "nan"}, "--radius2", {{"radius2", "nan"}}},
-        {{"--sott", "0x10"}, "--sott", {{"sott", "0x10"}}},
-        {{"--spri", "1e400"}, "--spri", {{"spri", "1e400"}}},
-        {{"--spri", " 5"}, "--spri", {{"spri", " 5"}}},
-        {{"--minstartspd", "5,5"}, "--minstartspd", {{"minstartspd", "5,5"}}},
-        {{"--delay", "0"}, "--delay: '0' is not a whole number of microseconds from 1", {}},
-        {{"--delay", "soon"}, "--delay", {}},
+         "--targetfps: '2147483648' is not a whole number from -2147483648 to 2147483647"},
+        {{"--showfps", ""}, "--showfps: '' is not a whole number from -2147483648 to 2147483647"},
+        {{"--color1", "#12345"}, "--color1: '#12345' is not a colour (#RRGGBB or 0 to 16777215)"},
+        {{"--color1", "16777216"}, "--color1: '16777216' is not a colour (#RRGGBB or 0 to 16777215)"},
+        {{"--radius1", "inf"}, "--radius1: 'inf' is not a finite number (decimal, within the range of a double)"},
+        {{"--radius2", "nan"}, "--radius2: 'nan' is not a finite number (decimal, within the range of a double)"},
+        {{"--sott", "0x10"}, "--sott: '0x10' is not a finite number (decimal, within the range of a double)"},
+        {{"--spri", "1e400"}, "--spri: '1e400' is not a finite number (decimal, within the range of a double)"},
+        {{"--spri", " 5"}, "--spri: ' 5' is not a finite number (decimal, within the range of a double)"},
+        {{"--minstartspd", "5,5"},
+         "--minstartspd: '5,5' is not a finite number (decimal, within the range of a double)"},
+        {{"--delay", "0"}, "--delay: '0' is not a whole number of microseconds from 1 to 2147483647"},
+        {{"--delay", "soon"}, "--delay: 'soon' is not a whole number of microseconds from 1 to 2147483647"},
     };
     for (const BadValueCase& c : cases) {
         const ParsedOptions in_window = parse_run_options(c.arguments, nullptr);
-        EXPECT_NE(in_window.error.find(c.message), std::string::npos) << c.arguments[0] << ": " << in_window.error;
+        EXPECT_EQ(in_window.error, c.message) << c.arguments[0];
         EXPECT_TRUE(in_window.warnings.empty()) << c.arguments[0];
         std::vector<std::string> on_root = c.arguments;
         on_root.push_back("--root");
         const ParsedOptions under_daemon = parse_run_options(on_root, "0x400007");
         EXPECT_EQ(under_daemon.error, "") << c.arguments[0];
-        EXPECT_TRUE(under_daemon.warnings.empty()) << c.arguments[0];
-        EXPECT_EQ(under_daemon.options.settings, c.under_daemon) << c.arguments[0];
+        EXPECT_EQ(under_daemon.warnings, std::vector<std::string>{std::string(c.message) + "; passed over"})
+            << c.arguments[0];
+        EXPECT_EQ(under_daemon.options.settings, Settings{}) << c.arguments[0];
+        EXPECT_EQ(under_daemon.options.target, TargetKind::existing_window) << c.arguments[0];
     }
 }
 
-TEST(RunOptions, MalformedArgumentsAreErrorsInEveryMode) {
-    const std::vector<std::string> cases[] = {
-        {"--dot-num"},        {"stray"},          {"--window-id"},      {"--window-id", "0"},
-        {"--window-id", "0x"}, {"--window-id", "-3"}, {"--root=1"},       {"--fps=1"},
-        {"--display"},        {"-"},              {"--delay"},
+// What cannot be used at all stops a window of its own; on the daemon's
+// window (--root before or after it) the hack draws anyway, so that a list
+// entry edited by hand never leaves the screen black.
+TEST(RunOptions, MalformedArgumentsAreErrorsInAWindowAndPassedOverUnderTheDaemon) {
+    struct MalformedCase {
+        std::vector<std::string> arguments;
+        const char* message;
     };
-    for (const std::vector<std::string>& arguments : cases) {
-        EXPECT_NE(parse_run_options(arguments, nullptr).error, "") << arguments[0];
-        std::vector<std::string> on_root = arguments;
-        on_root.insert(on_root.begin(), "--root");
-        EXPECT_NE(parse_run_options(on_root, nullptr).error, "") << arguments[0];
+    const MalformedCase cases[] = {
+        {{"--dot-num"}, "--dot-num needs a value"},
+        {{"--dot-num", "--fps"}, "--dot-num needs a value"},  // the next option is not its value
+        {{"stray"}, "unexpected argument 'stray'"},
+        {{"--window-id"}, "--window-id needs a window id"},
+        {{"--window-id", "0"}, "--window-id: '0' is not a window id"},
+        {{"--window-id", "0x"}, "--window-id: '0x' is not a window id"},
+        {{"--window-id", "-3"}, "--window-id: '-3' is not a window id"},
+        {{"--window-id", "--fps"}, "--window-id needs a window id"},
+        {{"--root=1"}, "--root takes no value"},
+        {{"--fps=1"}, "--fps takes no value"},
+        {{"--display"}, "--display needs a display name"},
+        {{"-"}, "unexpected argument '-'"},
+        {{"--delay"}, "--delay needs a number of microseconds"},
+    };
+    for (const MalformedCase& c : cases) {
+        const ParsedOptions in_window = parse_run_options(c.arguments, nullptr);
+        EXPECT_EQ(in_window.error, c.message) << c.arguments[0];
+        std::vector<std::string> root_first = c.arguments;
+        root_first.insert(root_first.begin(), "--root");
+        std::vector<std::string> root_last = c.arguments;
+        root_last.push_back("--root");
+        for (const std::vector<std::string>& arguments : {root_first, root_last}) {
+            const ParsedOptions under_daemon = parse_run_options(arguments, "0x400007");
+            EXPECT_EQ(under_daemon.error, "") << c.arguments[0];
+            EXPECT_EQ(under_daemon.options.target, TargetKind::existing_window) << c.arguments[0];
+            EXPECT_EQ(under_daemon.options.window_id, 0x400007u) << c.arguments[0];
+            ASSERT_FALSE(under_daemon.warnings.empty()) << c.arguments[0];
+            EXPECT_EQ(under_daemon.warnings.back(), std::string(c.message) + "; passed over") << c.arguments[0];
+        }
     }
 }
 
@@ -143,7 +174,7 @@ struct RangeCase {
 
 // Each setting's values at the ends of its type's range and just past them:
 // 32-bit signed display settings, 32-bit signed counts from 0, 24-bit
-// colours, finite doubles. Under the daemon every value is taken as text.
+// colours, finite doubles. Under the daemon a value out of range is passed over.
 TEST(RunOptions, EachSettingTakesExactlyTheRangeOfItsType) {
     const RangeCase cases[] = {
         {"targetfps", "-2147483648", true},
@@ -212,7 +243,9 @@ TEST(RunOptions, EachSettingTakesExactlyTheRangeOfItsType) {
             on_existing.insert(on_existing.end(), arguments.begin(), arguments.end());
             const ParsedOptions under_daemon = parse_run_options(on_existing, "0x400007");
             EXPECT_EQ(under_daemon.error, "") << target[0] << " " << shown;
-            EXPECT_EQ(under_daemon.options.settings, (Settings{{setting, c.value}})) << target[0] << " " << shown;
+            EXPECT_EQ(under_daemon.options.settings, (c.valid ? Settings{{setting, c.value}} : Settings{}))
+                << target[0] << " " << shown;
+            EXPECT_EQ(under_daemon.warnings.size(), c.valid ? 0u : 1u) << target[0] << " " << shown;
         }
     }
 }
@@ -236,7 +269,10 @@ TEST(RunOptions, UnknownOptionsAreErrorsInAWindowAndWarningsOnAnExistingWindow) 
          {{"dot_num", "5"}}},
         {{"--bogus", "--dot-num", "5"}, "unknown option '--bogus'", {"unknown option '--bogus' ignored"},
          {{"dot_num", "5"}}},
-        {{"--bogus=x", "7"}, "unexpected argument '7'", {}, {}},  // its value is given: 7 is a stray
+        {{"--bogus=x", "7"},  // its value is given: 7 is a stray
+         "unexpected argument '7'",
+         {"unknown option '--bogus=x' and its value 'x' ignored", "unexpected argument '7'; passed over"},
+         {}},
         {{"--tilt", "-5", "--fps"},
          "unknown option '--tilt'",
          {"unknown option '--tilt' and its value '-5' ignored"},

@@ -18,8 +18,9 @@ daemon      the XScreenSaver daemon as an unprivileged user runs
             a resize keeps it drawing at the new size, -deactivate ends it
 options     in a window of its own a value out of its setting's range or an
             unknown option is one line on stderr and exit 2; on --root and
-            --window-id an unknown option and its value are one line of
-            warning, and it draws
+            --window-id an unknown option and its value, an option missing its
+            value and a value out of range are one line of warning each, and
+            it draws
 endings     the X server killed under a window of its own, and the window of
             --window-id destroyed by its owner: one line that says so, exit 1
 huge-window a window of its own resized to 32767 x 32767 under a limit of
@@ -432,6 +433,24 @@ def case_options(program, sim, scratch):
                            "pellidrift: warning: unknown option '-tilt' ignored\n",
                   "%s with unknown options: stderr %r" % (target[0], error))
         log("options: on --root and --window-id unknown options warn, one line each, and it draws")
+
+        # A list entry edited by hand: an option missing its value, a value
+        # out of its range, a stray word. Each is one line of warning, and
+        # the hack draws with the rest.
+        for arguments, lines in (
+                (["--root", "--dot-num"], ["--dot-num needs a value"]),
+                (["--root", "--dot-size", "--dot-num", "150"], ["--dot-size needs a value"]),
+                (["--root", "--dot-num", "3000000000", "stray"],
+                 ["unexpected argument 'stray'", "--dot-num: '3000000000' is not a whole number from 0 to 2147483647"])):
+            run = Run(program, x.display, arguments, config)
+            wait_until(lambda: ramp_dots(x.display), "dots on %s" % " ".join(arguments))
+            run.process.send_signal(signal.SIGTERM)
+            code = run.wait("SIGTERM")
+            error = run.process.stderr.read()
+            check(code == -signal.SIGTERM, "%s ends as SIGTERM, not with %s" % (" ".join(arguments), code))
+            check(error == "".join("pellidrift: warning: %s; passed over\n" % line for line in lines),
+                  "%s: stderr %r" % (" ".join(arguments), error))
+        log("options: on --root an option missing its value or out of range warns, and it draws")
 
 
 def case_endings(program, sim, scratch):

@@ -37,6 +37,23 @@ TEST(SettingPages, TheManualPagesListIsCurrent) {
     EXPECT_TRUE(page == made) << PELLIDRIFT_MANUAL_PAGE << regenerate_hint();
 }
 
+// The page's controls start at one screen's defaults; its description
+// says so, naming the controls whose default depends on the screen.
+TEST(SettingPages, TheDescriptionSaysWhichControlsStartAtOneScreensValues) {
+    const std::string page = settings_page();
+    const std::size_t description = page.find("<_description>");
+    ASSERT_NE(description, std::string::npos);
+    std::string text = page.substr(description);
+    for (char& c : text)
+        if (c == '\n') c = ' ';
+    EXPECT_NE(text.find("start at the values for a 1920 x 1080 screen, whatever yours is"), std::string::npos);
+    for (const char* label : {"Spot size", "Gravity radius", "Repulsion radius", "Gravity k", "Repulsion k",
+                              "Min start speed", "Max start speed"})
+        EXPECT_NE(text.find(label), std::string::npos) << label;
+    for (const char* label : {"Number of spots", "Target FPS", "Slowest color"})
+        EXPECT_EQ(text.find(label), std::string::npos) << label;
+}
+
 // The page shows each setting once, under its own option and label: a row
 // whose page entry named another setting's option would pass the check
 // above after a regeneration, so the rows are held here.

@@ -4,13 +4,16 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "settings/setting_table.h"
+#include "settings/setting_text.h"
 #include "software/software_canvas.h"
 #include "tools/sim_cli/output_file.h"
 
 const char* const kCliUsage =
     "usage: pellidrift-sim defaults WIDTHxHEIGHT\n"
     "       pellidrift-sim run [--size WxH] [--seed N] [--steps K] [--dt X]\n"
-    "                          [--set name=text]... [--dump] [--png FILE] [--plain-pairs]\n"
+    "                          [--set name=value]... [--set-text name=text]...\n"
+    "                          [--dump] [--png FILE] [--plain-pairs]\n"
     "                          [--threads N] [--vector-width NAME]\n"
     "                          [--scale F] [--video FILE [--fps N] [--first F] [--frames N]\n"
     "                                                  [--crf X] [--preset NAME]]\n"
@@ -24,8 +27,14 @@ const char* const kCliUsage =
     "                   (default: the current time, as the saver does)\n"
     "  --steps K        frames to advance and draw, 0 or more (default 1)\n"
     "  --dt X           time step of every frame in 1/60 s, 0 to 1000 (default 1.0)\n"
-    "  --set name=text  a setting applied after the defaults, in order;\n"
-    "                   unknown names are ignored, as the saver does\n"
+    "  --set name=value a setting applied after the defaults, in order: its\n"
+    "                   stored name in any letter case, a value as the saver's\n"
+    "                   options and links take it (whole, within its range;\n"
+    "                   colours #RRGGBB or the stored number); a name that is\n"
+    "                   no setting is ignored with a warning\n"
+    "  --set-text name=text  a stored setting's text as the engine takes it from\n"
+    "                   the registry or the settings file: the exact name (any\n"
+    "                   other is ignored), the text read leniently, any value\n"
     "  --dump           prints each spot after the last frame as\n"
     "                   'pos_x pos_y vx vy speed pen' (pen -1: not drawn),\n"
     "                   then 'min_speed max_speed spawn_speed_sum'\n"
@@ -68,6 +77,21 @@ bool parse_bounded(const std::string& text, uint64_t limit, uint64_t& value) {
     value = 0;
     for (char c : text) value = value * 10 + static_cast<uint64_t>(c - '0');
     return value <= limit;
+}
+
+// ", did you mean dot_num" for a name that is a setting's with '-' or
+// blanks for '_' or blanks around it; else nothing.
+std::string nearest_setting_hint(const std::string& name) {
+    std::string near;
+    for (const char c : name) {
+        if (c == '-' || c == ' ') near += '_';
+        else if (c != '\t') near += c;
+    }
+    const std::size_t first = near.find_first_not_of('_');
+    const std::size_t last = near.find_last_not_of('_');
+    near = first == std::string::npos ? std::string() : near.substr(first, last - first + 1);
+    const SettingRow* row = setting_named(near);
+    return row == nullptr ? std::string() : std::string(" (did you mean ") + row->name + "?)";
 }
 
 // A number as strtod reads it, all of the text.
@@ -163,7 +187,7 @@ CliParseResult parse_cli(const std::vector<std::string>& args) {
             continue;
         }
         const bool takes_value = option == "--size" || option == "--seed" || option == "--steps" || option == "--dt" ||
-                                 option == "--set" || option == "--png" || option == "--scale" ||
+                                 option == "--set" || option == "--set-text" || option == "--png" || option == "--scale" ||
                                  option == "--video" || option == "--fps" || option == "--first" ||
                                  option == "--frames" || option == "--crf" || option == "--preset" ||
                                  option == "--threads" || option == "--vector-width";
@@ -188,11 +212,25 @@ CliParseResult parse_cli(const std::vector<std::string>& args) {
         } else if (option == "--dt") {
             if (!parse_number(value, options.dt) || !(options.dt >= 0 && options.dt <= kMaxCliDt))
                 return failure("run: bad --dt '" + value + "': expected a number from 0 to 1000");
-        } else if (option == "--set") {
+        } else if (option == "--set" || option == "--set-text") {
             const std::size_t equals = value.find('=');
             if (equals == std::string::npos || equals == 0)
-                return failure("run: bad --set '" + value + "': expected name=text");
-            options.settings.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+                return failure("run: bad " + option + " " + quoted_for_message(value) + ": expected name=" +
+                               (option == "--set" ? "value" : "text"));
+            const std::string name = value.substr(0, equals);
+            const std::string text = value.substr(equals + 1);
+            if (option == "--set-text") {
+                options.settings.emplace_back(name, text);
+            } else if (const SettingRow* row = setting_named(name)) {
+                const std::optional<std::string> stored = given_setting_text(*row, text);
+                if (!stored)
+                    return failure("run: bad --set " + quoted_for_message(value) + ": " + row->name + " is " +
+                                   setting_kind_description(row->kind));
+                options.settings.emplace_back(row->name, *stored);
+            } else {
+                result.warnings.push_back("--set " + quoted_for_message(value) + ": no setting is named " +
+                                          quoted_for_message(name) + nearest_setting_hint(name) + "; ignored");
+            }
         } else if (option == "--threads") {
             uint64_t threads = 0;
             if (!parse_bounded(value, kMaxCliThreads, threads) || threads == 0)

@@ -22,7 +22,8 @@ struct CliOptions {
     uint32_t seed = 0;
     int32_t steps = 1;
     double dt = 1.0;
-    std::vector<std::pair<std::string, std::string>> settings;  // --set name=text, in order
+    // --set (its stored name and text) and --set-text (as given), in order.
+    std::vector<std::pair<std::string, std::string>> settings;
     bool dump = false;
     bool plain_pairs = false;  // the plain loop over every pair instead of the grid
     int32_t threads = 0;       // threads of a step; 0: every hardware thread
@@ -47,6 +48,7 @@ struct CliParseResult {
     bool ok = false;
     CliOptions options;
     std::string error;  // one line naming what is wrong
+    std::vector<std::string> warnings;  // one line each: what was passed over
 };
 
 constexpr int32_t kMaxCliSide = 16384;

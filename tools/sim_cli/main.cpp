@@ -36,6 +36,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pellidrift-sim: %s (see pellidrift-sim --help)\n", parsed.error.c_str());
         return kExitUsage;
     }
+    for (const std::string& warning : parsed.warnings)
+        std::fprintf(stderr, "pellidrift-sim: warning: %s\n", warning.c_str());
     switch (parsed.options.command) {
         case CliCommand::help:
             std::fputs(kCliUsage, stdout);
