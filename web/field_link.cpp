@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "settings/key_value_store.h"
 #include "settings/setting_table.h"
@@ -104,73 +105,11 @@ std::string shortest_text(double value) {
     return best;
 }
 
-// The characters a note shows by their code, "<U+XXXX>": they would hide
-// themselves or reorder the text around them (a right-to-left override in
-// a name turns the rest of the note about), or break its line.
-bool shown_by_code(uint32_t code) {
-    return (code >= 0x80 && code <= 0x9F) ||                        // C1 controls
-           code == 0xAD || code == 0x61C || code == 0x180E ||        // soft hyphen, Arabic letter mark, Mongolian separator
-           (code >= 0x200B && code <= 0x200F) ||                     // zero widths, left-to-right and right-to-left marks
-           (code >= 0x2028 && code <= 0x202E) ||                     // line and paragraph separators, embeddings, overrides
-           (code >= 0x2060 && code <= 0x206F) ||                     // word joiner, invisible operators, isolates
-           code == 0xFEFF || (code >= 0xFFF9 && code <= 0xFFFB) ||   // zero-width no-break space, annotations
-           code == 0xE0001 || (code >= 0xE0020 && code <= 0xE007F);  // tags
-}
-
-// The code point of the well-formed UTF-8 sequence at text[at], and its
-// length; 0 for a byte that begins none.
-std::size_t utf8_sequence(const std::string& text, std::size_t at, uint32_t& code) {
-    const auto byte = static_cast<unsigned char>(text[at]);
-    if (byte < 0x80) {
-        code = byte;
-        return 1;
-    }
-    // The lead byte's length, the bits it carries, and the least code point
-    // that needs that length (a longer form is not well-formed).
-    const std::size_t length = (byte & 0xE0) == 0xC0 ? 2 : (byte & 0xF0) == 0xE0 ? 3 : (byte & 0xF8) == 0xF0 ? 4 : 0;
-    if (length == 0) return 0;
-    code = byte & (0x7F >> length);
-    const uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-    if (at + length > text.size()) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[at + i]);
-        if ((next & 0xC0) != 0x80) return 0;
-        code = code << 6 | (next & 0x3F);
-    }
-    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return length;
-}
-
-// A text as a note quotes it: in quotes, every control character a '?',
-// the characters shown_by_code as their code, and cut after kQuotedBytes
-// bytes (at a character's start) with "...".
+// A text as a note quotes it: as every message quotes a person's text
+// (control characters, bytes that are not UTF-8 and the invisible format
+// characters by their code), cut after kQuotedBytes bytes.
 constexpr std::size_t kQuotedBytes = 40;
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    std::size_t taken = 0;
-    while (taken < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[taken]);
-        if (taken >= kQuotedBytes && (byte & 0xC0) != 0x80) break;
-        uint32_t code = 0;
-        const std::size_t length = utf8_sequence(text, taken, code);
-        if (length == 0) {
-            out += text[taken++];  // not UTF-8: the byte as it is
-        } else if (code < 0x20 || code == 0x7F) {
-            out += '?';
-            taken += length;
-        } else if (shown_by_code(code)) {
-            char shown[16];
-            std::snprintf(shown, sizeof shown, "<U+%04X>", static_cast<unsigned>(code));
-            out += shown;
-            taken += length;
-        } else {
-            out.append(text, taken, length);
-            taken += length;
-        }
-    }
-    if (taken < text.size()) out += "...";
-    return out + "'";
-}
+std::string quoted(const std::string& text) { return quoted_for_message(text, kQuotedBytes); }
 
 // The note's budget for the names it lists as left out.
 constexpr std::size_t kNoteBytes = 200;
@@ -193,7 +132,8 @@ FieldLink read_field_link(const std::string& fragment) {
                         std::to_string(kMaxLinkBytes) + " the page reads");
     FieldLink link;
     std::vector<std::string> left_out;
-    std::vector<std::string> taken_as;  // values clamped into their range
+    std::vector<std::string> taken_as;  // values clamped into their range, or not read whole
+    std::vector<std::string> refused;   // settings' values that are no value of theirs
     std::size_t at = !fragment.empty() && fragment[0] == '#' ? 1 : 0;
     while (at <= fragment.size()) {
         std::size_t end = fragment.find('&', at);
@@ -212,6 +152,9 @@ FieldLink read_field_link(const std::string& fragment) {
             if (!begins_with_a_number(text)) return unusable("the seed " + quoted(text) + " is not a number");
             link.has_seed = true;
             link.seed = static_cast<uint32_t>(parse_setting_int(text.c_str()));
+            int64_t whole = 0;
+            if (!parse_whole_integer(text, whole))
+                taken_as.push_back("the seed " + quoted(text) + " as " + std::to_string(link.seed));
         } else if (value_names_equal(name.c_str(), "size")) {
             const std::size_t cross = text.find_first_of("xX");
             int32_t width = 0, height = 0;
@@ -231,15 +174,25 @@ FieldLink read_field_link(const std::string& fragment) {
             if (!begins_with_a_number(text) || !std::isfinite(dt))
                 return unusable("the time step " + quoted(text) + " is not a number");
             link.dt = dt < 0.0 ? 0.0 : (dt > kMaxLinkDt ? kMaxLinkDt : dt);
-            if (link.dt != dt) taken_as.push_back("the time step " + quoted(text) + " as " + shortest_text(link.dt));
+            double whole = 0.0;
+            if (link.dt != dt || !parse_whole_decimal(text, whole))
+                taken_as.push_back("the time step " + quoted(text) + " as " + shortest_text(link.dt));
         } else if (value_names_equal(name.c_str(), "steps")) {
             if (!begins_with_a_number(text)) return unusable("the frame " + quoted(text) + " is not a number");
             link.has_steps = true;
             bool clamped = false;
             link.steps = read_clamped_count(text, clamped);
-            if (clamped) taken_as.push_back("the frame " + quoted(text) + " as " + std::to_string(link.steps));
+            int64_t whole = 0;
+            if (clamped || !parse_whole_integer(text, whole))
+                taken_as.push_back("the frame " + quoted(text) + " as " + std::to_string(link.steps));
         } else if (const SettingRow* row = setting_named(name)) {
-            link.settings.emplace_back(row->name, text);
+            // A setting's value is read whole, as an option's and the
+            // panel's are; one that is no value of the setting is left out.
+            if (const std::optional<std::string> given = given_setting_text(*row, text))
+                link.settings.emplace_back(row->name, *given);
+            else
+                refused.push_back(std::string(row->name) + " " + quoted(text) + ", not " +
+                                  setting_kind_description(row->kind));
         } else {
             left_out.push_back(name);
         }
@@ -248,6 +201,14 @@ FieldLink read_field_link(const std::string& fragment) {
     if (!taken_as.empty()) {
         note = "took";
         for (std::size_t i = 0; i < taken_as.size(); ++i) note += (i == 0 ? " " : ", ") + taken_as[i];
+    }
+    if (!refused.empty()) {
+        if (!note.empty()) note += "; ";
+        note += "left out";
+        std::size_t listed = 0;
+        for (; listed < refused.size() && note.size() < kNoteBytes; ++listed)
+            note += (listed == 0 ? " " : "; ") + refused[listed];
+        if (listed < refused.size()) note += " and " + std::to_string(refused.size() - listed) + " more";
     }
     if (!left_out.empty()) {
         if (!note.empty()) note += "; ";

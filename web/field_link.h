@@ -34,7 +34,7 @@ struct FieldLink {
     double dt = 1.0;         // the held frames' time step
     bool has_steps = false;  // hold frame `steps` instead of running
     int32_t steps = 0;
-    std::vector<std::pair<std::string, std::string>> settings;  // stored name as the table spells it, text
+    std::vector<std::pair<std::string, std::string>> settings;  // stored name as the table spells it, text to set
     // Empty when the whole link is used. Otherwise one line: why nothing of
     // the link is used (unusable), or what of it was left out.
     std::string problem;
@@ -47,17 +47,20 @@ struct FieldLink {
 // Reads a fragment (with or without its '#'): names and values
 // percent-decoded, '+' as a space; names in any letter case. seed is read
 // as a stored integer is (modulo 2^32); steps is clamped to 0 to 2147483647
-// and dt to 0 to kMaxLinkDt, which problem then says. A seed, size, dt or
-// steps that is not a number, a size with a side of 0 or beyond the page's
-// bounds, or a fragment longer than kMaxLinkBytes makes the link unusable:
-// the result then holds no field (only problem). A name that is neither of
-// the four nor a setting is left out and named in problem. problem is one
+// and dt to 0 to kMaxLinkDt; a seed, steps or dt clamped, or not read whole
+// ("1e9" is the frame 1), is taken as read and problem says so. A seed,
+// size, dt or steps that is not a number, a size with a side of 0 or beyond
+// the page's bounds, or a fragment longer than kMaxLinkBytes makes the link
+// unusable: the result then holds no field (only problem). A setting's value
+// is read whole, as a person's value is everywhere (given_setting_text:
+// "#RRGGBB" colours too), and kept as the text to set; one that is no value
+// of the setting is left out and named in problem, as is a name that is
+// neither of the four nor a setting. problem is one
 // line of printable text, however long or strange the link: quoted texts
-// are cut short, control characters shown as '?', and the characters that
-// are invisible or turn the text's direction (the bidirectional controls,
-// zero-width and other format characters, the line and paragraph
-// separators, C1 controls) as "<U+XXXX>"; only the first names left out
-// are listed.
+// are cut short and quoted as every message quotes a person's text
+// (quoted_for_message: control characters, bytes that are not UTF-8, and
+// the characters that are invisible or turn the text's direction, by their
+// code), and only the first names left out are listed.
 FieldLink read_field_link(const std::string& fragment);
 
 // The fragment (without '#') that reads back as `link`: seed, size, dt and

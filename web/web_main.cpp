@@ -138,8 +138,8 @@ EMSCRIPTEN_KEEPALIVE int32_t page_field_width() { return the_page().field_width(
 EMSCRIPTEN_KEEPALIVE int32_t page_field_height() { return the_page().field_height(); }
 EMSCRIPTEN_KEEPALIVE int32_t page_size_from_link() { return the_page().size_from_link() ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE const char* page_settings() { return returned(the_page().settings_text()); }
-EMSCRIPTEN_KEEPALIVE void page_change_setting(const char* name, const char* text) {
-    the_page().change_setting(name, text);
+EMSCRIPTEN_KEEPALIVE const char* page_change_setting(const char* name, const char* text) {
+    return returned(the_page().change_setting(name, text));
 }
 EMSCRIPTEN_KEEPALIVE void page_calculate() { the_page().calculate(); }
 EMSCRIPTEN_KEEPALIVE const char* page_link() { return returned(the_page().link()); }

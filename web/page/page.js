@@ -37,6 +37,7 @@
   const panel = document.getElementById("panel");
   const linkField = document.getElementById("link");
   const settingsButton = document.getElementById("settings-button");
+  const panelNote = document.getElementById("panel-note");
 
   // A frame in flight longer than this makes the worker busy: a command then
   // goes to a fresh worker instead of waiting behind the step.
@@ -164,7 +165,16 @@
     store(answer.writes);
     draw(answer.puts);
     if (answer.state) page = { ...page, ...answer.state };
-    switch (sent.command.kind) {
+    const kind = sent.command.kind;
+    if (kind === "change" || kind === "calculate" || kind === "open") {
+      panelNote.textContent = answer.problem || "";
+      panelNote.hidden = !answer.problem;
+    }
+    switch (kind === "change" && answer.problem ? "refused" : kind) {
+      case "refused":
+        // Nothing changed, and the input shows the value kept again.
+        showSettings();
+        break;
       case "open":
       case "change":
       case "calculate":
@@ -172,8 +182,8 @@
         due = 0;
         hideSlow();
         // A link's field keeps its link in the address, so that a reload shows it again.
-        if (sent.command.kind !== "open" && fragmentNow() !== "") history.replaceState(null, "", "#" + page.link);
-        showField(sent.command.kind === "open");
+        if (kind !== "open" && fragmentNow() !== "") history.replaceState(null, "", "#" + page.link);
+        showField(kind === "open");
         break;
       case "resize":
         showField(false);

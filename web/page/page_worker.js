@@ -98,9 +98,12 @@ function run(command) {
     case "resize":
       api._page_resize(command.window[0], command.window[1]);
       return { state: state(true) };
-    case "change":
-      withTexts([command.name, command.text], (name, text) => api._page_change_setting(name, text));
-      return { state: state(true) };
+    case "change": {
+      // Empty when the change is made; otherwise why the value is refused.
+      const problem = withTexts([command.name, command.text],
+        (name, text) => textOf(api._page_change_setting(name, text)));
+      return { problem, state: state(true) };
+    }
     case "calculate":
       api._page_calculate();
       return { state: state(true) };
