@@ -132,11 +132,12 @@
   };
 
   // A command that changes the field. While the worker is in a long step it
-  // would wait behind it: a fresh worker opens the field shown and takes
-  // the commands not yet answered, and this one, at once.
+  // would wait behind it, and a stopped module answers nothing: a fresh
+  // worker opens the field shown and takes the commands not yet answered,
+  // and this one, at once.
   function change(command) {
     const flight = inFlight();
-    if (!flight || performance.now() - flight.sentAt <= BUSY_MS) {
+    if (!stopped && (!flight || performance.now() - flight.sentAt <= BUSY_MS)) {
       send(command);
       return;
     }

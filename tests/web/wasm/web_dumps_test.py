@@ -33,9 +33,10 @@ RANDOM_SEED = 20240601  # the reference checker's default: its first random runs
 
 
 def sets_args(sets):
+    # Texts as a store holds them, read leniently as the reference checker's are.
     args = []
     for name, text in sets:
-        args += ["--set", "%s=%s" % (name, text)]
+        args += ["--set-text", "%s=%s" % (name, text)]
     return args
 
 
