@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "settings/settings_place.h"
 #include "settings/setting_table.h"
@@ -104,20 +105,11 @@ std::string shortest_text(double value) {
     return best;
 }
 
-// A text as a note quotes it: in quotes, every control character a '?', and
-// cut after kQuotedBytes bytes (at a character's start) with "...".
+// A text as a note quotes it: as every message quotes a person's text
+// (control characters, bytes that are not UTF-8 and the invisible format
+// characters by their code), cut after kQuotedBytes bytes.
 constexpr std::size_t kQuotedBytes = 40;
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    std::size_t taken = 0;
-    for (; taken < text.size(); ++taken) {
-        const auto byte = static_cast<unsigned char>(text[taken]);
-        if (taken >= kQuotedBytes && (byte & 0xC0) != 0x80) break;
-        out += byte < 0x20 || byte == 0x7F ? '?' : text[taken];
-    }
-    if (taken < text.size()) out += "...";
-    return out + "'";
-}
+std::string quoted(const std::string& text) { return quoted_for_message(text, kQuotedBytes); }
 
 // The note's budget for the names it lists as left out.
 constexpr std::size_t kNoteBytes = 200;
@@ -134,9 +126,14 @@ FieldLink unusable(const std::string& why) {
 bool FieldLink::describes_a_field() const { return has_seed || has_size || has_steps || !settings.empty(); }
 
 FieldLink read_field_link(const std::string& fragment) {
+    const std::size_t bytes = !fragment.empty() && fragment[0] == '#' ? fragment.size() - 1 : fragment.size();
+    if (bytes > kMaxLinkBytes)
+        return unusable("the link is " + std::to_string(bytes) + " bytes long, longer than the " +
+                        std::to_string(kMaxLinkBytes) + " the page reads");
     FieldLink link;
     std::vector<std::string> left_out;
-    std::vector<std::string> taken_as;  // values clamped into their range
+    std::vector<std::string> taken_as;  // values clamped into their range, or not read whole
+    std::vector<std::string> refused;   // settings' values that are no value of theirs
     std::size_t at = !fragment.empty() && fragment[0] == '#' ? 1 : 0;
     while (at <= fragment.size()) {
         std::size_t end = fragment.find('&', at);
@@ -155,6 +152,9 @@ FieldLink read_field_link(const std::string& fragment) {
             if (!begins_with_a_number(text)) return unusable("the seed " + quoted(text) + " is not a number");
             link.has_seed = true;
             link.seed = static_cast<uint32_t>(parse_setting_int(text.c_str()));
+            int64_t whole = 0;
+            if (!parse_whole_integer(text, whole))
+                taken_as.push_back("the seed " + quoted(text) + " as " + std::to_string(link.seed));
         } else if (value_names_equal(name.c_str(), "size")) {
             const std::size_t cross = text.find_first_of("xX");
             int32_t width = 0, height = 0;
@@ -174,15 +174,25 @@ FieldLink read_field_link(const std::string& fragment) {
             if (!begins_with_a_number(text) || !std::isfinite(dt))
                 return unusable("the time step " + quoted(text) + " is not a number");
             link.dt = dt < 0.0 ? 0.0 : (dt > kMaxLinkDt ? kMaxLinkDt : dt);
-            if (link.dt != dt) taken_as.push_back("the time step " + quoted(text) + " as " + shortest_text(link.dt));
+            double whole = 0.0;
+            if (link.dt != dt || !parse_whole_decimal(text, whole))
+                taken_as.push_back("the time step " + quoted(text) + " as " + shortest_text(link.dt));
         } else if (value_names_equal(name.c_str(), "steps")) {
             if (!begins_with_a_number(text)) return unusable("the frame " + quoted(text) + " is not a number");
             link.has_steps = true;
             bool clamped = false;
             link.steps = read_clamped_count(text, clamped);
-            if (clamped) taken_as.push_back("the frame " + quoted(text) + " as " + std::to_string(link.steps));
+            int64_t whole = 0;
+            if (clamped || !parse_whole_integer(text, whole))
+                taken_as.push_back("the frame " + quoted(text) + " as " + std::to_string(link.steps));
         } else if (const SettingRow* row = setting_named(name)) {
-            link.settings.emplace_back(row->name, text);
+            // A setting's value is read whole, as an option's and the
+            // panel's are; one that is no value of the setting is left out.
+            if (const std::optional<std::string> given = given_setting_text(*row, text))
+                link.settings.emplace_back(row->name, *given);
+            else
+                refused.push_back(std::string(row->name) + " " + quoted(text) + ", not " +
+                                  setting_kind_description(row->kind));
         } else {
             left_out.push_back(name);
         }
@@ -191,6 +201,14 @@ FieldLink read_field_link(const std::string& fragment) {
     if (!taken_as.empty()) {
         note = "took";
         for (std::size_t i = 0; i < taken_as.size(); ++i) note += (i == 0 ? " " : ", ") + taken_as[i];
+    }
+    if (!refused.empty()) {
+        if (!note.empty()) note += "; ";
+        note += "left out";
+        std::size_t listed = 0;
+        for (; listed < refused.size() && note.size() < kNoteBytes; ++listed)
+            note += (listed == 0 ? " " : "; ") + refused[listed];
+        if (listed < refused.size()) note += " and " + std::to_string(refused.size() - listed) + " more";
     }
     if (!left_out.empty()) {
         if (!note.empty()) note += "; ";

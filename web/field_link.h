@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -17,6 +18,12 @@ constexpr int32_t kMaxLinkSide = 16384;
 constexpr int64_t kMaxLinkPixels = int64_t{1} << 26;
 // The longest time step a link may give, in 1/60 s: pellidrift-sim's bound.
 constexpr double kMaxLinkDt = 1000.0;
+// The longest fragment the page reads, in bytes (128 KiB). A link the page
+// writes is under 2.5 KB (thirteen settings in their canonical texts, none
+// longer than 317 characters), so this is fifty times any link it gave, and
+// room for hand-made links of thousands of names; and it is far below what
+// a browser keeps of an address (2 MB in Chromium).
+constexpr std::size_t kMaxLinkBytes = 131072;
 
 struct FieldLink {
     bool has_seed = false;
@@ -27,7 +34,7 @@ struct FieldLink {
     double dt = 1.0;         // the held frames' time step
     bool has_steps = false;  // hold frame `steps` instead of running
     int32_t steps = 0;
-    std::vector<std::pair<std::string, std::string>> settings;  // stored name as the table spells it, text
+    std::vector<std::pair<std::string, std::string>> settings;  // stored name as the table spells it, text to set
     // Empty when the whole link is used. Otherwise one line: why nothing of
     // the link is used (unusable), or what of it was left out.
     std::string problem;
@@ -40,13 +47,20 @@ struct FieldLink {
 // Reads a fragment (with or without its '#'): names and values
 // percent-decoded, '+' as a space; names in any letter case. seed is read
 // as a stored integer is (modulo 2^32); steps is clamped to 0 to 2147483647
-// and dt to 0 to kMaxLinkDt, which problem then says. A seed, size, dt or
-// steps that is not a number, or a size with a side of 0 or beyond the
-// page's bounds, makes the link unusable: the result then holds no field
-// (only problem). A name that is neither of the four nor a setting is left
-// out and named in problem. problem is one line of printable text, however
-// long or strange the link: quoted texts are cut short, control characters
-// shown as '?', and only the first names left out are listed.
+// and dt to 0 to kMaxLinkDt; a seed, steps or dt clamped, or not read whole
+// ("1e9" is the frame 1), is taken as read and problem says so. A seed,
+// size, dt or steps that is not a number, a size with a side of 0 or beyond
+// the page's bounds, or a fragment longer than kMaxLinkBytes makes the link
+// unusable: the result then holds no field (only problem). A setting's value
+// is read whole, as a person's value is everywhere (given_setting_text:
+// "#RRGGBB" colours too), and kept as the text to set; one that is no value
+// of the setting is left out and named in problem, as is a name that is
+// neither of the four nor a setting. problem is one
+// line of printable text, however long or strange the link: quoted texts
+// are cut short and quoted as every message quotes a person's text
+// (quoted_for_message: control characters, bytes that are not UTF-8, and
+// the characters that are invisible or turn the text's direction, by their
+// code), and only the first names left out are listed.
 FieldLink read_field_link(const std::string& fragment);
 
 // The fragment (without '#') that reads back as `link`: seed, size, dt and

@@ -1,6 +1,9 @@
 // The page's entry points: the WebAssembly module's exports, which the
-// page's script calls, and the browser's canvas, storage and clock beneath
-// the page's run.
+// page's worker script (page/page_worker.js) calls, and the canvas, storage
+// and clock beneath the page's run, which that script gives: the module
+// runs in a worker of its own, and the script hands what it puts on the
+// canvas and writes in the storage to the page. Texts cross in memory
+// malloc'd for them, never on the module's stack.
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
@@ -9,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "settings/settings_store.h"
 #include "web/web_page.h"
 
 namespace {
@@ -132,13 +136,16 @@ EMSCRIPTEN_KEEPALIVE int32_t page_frames_to_hold() { return the_page().frames_to
 EMSCRIPTEN_KEEPALIVE void page_set_hidden(int32_t hidden) { the_page().set_hidden(hidden != 0); }
 EMSCRIPTEN_KEEPALIVE int32_t page_field_width() { return the_page().field_width(); }
 EMSCRIPTEN_KEEPALIVE int32_t page_field_height() { return the_page().field_height(); }
+EMSCRIPTEN_KEEPALIVE int32_t page_size_from_link() { return the_page().size_from_link() ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE const char* page_settings() { return returned(the_page().settings_text()); }
-EMSCRIPTEN_KEEPALIVE void page_change_setting(const char* name, const char* text) {
-    the_page().change_setting(name, text);
+EMSCRIPTEN_KEEPALIVE const char* page_change_setting(const char* name, const char* text) {
+    return returned(the_page().change_setting(name, text));
 }
 EMSCRIPTEN_KEEPALIVE void page_calculate() { the_page().calculate(); }
 EMSCRIPTEN_KEEPALIVE const char* page_link() { return returned(the_page().link()); }
 EMSCRIPTEN_KEEPALIVE const char* page_setting_rows() { return returned(WebPage::setting_rows()); }
 EMSCRIPTEN_KEEPALIVE const char* page_note() { return returned(the_page().note()); }
+// What the names of the stored settings' items begin with: "Software\Quelmir\Pellidrift\".
+EMSCRIPTEN_KEEPALIVE const char* page_settings_prefix() { return returned(std::string(kSettingsKeyPath) + '\\'); }
 
 }  // extern "C"

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/engine_settings_store.h"
 #include "settings/setting_table.h"
+#include "settings/setting_text.h"
 #include "sim/random.h"
 
 namespace {
+
+// How much of a refused text the panel's note quotes.
+constexpr std::size_t kQuotedPanelBytes = 40;
 
 // A window's size as a field's: each side at least 1, within the page's bounds.
 void bound_window(int32_t& width, int32_t& height) {
@@ -201,18 +206,27 @@ std::string WebPage::settings_text() const {
     return text;
 }
 
-void WebPage::change_setting(const std::string& name, const std::string& text) {
+std::string WebPage::change_setting(const std::string& name, const std::string& text) {
     const SettingRow* row = setting_named(name);
-    if (row == nullptr) return;
+    if (row == nullptr) return {};
+    const std::optional<std::string> given = given_setting_text(*row, text);
+    if (!given) {
+        std::string kept;
+        for (const auto& [used, value] : used_settings())
+            if (used == row->name) kept = value;
+        return std::string(row->dialog.label) + ": " + quoted_for_message(text, kQuotedPanelBytes) + " is not " +
+               setting_kind_description(row->kind) + "; it stays " + kept;
+    }
     stop_live();
     if (from_link_) {
         // The link's field changes: the setting takes its place in the link.
         std::erase_if(link_.settings, [row](const auto& setting) { return setting.first == row->name; });
-        link_.settings.emplace_back(row->name, text);
+        link_.settings.emplace_back(row->name, *given);
     } else {
-        engine_.set_setting(row->name, text.c_str());
+        engine_.set_setting(row->name, given->c_str());
     }
     start_changed_field();
+    return {};
 }
 
 void WebPage::calculate() {

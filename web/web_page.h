@@ -58,11 +58,17 @@ public:
 
     int32_t field_width() const { return width_; }
     int32_t field_height() const { return height_; }
+    // Whether the link gave the field's size (in any letter case): the
+    // field then keeps it whatever the window's.
+    bool size_from_link() const { return link_.has_size; }
     // What is used, one "name=text" line per setting in the table's order.
     std::string settings_text() const;
-    // Sets one setting from its text, as a stored text is read, and starts
-    // the field again with it.
-    void change_setting(const std::string& name, const std::string& text);
+    // Sets one setting from the text a person gave it, read whole as every
+    // given value is (given_setting_text), and starts the field again with
+    // it. A text that is no value of the setting changes nothing: the result
+    // is then one line saying why, and empty when the change is made (or the
+    // name is no setting's).
+    std::string change_setting(const std::string& name, const std::string& text);
     // The interaction settings take the defaults of the field's size.
     void calculate();
     // The fragment of what is on the page: seed and size, dt and steps when

@@ -49,9 +49,11 @@ const std::vector<UsableCase> kUsableCases = {
     {"seed=4294967303", "seed=7 dt=1 settings=[]"},
     {"seed=-1", "seed=4294967295 dt=1 settings=[]"},
     {"seed=99999999999999999999", "seed=1661992959 dt=1 settings=[]"},
-    {"seed=%20%2012abc", "seed=12 dt=1 settings=[]"},
+    // A seed, frame or time step not read whole is taken as read, and said.
+    {"seed=%20%2012abc", "seed=12 dt=1 settings=[]", "took the seed '  12abc' as 12"},
+    {"seed=1e9", "seed=1 dt=1 settings=[]", "took the seed '1e9' as 1"},
     {"seed=%2B5", "seed=5 dt=1 settings=[]"},
-    {"seed=+5", "seed=5 dt=1 settings=[]"},  // '+' is a space
+    {"seed=+5", "seed=5 dt=1 settings=[]", "took the seed ' 5' as 5"},  // '+' is a space
     {"seed=7%00999", "seed=7 dt=1 settings=[]"},
     {"s%65ed=9", "seed=9 dt=1 settings=[]"},
     // steps clamped to 0 to 2^31 - 1, and a note says so.
@@ -61,8 +63,10 @@ const std::vector<UsableCase> kUsableCases = {
     {"steps=2147483648", "dt=1 steps=2147483647 settings=[]", "took the frame '2147483648' as 2147483647"},
     {"steps=99999999999999999999999999", "dt=1 steps=2147483647 settings=[]",
      "took the frame '99999999999999999999999999' as 2147483647"},
-    {"steps=12.9", "dt=1 steps=12 settings=[]"},
-    {"steps=%093x", "dt=1 steps=3 settings=[]"},
+    {"steps=12.9", "dt=1 steps=12 settings=[]", "took the frame '12.9' as 12"},
+    {"steps=1e9", "dt=1 steps=1 settings=[]", "took the frame '1e9' as 1"},
+    {"steps=%093x", "dt=1 steps=3 settings=[]", "took the frame '\\x093x' as 3"},
+    {"steps=%2B3", "dt=1 steps=3 settings=[]"},
     // dt clamped to 0 to 1000 (said in the note); beyond the double range is
     // the largest double.
     {"dt=-2&steps=1", "dt=0 steps=1 settings=[]", "took the time step '-2' as 0"},
@@ -70,9 +74,10 @@ const std::vector<UsableCase> kUsableCases = {
     {"dt=1e999&steps=1", "dt=1000 steps=1 settings=[]", "took the time step '1e999' as 1000"},
     {"dt=-1e999&steps=1", "dt=0 steps=1 settings=[]", "took the time step '-1e999' as 0"},
     {"dt=.25&steps=1", "dt=0.25 steps=1 settings=[]"},
-    {"dt=2.5abc&steps=1", "dt=2.5 steps=1 settings=[]"},
+    {"dt=2.5abc&steps=1", "dt=2.5 steps=1 settings=[]", "took the time step '2.5abc' as 2.5"},
     {"dt=1e2&steps=1", "dt=100 steps=1 settings=[]"},
-    {"dt=0x10&steps=1", "dt=0 steps=1 settings=[]"},  // the number is the "0"
+    {"dt=0x10&steps=1", "dt=0 steps=1 settings=[]", "took the time step '0x10' as 0"},  // the number is the "0"
+    {"dt=-2abc&steps=1", "dt=0 steps=1 settings=[]", "took the time step '-2abc' as 0"},
     // Sizes up to 16384 a side and 2^26 pixels.
     {"size=1x1", "size=1x1 dt=1 settings=[]"},
     {"size=3X2", "size=3x2 dt=1 settings=[]"},
@@ -80,24 +85,41 @@ const std::vector<UsableCase> kUsableCases = {
     {"size=8192x8192", "size=8192x8192 dt=1 settings=[]"},
     {"size=16384x4096", "size=16384x4096 dt=1 settings=[]"},
     {"size=4096x16384", "size=4096x16384 dt=1 settings=[]"},
-    // Settings: names in any letter case as the table spells them, texts as given.
+    // Settings: names in any letter case as the table spells them; values
+    // read whole, as every value a person gives is, and kept as the text to
+    // set ("#RRGGBB" as its number); one that is no value of its setting is
+    // left out and said.
     {"DOT_NUM=5&Radius1=7", "dt=1 settings=[dot_num:'5' radius1:'7' ]"},
     {"dot%5Fnum=5", "dt=1 settings=[dot_num:'5' ]"},
-    {"dot_num=%20%205abc", "dt=1 settings=[dot_num:'  5abc' ]"},
-    {"color1=%23ff0000", "dt=1 settings=[color1:'#ff0000' ]"},
-    {"dot_num=a+b", "dt=1 settings=[dot_num:'a b' ]"},
-    {"dot_num=50%", "dt=1 settings=[dot_num:'50%' ]"},
-    {"dot_num=%", "dt=1 settings=[dot_num:'%' ]"},
-    {"dot_num=%zz", "dt=1 settings=[dot_num:'%zz' ]"},
-    {"dot_num=%4", "dt=1 settings=[dot_num:'%4' ]"},
-    {"dot_num=%4g1", "dt=1 settings=[dot_num:'%4g1' ]"},
-    {"dot_num=%25zz", "dt=1 settings=[dot_num:'%zz' ]"},
-    {"dot_num", "dt=1 settings=[dot_num:'' ]"},
-    {"dot_num=", "dt=1 settings=[dot_num:'' ]"},
-    {"dot_num=a=b", "dt=1 settings=[dot_num:'a=b' ]"},
+    {"dot_num=%2B5&radius1=-1.5e%2B2&sott=.5", "dt=1 settings=[dot_num:'+5' radius1:'-1.5e+2' sott:'.5' ]"},
+    {"color1=%23ff0000", "dt=1 settings=[color1:'255' ]"},
+    {"color2=%230080FF&COLOR1=16776960", "dt=1 settings=[color2:'16744448' color1:'16776960' ]"},
     {"dot_num=7%00x", "dt=1 settings=[dot_num:'7' ]"},
-    {"dot_num=%C3%A9", "dt=1 settings=[dot_num:'\xC3\xA9' ]"},
     {"dot_num=5&dot_num=6", "dt=1 settings=[dot_num:'5' dot_num:'6' ]"},
+    {"dot_num=%20%205abc", "dt=1 settings=[]", "left out dot_num '  5abc', not a whole number from 0 to 2147483647"},
+    {"dot_num=99999999999", "dt=1 settings=[]",
+     "left out dot_num '99999999999', not a whole number from 0 to 2147483647"},
+    {"dot_size=-3&seed=2", "seed=2 dt=1 settings=[]",
+     "left out dot_size '-3', not a whole number from 0 to 2147483647"},
+    {"dot_num=1e3", "dt=1 settings=[]", "left out dot_num '1e3', not a whole number from 0 to 2147483647"},
+    {"color1=red", "dt=1 settings=[]", "left out color1 'red', not a colour (#RRGGBB or 0 to 16777215)"},
+    {"color1=%23ff00", "dt=1 settings=[]", "left out color1 '#ff00', not a colour (#RRGGBB or 0 to 16777215)"},
+    {"radius1=1e999", "dt=1 settings=[]",
+     "left out radius1 '1e999', not a finite number (decimal, within the range of a double)"},
+    {"targetfps=2147483648", "dt=1 settings=[]",
+     "left out targetfps '2147483648', not a whole number from -2147483648 to 2147483647"},
+    {"dot_num=a+b", "dt=1 settings=[]", "left out dot_num 'a b', not a whole number from 0 to 2147483647"},
+    {"dot_num=50%", "dt=1 settings=[]", "left out dot_num '50%', not a whole number from 0 to 2147483647"},
+    {"dot_num=%zz", "dt=1 settings=[]", "left out dot_num '%zz', not a whole number from 0 to 2147483647"},
+    {"dot_num=%25zz", "dt=1 settings=[]", "left out dot_num '%zz', not a whole number from 0 to 2147483647"},
+    {"dot_num", "dt=1 settings=[]", "left out dot_num '', not a whole number from 0 to 2147483647"},
+    {"dot_num=", "dt=1 settings=[]", "left out dot_num '', not a whole number from 0 to 2147483647"},
+    {"dot_num=%C3%A9", "dt=1 settings=[]", "left out dot_num '\xC3\xA9', not a whole number from 0 to 2147483647"},
+    // Everything said, in one line: what was taken as what, the values
+    // left out, the names left out.
+    {"foo=1&dot_num=x&steps=2.5&sott=y&dot_size=3", "dt=1 steps=2 settings=[dot_size:'3' ]",
+     "took the frame '2.5' as 2; left out dot_num 'x', not a whole number from 0 to 2147483647; sott 'y', not a "
+     "finite number (decimal, within the range of a double); left out what is not a setting: 'foo'"},
     // Other names are left out, and named; the link's own names, like the
     // settings', in any letter case.
     {"foo=1&seed=2&bar", "seed=2 dt=1 settings=[]", "left out what is not a setting: 'foo' 'bar'"},
@@ -198,6 +220,86 @@ TEST(FieldLink, AProblemIsOneLineWhateverTheLinkHolds) {
     }
 }
 
+// What would hide itself in a note, or turn the text after it about (a
+// right-to-left override in a name reverses the rest of the line), is shown
+// by its code, as every message quotes a person's text; other characters
+// beyond ASCII stay as they are.
+struct ShownCase {
+    const char* encoded;  // percent-encoded UTF-8
+    const char* shown;
+};
+
+const std::vector<ShownCase> kShownCases = {
+    {"%E2%80%AE", "\\u{202e}"},          // right-to-left override
+    {"%E2%80%AD", "\\u{202d}"},          // left-to-right override
+    {"%E2%80%AA", "\\u{202a}"},          // left-to-right embedding
+    {"%E2%80%AB", "\\u{202b}"},          // right-to-left embedding
+    {"%E2%80%AC", "\\u{202c}"},          // pop directional formatting
+    {"%E2%80%8E", "\\u{200e}"},          // left-to-right mark
+    {"%E2%80%8F", "\\u{200f}"},          // right-to-left mark
+    {"%D8%9C", "\\u{061c}"},             // Arabic letter mark
+    {"%E2%81%A6", "\\u{2066}"},          // left-to-right isolate
+    {"%E2%81%A7", "\\u{2067}"},          // right-to-left isolate
+    {"%E2%81%A8", "\\u{2068}"},          // first strong isolate
+    {"%E2%81%A9", "\\u{2069}"},          // pop directional isolate
+    {"%E2%80%8B", "\\u{200b}"},          // zero width space
+    {"%E2%80%8D", "\\u{200d}"},          // zero width joiner
+    {"%E2%81%A0", "\\u{2060}"},          // word joiner
+    {"%EF%BB%BF", "\\u{feff}"},          // zero width no-break space
+    {"%C2%85", "\\u{0085}"},             // next line, a C1 control
+    {"%C2%AD", "\\u{00ad}"},             // soft hyphen
+    {"%01", "\\x01"},
+    {"%7F", "\\x7f"},
+    {"%C3%A9", "\xC3\xA9"},             // e acute: itself
+    {"%E4%B8%AD", "\xE4\xB8\xAD"},      // a CJK ideograph: itself
+    {"%E2%80%90", "\xE2\x80\x90"},      // a hyphen: itself
+};
+
+TEST(FieldLink, ANotesQuotesShowInvisibleAndDirectionCharactersByTheirCode) {
+    for (const ShownCase& c : kShownCases) {
+        SCOPED_TRACE(c.encoded);
+        const std::string shown = c.shown;
+        // In a name left out, and in the text of an unusable seed.
+        const FieldLink named = read_field_link(std::string("ab") + c.encoded + "cd=1&seed=2");
+        EXPECT_EQ(named.problem, "left out what is not a setting: 'ab" + shown + "cd'");
+        const FieldLink seed = read_field_link(std::string("seed=x") + c.encoded);
+        EXPECT_EQ(seed.problem, "the seed 'x" + shown + "' is not a number");
+    }
+}
+
+TEST(FieldLink, AQuoteIsCutAtACharactersStart) {
+    // 39 letters, then an override: the override is whole before the cut.
+    const FieldLink link = read_field_link("seed=" + std::string(39, 'a') + "%E2%80%AEbbbb");
+    EXPECT_EQ(link.problem, "the seed '" + std::string(39, 'a') + "\\u{202e}...' is not a number");
+    // Bytes that are not UTF-8 are shown by their code too.
+    const FieldLink broken = read_field_link("seed=x%E2%80&dot_num=1");
+    EXPECT_EQ(broken.problem, "the seed 'x\\xe2\\x80' is not a number");
+}
+
+// A fragment longer than the page reads is unusable, said in one short line
+// that gives its length; up to the bound it reads as ever.
+TEST(FieldLink, ALinkLongerThanThePageReadsIsUnusable) {
+    const std::string head = "seed=7&size=64x64&dt=1.2&steps=50&dot_num=40&zz=";
+    const auto of_bytes = [&head](std::size_t bytes) { return head + std::string(bytes - head.size(), 'a'); };
+
+    const FieldLink longest = read_field_link(of_bytes(kMaxLinkBytes));
+    EXPECT_FALSE(longest.unusable);
+    EXPECT_TRUE(longest.has_steps);
+    EXPECT_EQ(longest.steps, 50);
+    std::string with_hash = of_bytes(kMaxLinkBytes);
+    with_hash.insert(0, 1, '#');
+    EXPECT_EQ(read_field_link(with_hash).problem, longest.problem) << "the '#' is not counted";
+
+    for (const std::size_t bytes : {kMaxLinkBytes + 1, std::size_t{1310000}, std::size_t{1312000}}) {
+        SCOPED_TRACE(bytes);
+        const FieldLink link = read_field_link(of_bytes(bytes));
+        EXPECT_TRUE(link.unusable);
+        EXPECT_FALSE(link.describes_a_field());
+        EXPECT_EQ(link.problem, "the link is " + std::to_string(bytes) + " bytes long, longer than the " +
+                                    std::to_string(kMaxLinkBytes) + " the page reads");
+    }
+}
+
 TEST(FieldLink, EnormousTextsReadLeniently) {
     const std::string digits(5000, '9');
     const FieldLink seed = read_field_link("seed=" + digits);
@@ -208,9 +310,15 @@ TEST(FieldLink, EnormousTextsReadLeniently) {
     EXPECT_EQ(steps.steps, 2147483647);
     const FieldLink dt = read_field_link("steps=1&dt=" + digits);
     EXPECT_EQ(dt.dt, kMaxLinkDt);
+    // A setting's value beyond its range is left out, said in a short line.
     const FieldLink setting = read_field_link("dot_num=" + digits);
-    ASSERT_EQ(setting.settings.size(), 1u);
-    EXPECT_EQ(setting.settings[0].second, digits);
+    EXPECT_TRUE(setting.settings.empty());
+    EXPECT_EQ(setting.problem, "left out dot_num '" + digits.substr(0, 40) +
+                                   "...', not a whole number from 0 to 2147483647");
+    const std::string decimal = "0." + std::string(5000, '0') + "1";
+    const FieldLink tiny = read_field_link("radius1=" + decimal);
+    ASSERT_EQ(tiny.settings.size(), 1u);
+    EXPECT_EQ(tiny.settings[0].second, decimal);
     EXPECT_TRUE(read_field_link("size=" + digits + "x1").unusable);
 }
 
@@ -275,15 +383,39 @@ TEST(FieldLink, HeldFramesTimeStepsWriteInTextsThatReadBackToTheSameBits) {
     EXPECT_EQ(write_field_link(short_text), "dt=1.2&steps=0");
 }
 
-TEST(FieldLink, AnySettingTextWritesAsWhatReadsBackTheSame) {
+TEST(FieldLink, AnySettingValueWritesAsWhatReadsBackTheSame) {
+    // Values of each kind, in forms whose characters a link encodes.
+    const Settings values[] = {
+        {{"targetfps", "+75"}, {"showfps", "-1"}, {"dot_num", "0075"}},
+        {{"radius1", "+1.5e+5"}, {"radius2", "-.5E-3"}, {"sott", "12."}, {"color2", "+16744448"}},
+    };
+    for (const Settings& settings : values) {
+        FieldLink link;
+        link.settings = settings;
+        expect_round_trip(link);
+    }
+}
+
+TEST(FieldLink, AnyTextInALinkLeavesTheRestOfItWhole) {
+    // A text of every byte, or of the link's own separators, written as a
+    // setting's value: read back, it is left out, and the rest stays.
     std::string every_byte;
     for (int byte = 1; byte < 256; ++byte) every_byte += static_cast<char>(byte);
     const std::string texts[] = {every_byte, "", " ", "+", "%", "%41", "&", "=", "a&b=c", "#x", "\n", "75abc"};
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
         FieldLink link;
-        link.settings = {{"targetfps", text}, {"color2", text}};
-        expect_round_trip(link);
+        link.has_seed = true;
+        link.seed = 9;
+        link.settings = {{"targetfps", text}, {"dot_num", "5"}, {"color2", text}};
+        const FieldLink again = read_field_link(write_field_link(link));
+        EXPECT_FALSE(again.unusable);
+        EXPECT_EQ(shape(again), "seed=9 dt=1 settings=[dot_num:'5' ]");
+        EXPECT_EQ(again.problem.rfind("left out targetfps '", 0), 0u) << again.problem;
+        const bool both_named = again.problem.find("; color2 '") != std::string::npos;
+        const bool cut_short = again.problem.size() > 10 && again.problem.ends_with(" and 1 more");
+        EXPECT_TRUE(both_named || cut_short) << again.problem;
+        EXPECT_EQ(again.problem.find('\n'), std::string::npos) << again.problem;
     }
 }
 

@@ -9,19 +9,36 @@ live          the page without a fragment draws a live field of the window's
               from one read of the canvas to the next
 held-links    the held frame of each link of a table (seeds, odd sizes, time
               steps, frames 0, 1 and hundreds, settings in other letter
-              cases, a percent-encoded name, clamped values, one link
-              reached by changing the fragment in place) is pellidrift-sim's
-              PNG, pixel for pixel, from the threaded module (the page
-              served cross-origin isolated)
-held-links-one-thread
-              the same from the one-thread module (served without isolation)
+              cases, a percent-encoded name, #RRGGBB colours, clamped values
+              and values not read whole, one link reached by changing the
+              fragment in place) is pellidrift-sim's PNG, pixel for pixel,
+              from the threaded module (the page served cross-origin
+              isolated); a link's size, in any letter case, is not stretched
+              to the window
 settings      a setting changed in the panel (a text, a check box, a colour)
               is stored, and after a reload is in the panel and the store;
               hostile stored texts are read leniently and stored again in
-              their canonical form
+              their canonical form; a value that is no value of its setting
+              is refused, said, and shown again as it was
 hostile-links links that cannot be used, or only in part: the page shows a
               live field of the window's size, says in one line what was
-              wrong, and nothing throws
+              wrong (nothing in it hidden or turned about by invisible
+              characters), and nothing throws
+heavy-fields  fields whose step takes seconds, from a link (live and held)
+              and from the panel (stored, and so again on every visit): the
+              page answers a script within a second all along, says the
+              field is too slow to show, and its Defaults button (in that
+              note, and in the panel) brings the defaults back in the middle
+              of a step; the heavy held frame is pellidrift-sim's
+long-links    links of 1.31 million characters, beyond what the page reads,
+              are said in one line over the default field, and one just
+              within it is held as pellidrift-sim holds it; a text that long
+              in the panel is refused; nothing throws
+missing-wasm  the page served without its .wasm says so in its own line
+*-one-thread  each case above is served cross-origin isolated (the
+              threaded module); held-links, heavy-fields, long-links and
+              missing-wasm run again served without isolation (the
+              one-thread module)
 fullscreen    full screen by the button, the key F and a double-click on the
               field, left by document.exitFullscreen, Esc and F again; no
               pointer while in it
@@ -50,6 +67,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import traceback
 
@@ -63,12 +81,19 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.remote.remote_connection import RemoteConnection
 
 DEADLINE = 60.0        # seconds for anything to happen: generous, the machines are shared
 HELD_DEADLINE = 180.0  # seconds for a held frame hundreds of steps away
 CHROMEDRIVER = "/usr/bin/chromedriver"
+# A page whose thread hangs leaves chromedriver waiting on it for good: no
+# call to it waits longer than this, so that such a page fails its case
+# instead of hanging it.
+RemoteConnection.set_timeout(2 * DEADLINE)
 SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web", "serve_page.py")
 WINDOW = (800, 600)
+# The page answers a script within this at any moment, whatever the field.
+ANSWER_S = 1.0
 STORED = "Software\\Quelmir\\Pellidrift\\"  # the prefix of the stored settings' item names
 
 # The default colours' ramp runs from (125, 125, 100) toward (255, 255, 30).
@@ -219,12 +244,31 @@ class Browser:
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
         self.driver.set_script_timeout(DEADLINE)
+        self.driver.set_page_load_timeout(DEADLINE)
         self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": ERROR_TRAP})
 
     def quit(self):
+        # A browser whose page hangs may not end when asked: it is given a
+        # while, then its processes are ended.
+        quitting = threading.Thread(target=self._ask_to_quit, daemon=True)
+        quitting.start()
+        quitting.join(DEADLINE)
+        if not quitting.is_alive():
+            return
+        self.driver.service.process.kill()
+        # The browser's processes, known by the profile of their own.
+        for pid in os.listdir("/proc"):
+            try:
+                with open("/proc/%s/cmdline" % pid, "rb") as file:
+                    if ("--user-data-dir=" + self.profile).encode() in file.read().split(b"\0"):
+                        os.kill(int(pid), signal.SIGKILL)
+            except (OSError, ValueError):
+                pass
+
+    def _ask_to_quit(self):
         try:
             self.driver.quit()
-        except WebDriverException:
+        except Exception:  # noqa: BLE001: whatever the browser answers, quit() ends it below
             pass
 
     def js(self, script, *arguments):
@@ -354,6 +398,10 @@ HELD_LINKS = [
       "--set", "radius1=30.5", "--set", "dot_num=400", "--set", "dot_size=1"]),
     ("seed=3&size=31x7&dt=0.5&steps=40&dot_num=5&dot_size=2",
      ["--seed", "3", "--size", "31x7", "--dt", "0.5", "--steps", "40", "--set", "dot_num=5", "--set", "dot_size=2"]),
+    ("seed=6&SIZE=200x120&steps=30&dot_num=80",
+     ["--seed", "6", "--size", "200x120", "--steps", "30", "--set", "dot_num=80"]),
+    ("seed=2&Size=150x100&steps=40&color1=%23ff0000&COLOR2=%2300FF40",
+     ["--seed", "2", "--size", "150x100", "--steps", "40", "--set", "color1=#ff0000", "--set", "color2=#00ff40"]),
 ]
 # Links whose values are clamped into their range: held as clamped, and
 # the note says what was taken for what.
@@ -361,6 +409,8 @@ CLAMPED_LINKS = [
     ("seed=5&size=120x80&steps=-5", ["--seed", "5", "--size", "120x80", "--steps", "0"], "frame '-5' as 0"),
     ("seed=5&size=120x80&dt=5000&steps=3", ["--seed", "5", "--size", "120x80", "--dt", "1000", "--steps", "3"],
      "time step '5000' as 1000"),
+    ("seed=5&size=120x80&steps=1e9", ["--seed", "5", "--size", "120x80", "--steps", "1"], "frame '1e9' as 1"),
+    ("seed=1e9&size=120x80&steps=30", ["--seed", "1", "--size", "120x80", "--steps", "30"], "seed '1e9' as 1"),
 ]
 # Reached from the last link by changing the fragment in place.
 IN_PLACE_LINK = ("seed=8&size=640x360&dt=1.2&steps=100&dot_num=300",
@@ -370,6 +420,13 @@ IN_PLACE_LINK = ("seed=8&size=640x360&dt=1.2&steps=100&dot_num=300",
 def check_held(browser, sim, scratch, fragment, arguments, note_says=""):
     held = browser.wait_held()
     check(browser.state() == "holding", "#%s: the page is %r, not holding" % (fragment, browser.state()))
+    if re.search(r"(^|&)size=", fragment, re.IGNORECASE):
+        # The link's size, in any letter case: one canvas pixel a field
+        # pixel, not stretched to the window.
+        shown = browser.js("const r = document.getElementById('field').getBoundingClientRect();"
+                           "return [r.width * devicePixelRatio, r.height * devicePixelRatio];")
+        check(shown == [held.width, held.height], "#%s: the %dx%d frame is shown at %s" % (
+            fragment, held.width, held.height, shown))
     note = browser.page("note")
     if note_says:
         check(note_says in note and "\n" not in note, "#%s: the note %r does not say %r" % (fragment, note, note_says))
@@ -378,7 +435,7 @@ def check_held(browser, sim, scratch, fragment, arguments, note_says=""):
     expected = sim_picture(sim, scratch, arguments)
     difference = held.difference(expected)
     check(difference is None, "#%s: the held frame is not pellidrift-sim's: %s" % (fragment, difference))
-    if int(link_fields(fragment)["steps"]) >= 40:
+    if int(arguments[arguments.index("--steps") + 1]) >= 40:
         check(held.coloured(), "#%s: the held frame is black" % fragment)
     browser.check_quiet("#" + fragment)
 
@@ -415,6 +472,14 @@ def change_text(browser, name, text):
     field = browser.input(name)
     field.send_keys(Keys.CONTROL, "a")
     field.send_keys(text + Keys.ENTER)
+
+
+# (setting, a text that is no value of it, what the panel's note says)
+REFUSED_VALUES = [
+    ("dot_size", "-3", "Spot size: '-3' is not a whole number from 0 to 2147483647"),
+    ("dot_num", "99999999999", "Number of spots: '99999999999' is not a whole number"),
+    ("radius1", "12 px", "Gravity radius: '12 px' is not a finite number"),
+]
 
 
 def case_settings(folder, sim, scratch, server):
@@ -475,6 +540,27 @@ def case_settings(folder, sim, scratch, server):
         check(browser.input("targetfps").get_attribute("value") == "75", "the panel's targetfps")
         check(browser.state() == "live", "the page with hostile stored texts is %r" % browser.state())
         browser.check_quiet("hostile stored texts")
+
+        # Values that are no value of their setting: refused, said, and the
+        # input shows again what the field keeps.
+        browser.open_panel()
+        for name, text, said in REFUSED_VALUES:
+            kept = settings_of(browser.page("settings"))[name]
+            stored = browser.stored(name)
+            change_text(browser, name, text)
+            panel_note = wait_until(lambda: browser.js(
+                "const n = document.getElementById('panel-note'); return !n.hidden && n.textContent.startsWith("
+                "arguments[0]) && n.textContent;", said), "the note on %s=%r" % (name, text))
+            check(panel_note.endswith("; it stays " + kept), "%s=%r: the panel says %r" % (name, text, panel_note))
+            check(browser.input(name).get_attribute("value") == kept,
+                  "%s=%r: the input shows %r, not %r" % (name, text, browser.input(name).get_attribute("value"), kept))
+            check(settings_of(browser.page("settings"))[name] == kept, "%s=%r changed the field" % (name, text))
+            check(browser.stored(name) == stored, "%s=%r is stored as %r" % (name, text, browser.stored(name)))
+        change_text(browser, "dot_size", "4")
+        wait_until(lambda: browser.stored("dot_size") == "4", "a value after refused ones stored")
+        check(browser.js("return document.getElementById('panel-note').hidden;"),
+              "the note on a refused value stays after a value taken")
+        browser.check_quiet("refused values")
     finally:
         browser.quit()
 
@@ -501,7 +587,13 @@ HOSTILE_LINKS = [
     ("%zz=1", "%zz", {}),
     (MANY_NAMES, "x19", {}),
     (LONG_SEED, "seed", {}),
+    ("%E2%80%AEbogus%E2%80%AC=1&seed=3", "\\u{202e}bogus\\u{202c}", {}),
+    ("x%E2%81%A7y%E2%80%8F=1&seed=3", "x\\u{2067}y\\u{200f}", {}),
+    ("dot_size=-3&seed=3", "dot_size '-3'", {}),
+    ("dot_num=12abc&seed=3", "dot_num '12abc'", {}),
 ]
+# Characters that would hide themselves in a note or turn it about.
+INVISIBLE = re.compile("[\u00ad\u061c\u200b-\u200f\u202a-\u202e\u2060-\u2069\ufeff]")
 
 
 def case_hostile_links(folder, sim, scratch, server):
@@ -517,6 +609,7 @@ def case_hostile_links(folder, sim, scratch, server):
                 check(note != "", "#%s: no note" % shown)
                 check("\n" not in note, "#%s: the note is more than a line: %r" % (shown, note[:200]))
                 check(word in note, "#%s: the note %r does not say %r" % (shown, note[:200], word))
+                check(not INVISIBLE.search(note), "#%s: the note %r holds invisible characters" % (shown, note[:200]))
                 shown_note = browser.js("const n = document.getElementById('note'); return !n.hidden && n.textContent;")
                 check(shown_note == note, "#%s: the page shows the note %r" % (shown, shown_note))
 
@@ -684,10 +777,238 @@ def case_no_scripts(folder, sim, scratch, server):
         browser.quit()
 
 
+# --- heavy-fields ----------------------------------------------------------
+
+# Fields whose every step takes seconds (natively, about 4 s a step for the
+# first): every spot within reach of every other.
+HEAVY = "dot_num=30000&radius1=100000&radius2=50000"
+HEAVIER = "dot_num=100000&radius1=100000&radius2=50000"
+
+
+class Answers:
+    """Scripts run in the page, each timed: the page must answer every one
+    within ANSWER_S, whatever it is doing."""
+
+    def __init__(self, browser, where):
+        self.browser, self.where, self.slowest = browser, where, 0.0
+
+    def js(self, script, *arguments):
+        began = time.monotonic()
+        try:
+            value = self.browser.js(script, *arguments)
+        except Exception as error:  # noqa: BLE001: a script timeout, or no answer at all
+            raise Failure("%s: the page did not answer a script (after %.0f s: %s)" % (
+                self.where, time.monotonic() - began, (str(error).splitlines() or [type(error).__name__])[0]))
+        took = time.monotonic() - began
+        self.slowest = max(self.slowest, took)
+        check(took < ANSWER_S, "%s: the page took %.1f s to answer a script" % (self.where, took))
+        return value
+
+    def until(self, script, what, deadline=DEADLINE, arguments=()):
+        """Asks the page until the script's value is true, every answer timed."""
+        end = time.monotonic() + deadline
+        while True:
+            value = self.js(script, *arguments)
+            if value:
+                return value
+            check(time.monotonic() < end, "%s: %s: not within %d s" % (self.where, what, deadline))
+            time.sleep(0.02)
+
+    def slow_note(self, says):
+        """The note that the field is too slow to show, once it says `says`."""
+        return self.until("const n = document.getElementById('slow'); const t = n.hidden ? '' :"
+                          " document.getElementById('slow-text').textContent; return t.includes(arguments[0]) && t;",
+                          "the note that the field is too slow, saying %r" % says, DEADLINE, (says,))
+
+    def done(self):
+        log("%s: the slowest answer took %.3f s" % (self.where, self.slowest))
+
+
+def open_answering(browser, address, where):
+    """Opens the page and times every answer from then on."""
+    browser.driver.get("about:blank")
+    browser.driver.get(address)
+    answers = Answers(browser, where)
+    answers.until("const m = document.getElementById('message');"
+                  "return !(m && !m.hidden) && !!(window.pellidrift && window.pellidrift.page);",
+                  "the page's module running")
+    message = browser.js("const m = document.getElementById('message'); return !m.hidden && m.textContent;")
+    check(not message, "%s: the page says %s" % (where, message))
+    return answers
+
+
+def check_defaults_shown(browser, sim, answers, where):
+    """The live field of the window's size with the defaults, no link, the
+    defaults stored, and no note of a slow field."""
+    answers.until("return location.hash === '' && document.body.dataset.state === 'live' &&"
+                  " window.pellidrift.framesDrawn() > 0 && window.pellidrift.page.width() ==="
+                  " Math.round(innerWidth * devicePixelRatio);", "%s: the defaults shown" % where)
+    width, height = browser.page("width"), browser.page("height")
+    defaults = sim_defaults(sim, width, height)
+    used = settings_of(browser.page("settings"))
+    check(used == defaults, "%s: the field uses %s, not the defaults %s" % (where, used, defaults))
+    for name, text in defaults.items():
+        stored = answers.js("return localStorage.getItem(arguments[0]);", STORED + name)
+        check(stored == text, "%s: %s is stored as %r, not %r" % (where, name, stored, text))
+    check(answers.js("return document.getElementById('slow').hidden;"), "%s: the slow note stays" % where)
+    check_live_field(browser, where)
+
+
+def case_heavy_fields(folder, sim, scratch, server):
+    browser = Browser(scratch)
+    try:
+        # A live link: frames seconds apart, and the page answers between.
+        where = "#" + HEAVY + "&size=1000x1000"
+        log(where)
+        answers = open_answering(browser, server.address + where, where)
+        answers.slow_note("s a frame")
+        answers.until("return window.pellidrift.framesDrawn() >= 2", "two frames drawn", HELD_DEADLINE)
+        note = answers.slow_note("This field takes ")
+        check(re.search(r"This field takes [\d.]+ s a frame, far longer than its 60 frames a second allow", note),
+              "%s: the note says %r" % (where, note))
+        browser.check_quiet(where)
+        answers.done()
+
+        # Its held frame, three such steps away: pellidrift-sim's pixels.
+        where = "#" + HEAVY + "&size=1000x1000&seed=1&steps=3"
+        log(where)
+        answers = open_answering(browser, server.address + where, where)
+        answers.slow_note("s over one step toward frame 3 so far")
+        answers.until("return window.pellidrift.isHeld()", "the held frame", HELD_DEADLINE)
+        note = answers.slow_note("This field takes ")
+        check(re.search(r"This field takes [\d.]+ s a step toward frame 3\.", note), "%s: the note says %r" % (
+            where, note))
+        difference = browser.canvas().difference(sim_picture(sim, scratch, [
+            "--seed", "1", "--size", "1000x1000", "--steps", "3", "--set", "dot_num=30000",
+            "--set", "radius1=100000", "--set", "radius2=50000"]))
+        check(difference is None, "%s: the held frame is not pellidrift-sim's: %s" % (where, difference))
+        browser.check_quiet(where)
+        answers.done()
+
+        # The note's Defaults, in the middle of a step of a held frame and of
+        # a live field.
+        for where in ("#" + HEAVIER + "&size=1000x1000&seed=1&steps=3", "#" + HEAVIER + "&seed=4"):
+            log(where + ", Defaults in the note")
+            answers = open_answering(browser, server.address + where, where)
+            answers.slow_note("so far")
+            browser.driver.find_element(By.ID, "slow-defaults-button").click()
+            check_defaults_shown(browser, sim, answers, where + ", then Defaults")
+            browser.check_quiet(where)
+            answers.done()
+
+        # The panel's values, stored: the page is as heavy on every visit,
+        # and the panel's Defaults, in the middle of a step, ends that.
+        where = "the stored field"
+        log(where)
+        answers = open_answering(browser, server.address, where)
+        browser.open_panel()
+        for name, text in (("dot_num", "100000"), ("radius1", "100000"), ("radius2", "50000")):
+            change_text(browser, name, text)
+        answers.until("return localStorage.getItem(arguments[0]) === '50000.000000';", "the panel's values stored",
+                      DEADLINE, (STORED + "radius2",))
+        check(browser.stored("dot_num") == "100000" and browser.stored("radius1") == "100000.000000",
+              "the panel's values stored as %r, %r" % (browser.stored("dot_num"), browser.stored("radius1")))
+        answers.slow_note("s over one frame so far")
+        answers.done()
+        answers = open_answering(browser, server.address, where + ", a reload")
+        answers.slow_note("s over one frame so far")
+        browser.open_panel()
+        browser.driver.find_element(By.ID, "defaults-button").click()
+        check_defaults_shown(browser, sim, answers, where + ", the panel's Defaults")
+        answers.done()
+        answers = open_answering(browser, server.address, "%s, after Defaults, a reload" % where)
+        check_defaults_shown(browser, sim, answers, "%s, after Defaults, a reload" % where)
+        browser.check_quiet(where)
+        answers.done()
+    finally:
+        browser.quit()
+
+
+# --- long-links ------------------------------------------------------------
+
+LONG_HEAD = "seed=7&size=64x64&dt=1.2&steps=50&dot_num=40&zz="
+LONG_ARGUMENTS = ["--seed", "7", "--size", "64x64", "--dt", "1.2", "--steps", "50", "--set", "dot_num=40"]
+MAX_LINK_BYTES = 131072  # web/field_link.h
+
+
+def long_link(characters):
+    return LONG_HEAD + "a" * (characters - len(LONG_HEAD))
+
+
+def case_long_links(folder, sim, scratch, server):
+    browser = Browser(scratch)
+    try:
+        # Too long: said in one line, over the default field.
+        for characters in (1310000, 1312000):
+            where = "#%s... (%d characters)" % (LONG_HEAD, characters)
+            log(where)
+            browser.open(server.address + "#" + long_link(characters))
+            note = browser.page("note")
+            check(note == "the link is %d bytes long, longer than the %d the page reads" % (characters, MAX_LINK_BYTES),
+                  "%s: the note %r" % (where, note[:200]))
+            shown_note = browser.js("const n = document.getElementById('note'); return !n.hidden && n.textContent;")
+            check(shown_note == note, "%s: the page shows the note %r" % (where, shown_note))
+            check_live_field(browser, where)
+            browser.check_quiet(where)
+
+        # Just within: held as pellidrift-sim holds it, the long name named.
+        where = "#%s... (%d characters)" % (LONG_HEAD, MAX_LINK_BYTES)
+        log(where)
+        browser.open(server.address + "#" + long_link(MAX_LINK_BYTES))
+        held = browser.wait_held()
+        note = browser.page("note")
+        check(note.startswith("left out what is not a setting: 'zz'"), "%s: the note %r" % (where, note))
+        difference = held.difference(sim_picture(sim, scratch, LONG_ARGUMENTS))
+        check(difference is None, "%s: the held frame is not pellidrift-sim's: %s" % (where, difference))
+        browser.check_quiet(where)
+
+        # A text that long in the panel: refused, and the field goes on.
+        where = "the panel"
+        log("a text of 1310000 characters in %s" % where)
+        browser.open(server.address)
+        browser.open_panel()
+        kept = settings_of(browser.page("settings"))["dot_num"]
+        browser.js("const input = arguments[0]; input.value = '1'.repeat(1310000);"
+                   "input.dispatchEvent(new Event('change', {bubbles: true}));", browser.input("dot_num"))
+        panel_note = wait_until(lambda: browser.js(
+            "const n = document.getElementById('panel-note'); return !n.hidden && n.textContent;"), "a note")
+        check(panel_note.startswith("Number of spots: '1111") and len(panel_note) < 300,
+              "%s: the panel says %r" % (where, panel_note[:300]))
+        check(settings_of(browser.page("settings"))["dot_num"] == kept, "%s: the field's dot_num changed" % where)
+        check(browser.input("dot_num").get_attribute("value") == kept, "%s: the input shows another value" % where)
+        check_live_field(browser, where)
+        browser.check_quiet(where)
+    finally:
+        browser.quit()
+
+
+# --- missing-wasm ----------------------------------------------------------
+
+def case_missing_wasm(folder, sim, scratch, server):
+    # The page's folder without its .wasm files.
+    site = os.path.join(scratch, "site")
+    shutil.copytree(folder, site, ignore=shutil.ignore_patterns("*.wasm"))
+    bare = Server(site, isolated=server.isolated)
+    browser = Browser(scratch)
+    try:
+        browser.driver.get(bare.address)
+        wasm = "pellidrift-threads.wasm" if server.isolated else "pellidrift.wasm"
+        message = wait_until(lambda: shown_message(browser), "a message without %s" % wasm)
+        check(message == "Pellidrift could not load its WebAssembly (%s)." % wasm,
+              "without %s the page says %r" % (wasm, message))
+        check(browser.js("return document.getElementById('controls').hidden;"), "the controls are shown")
+    finally:
+        browser.quit()
+        bare.stop()
+
+
 CASES = {"live": case_live, "held-links": case_held_links, "held-links-one-thread": case_held_links,
          "settings": case_settings,
          "hostile-links": case_hostile_links, "fullscreen": case_fullscreen, "copy-link": case_copy_link,
-         "no-webassembly": case_no_webassembly, "no-scripts": case_no_scripts}
+         "no-webassembly": case_no_webassembly, "no-scripts": case_no_scripts,
+         "heavy-fields": case_heavy_fields, "heavy-fields-one-thread": case_heavy_fields,
+         "long-links": case_long_links, "long-links-one-thread": case_long_links,
+         "missing-wasm": case_missing_wasm, "missing-wasm-one-thread": case_missing_wasm}
 
 
 def main():
@@ -712,7 +1033,7 @@ def main():
         scratch = tempfile.mkdtemp(prefix="pellidrift-browser-")
         server = None
         try:
-            server = Server(folder, isolated=name != "held-links-one-thread")
+            server = Server(folder, isolated=not name.endswith("-one-thread"))
             CASES[name](folder, sim, scratch, server)
             print("  passed", flush=True)
         except Exception as failure:  # noqa: BLE001: any fault of a case fails it, named below

@@ -132,7 +132,10 @@ const std::vector<HeldCase> kHeldCases = {
     {"size=64x64&seed=1&steps=0", {64, 64, 1, 1.0, 0, {}}},
     {"seed=9&size=100x50&dt=0.5&steps=12&color1=255&color2=16711680&maxstartspd=9&spri=1e3",
      {100, 50, 9, 0.5, 12, {{"color1", "255"}, {"color2", "16711680"}, {"maxstartspd", "9"}, {"spri", "1e3"}}}},
-    {"seed=3&size=120x90&dt=1000&steps=3&dot_num=%20%2030abc", {120, 90, 3, 1000.0, 3, {{"dot_num", "  30abc"}}}},
+    // A value that is no value of its setting is left out: the default holds.
+    {"seed=3&size=120x90&dt=1000&steps=3&dot_num=%20%2030abc", {120, 90, 3, 1000.0, 3, {}}},
+    {"seed=3&size=120x90&dt=1.5&steps=20&color1=%23ff0000&color2=%2300FF00",
+     {120, 90, 3, 1.5, 20, {{"color1", "255"}, {"color2", "65280"}}}},
 };
 
 TEST_F(WebPageTest, AHeldFrameIsTheSeededFieldsPicture) {
@@ -355,12 +358,50 @@ TEST_F(WebPageTest, AnUnusableLinkShowsTheStoredFieldAndSaysWhy) {
     }
 }
 
+TEST_F(WebPageTest, ALinkLongerThanThePageReadsShowsTheStoredFieldAndSaysSo) {
+    storage.items = as_items(size_defaults(100, 80, {{"dot_num", "33"}}));
+    const FakeStorage::Items stored = storage.items;
+    const std::string head = "seed=7&size=64x64&dt=1.2&steps=50&dot_num=40&zz=";
+    for (const std::size_t bytes : {std::size_t{1310000}, std::size_t{1312000}}) {
+        SCOPED_TRACE(bytes);
+        page.open(head + std::string(bytes - head.size(), 'a'), 100, 80, 3);
+        EXPECT_EQ(page.note(), "the link is " + std::to_string(bytes) + " bytes long, longer than the " +
+                                   std::to_string(kMaxLinkBytes) + " the page reads");
+        EXPECT_FALSE(page.holding());
+        EXPECT_FALSE(page.size_from_link());
+        EXPECT_EQ(page.field_width(), 100);
+        EXPECT_EQ(page.field_height(), 80);
+        EXPECT_EQ(settings_of(page), size_defaults(100, 80, {{"dot_num", "33"}}));
+        EXPECT_EQ(storage.items, stored);
+    }
+}
+
+// Whether the field keeps the link's size, whatever the window's: the
+// page's script asks the page, which read the link, in any letter case.
+TEST_F(WebPageTest, ThePageSaysWhetherTheLinkGaveTheSize) {
+    const std::pair<const char*, bool> cases[] = {
+        {"size=64x48", true},        {"SIZE=64x48&seed=1&steps=2", true}, {"Size=64x48&dot_num=4", true},
+        {"sIzE=64X48", true},        {"", false},                         {"seed=1&steps=2", false},
+        {"size=0x5", false},         {"sizes=64x48", false},              {"dot_num=4&size=64x48x1", false},
+    };
+    for (const auto& [fragment, given] : cases) {
+        SCOPED_TRACE(fragment);
+        page.open(fragment, 100, 80, 3);
+        EXPECT_EQ(page.size_from_link(), given);
+        if (given) {
+            EXPECT_EQ(page.field_width(), 64);
+            page.resize(300, 200);
+            EXPECT_EQ(page.field_width(), 64) << "the link's size follows the window";
+        }
+    }
+}
+
 TEST_F(WebPageTest, AChangeWithoutALinkIsStored) {
     page.open("", 320, 240, 5);
     EXPECT_EQ(storage.items, as_items(size_defaults(320, 240))) << "the first run stores the defaults";
 
-    page.change_setting("DOT_NUM", "  25abc");
-    page.change_setting("showfps", "1");
+    EXPECT_EQ(page.change_setting("DOT_NUM", "25"), "");
+    EXPECT_EQ(page.change_setting("showfps", "1"), "");
     const Settings changed = size_defaults(320, 240, {{"dot_num", "25"}, {"showfps", "1"}});
     EXPECT_EQ(settings_of(page), changed);
     EXPECT_EQ(storage.items, as_items(changed));
@@ -383,6 +424,54 @@ TEST_F(WebPageTest, AChangeWithoutALinkIsStored) {
     WebPage next(next_canvas, storage, time);
     next.open("", 320, 240, 6);
     EXPECT_EQ(settings_of(next), changed);
+}
+
+// A value the panel gives that is no value of its setting changes nothing:
+// neither the field (which runs on, not started again) nor the storage nor
+// the link; the page says why in one line.
+TEST_F(WebPageTest, AValueThatIsNoValueOfItsSettingIsRefused) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"dot_size", "-3", "Spot size: '-3' is not a whole number from 0 to 2147483647; it stays "},
+        {"dot_num", "99999999999", "Number of spots: '99999999999' is not a whole number from 0 to 2147483647; it stays "},
+        {"DOT_NUM", "  25abc", "Number of spots: '  25abc' is not a whole number from 0 to 2147483647; it stays "},
+        {"radius1", "1e999", "Gravity radius: '1e999' is not a finite number (decimal, within the range of a double); "
+                             "it stays "},
+        {"color1", "#ff00", "Slowest color: '#ff00' is not a colour (#RRGGBB or 0 to 16777215); it stays "},
+        {"targetfps", "", "Target FPS: '' is not a whole number from -2147483648 to 2147483647; it stays "},
+        {"sott", "1\xE2\x80\xAE" "2", "Repulsion k: '1\\u{202e}2' is not a finite number (decimal, within the range of a "
+                                   "double); it stays "},
+    };
+    for (const char* fragment : {"", "seed=3&size=200x150", "seed=3&size=200x150&steps=2"}) {
+        SCOPED_TRACE(*fragment ? fragment : "stored");
+        storage.items.clear();
+        page.open(fragment, 200, 150, 3);
+        const Settings before = settings_of(page);
+        const std::string link = page.link();
+        const FakeStorage::Items stored = storage.items;
+        if (!page.holding()) page.frame();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.text);
+            std::string kept;
+            for (const auto& [name, text] : before)
+                if (name == setting_named(c.name)->name) kept = text;
+            EXPECT_EQ(page.change_setting(c.name, c.text), c.said + kept);
+            EXPECT_EQ(settings_of(page), before);
+            EXPECT_EQ(page.link(), link);
+            EXPECT_EQ(storage.items, stored);
+        }
+        if (!page.holding()) {
+            // The live field was not started again: its frames go on.
+            canvas.puts.clear();
+            time.now += 1000.0;
+            page.frame();
+            EXPECT_EQ(canvas.pixel_puts(), 1);
+        }
+    }
 }
 
 TEST_F(WebPageTest, AChangeReachesTheFieldWhenTheStorageCannotKeepIt) {

@@ -1,5 +1,10 @@
 // The page around the WebAssembly module: the canvas, the settings panel,
-// the links, full screen and the pace of the frames.
+// the links, full screen and the pace of the frames. The module runs in a
+// worker (page_worker.js), so that the page answers whatever the field: a
+// step of a heavy field may take seconds. This script keeps what a worker
+// cannot have (the canvas, the panel, the browser's storage) and a copy of
+// the page's state as the worker last gave it, from which everything here
+// answers at once.
 "use strict";
 
 (function () {
@@ -12,156 +17,326 @@
     say("Pellidrift runs in this page with WebAssembly, which this browser does not run.");
     return;
   }
+  if (typeof Worker !== "function") {
+    say("Pellidrift runs in this page in a Web Worker, which this browser does not give.");
+    return;
+  }
   // Where the page is cross-origin isolated, shared memory lets the step
   // use workers; everywhere else the one-thread module runs.
   const threaded = window.crossOriginIsolated === true && typeof SharedArrayBuffer === "function";
   const moduleScript = threaded ? "pellidrift-threads.js" : "pellidrift.js";
+  const workerScript = "page_worker.js";
 
   const canvas = document.getElementById("field");
   const context = canvas.getContext("2d", { alpha: false });
   const stage = document.getElementById("stage");
   const note = document.getElementById("note");
+  const slow = document.getElementById("slow");
+  const slowText = document.getElementById("slow-text");
   const status = document.getElementById("status");
   const panel = document.getElementById("panel");
   const linkField = document.getElementById("link");
   const settingsButton = document.getElementById("settings-button");
+  const panelNote = document.getElementById("panel-note");
 
-  // What the module calls: the canvas, and the page's storage.
-  let pixelCopy = null;
-  const module = {
-    putPixels(bytes, width, height) {
-      if (canvas.width !== width || canvas.height !== height) {
-        canvas.width = width;
-        canvas.height = height;
-      }
-      // A canvas takes no view of shared memory: the threaded module's
-      // pixels are copied out first.
-      let view;
-      if (bytes.buffer instanceof ArrayBuffer) {
-        view = new Uint8ClampedArray(bytes.buffer, bytes.byteOffset, bytes.length);
-      } else {
-        if (!pixelCopy || pixelCopy.length !== bytes.length) pixelCopy = new Uint8ClampedArray(bytes.length);
-        pixelCopy.set(bytes);
-        view = pixelCopy;
-      }
-      context.putImageData(new ImageData(view, width, height), 0, 0);
-    },
-    putText(x, y, text, red, green, blue) {
-      context.font = "16px sans-serif";
-      context.textBaseline = "top";
-      context.fillStyle = `rgb(${red}, ${green}, ${blue})`;
-      context.fillText(text, x, y);
-    },
-    storageItemNames() {
-      try {
-        const names = [];
-        for (let i = 0; i < localStorage.length; ++i) names.push(localStorage.key(i));
-        return names;
-      } catch (e) {
-        return null;
-      }
-    },
-    storageReadItem(name) {
-      try {
-        return localStorage.getItem(name);
-      } catch (e) {
-        return null;
-      }
-    },
-    storageWriteItem(name, text) {
-      try {
-        localStorage.setItem(name, text);
-        return true;
-      } catch (e) {
-        return false;
-      }
-    },
-  };
+  // A frame in flight longer than this makes the worker busy: a command then
+  // goes to a fresh worker instead of waiting behind the step.
+  const BUSY_MS = 250;
+  // How long the worker steps a held frame before it says how far it is.
+  const HOLD_SLICE_MS = 40;
 
   const windowSize = () => [
     Math.max(1, Math.round(window.innerWidth * (window.devicePixelRatio || 1))),
     Math.max(1, Math.round(window.innerHeight * (window.devicePixelRatio || 1))),
   ];
+  const freshSeed = () => (Math.floor(Math.random() * 4294967296) >>> 0);
+  const fragmentNow = () => location.hash.replace(/^#/, "");
 
-  const script = document.createElement("script");
-  script.src = moduleScript;
-  script.onload = () => {
-    if (typeof loadPellidrift !== "function") {
-      say(`Pellidrift could not load its script (${moduleScript}).`);
+  // The browser's storage: the worker gets the items when it starts and
+  // hands back what it writes.
+  const storedItems = () => {
+    try {
+      const items = [];
+      for (let i = 0; i < localStorage.length; ++i) {
+        const name = localStorage.key(i);
+        items.push([name, localStorage.getItem(name)]);
+      }
+      return items;
+    } catch (e) {
+      return null;
+    }
+  };
+  const storedItem = (name) => {
+    try {
+      return localStorage.getItem(name);
+    } catch (e) {
+      return null;
+    }
+  };
+
+  let worker = null;
+  let nextSeq = 1;
+  const outstanding = new Map(); // seq -> { command, sentAt }, in the order sent
+  let page = null;               // the page's state as the worker last gave it
+  let held = false;              // the held frame is on the canvas
+  let stopped = false;           // the worker's module stopped on this field
+  let running = false;           // the first field is shown: the controls are live
+  let panelBuilt = false;
+  let settingsPrefix = null;     // the stored settings' item names begin so
+  let due = 0;
+  let framesDrawn = 0;           // live frames since the page loaded
+  let spare = null;              // the last pixels, handed back to the worker to be filled again
+
+  function send(command, transfer) {
+    const seq = nextSeq++;
+    outstanding.set(seq, { command, sentAt: performance.now() });
+    worker.postMessage({ ...command, seq }, transfer || []);
+  }
+
+  // A frame or a slice of a held frame in flight, and since when.
+  const inFlight = () => {
+    for (const { command, sentAt } of outstanding.values())
+      if (command.kind === "frame" || command.kind === "hold") return { kind: command.kind, sentAt };
+    return null;
+  };
+
+  // A worker of its own for the module, given the stored items and then the
+  // commands; the one before is ended, whatever it was doing.
+  function startWorker(commands) {
+    if (worker) worker.terminate();
+    outstanding.clear();
+    spare = null;
+    stopped = false;
+    const own = new Worker(workerScript);
+    worker = own;
+    own.onmessage = (event) => {
+      if (worker === own) answered(event.data);
+    };
+    own.onerror = (event) => {
+      if (worker !== own) return;
+      event.preventDefault();
+      if (!running) say(`Pellidrift could not load its script (${workerScript}).`);
+      else stop(`Pellidrift stopped: ${event.message || "its worker failed"}.`);
+    };
+    own.postMessage({ kind: "start", module: moduleScript, items: storedItems() });
+    for (const command of commands) send(command);
+    if (document.hidden) send({ kind: "hidden", hidden: true });
+  }
+
+  // The link's field, or the stored one, opened afresh: a fresh worker
+  // shows the same field from it.
+  const openOf = (fragment, windowPixels, seed) => ({ kind: "open", fragment, window: windowPixels, seed });
+  const seedShown = () => {
+    const found = page && /(?:^|&)seed=(\d+)/.exec(page.link);
+    return found ? Number(found[1]) >>> 0 : freshSeed();
+  };
+
+  // A command that changes the field. While the worker is in a long step it
+  // would wait behind it, and a stopped module answers nothing: a fresh
+  // worker opens the field shown and takes the commands not yet answered,
+  // and this one, at once.
+  function change(command) {
+    const flight = inFlight();
+    if (!stopped && (!flight || performance.now() - flight.sentAt <= BUSY_MS)) {
+      send(command);
       return;
     }
-    loadPellidrift(module).then(start, (error) => say("Pellidrift could not start its WebAssembly: " + error));
-  };
-  script.onerror = () => say(`Pellidrift could not load its script (${moduleScript}).`);
-  document.body.appendChild(script);
+    const unanswered = [...outstanding.values()].map((sent) => sent.command)
+      .filter((sent) => sent.kind !== "frame" && sent.kind !== "hold" && sent.kind !== "hidden");
+    startWorker([openOf(fragmentNow(), windowSize(), seedShown()), ...unanswered, command]);
+  }
 
-  function start(api) {
-    const call = (name, result, types, args) => api.ccall(name, result, types, args);
-    const page = {
-      open: (fragment, [width, height], seed) =>
-        call("page_open", null, ["string", "number", "number", "number"], [fragment, width, height, seed]),
-      resize: ([width, height]) => call("page_resize", null, ["number", "number"], [width, height]),
-      frame: () => call("page_frame", "number", [], []),
-      holding: () => call("page_holding", "number", [], []) !== 0,
-      holdFor: (ms) => call("page_hold_for", "number", ["number"], [ms]) !== 0,
-      framesHeld: () => call("page_frames_held", "number", [], []),
-      framesToHold: () => call("page_frames_to_hold", "number", [], []),
-      setHidden: (hidden) => call("page_set_hidden", null, ["number"], [hidden ? 1 : 0]),
-      width: () => call("page_field_width", "number", [], []),
-      height: () => call("page_field_height", "number", [], []),
-      settings: () => call("page_settings", "string", [], []),
-      change: (name, text) => call("page_change_setting", null, ["string", "string"], [name, text]),
-      calculate: () => call("page_calculate", null, [], []),
-      link: () => call("page_link", "string", [], []),
-      note: () => call("page_note", "string", [], []),
-      rows: () => call("page_setting_rows", "string", [], []),
-    };
-
-    let due = 0;
-    let held = false;
-    let framesDrawn = 0; // live frames since the page loaded
-    let fromWindow = true; // the field takes the window's size
-
-    const freshSeed = () => (Math.floor(Math.random() * 4294967296) >>> 0);
-    const settingsNow = () => {
-      const values = {};
-      for (const line of page.settings().split("\n")) {
-        const equals = line.indexOf("=");
-        if (equals > 0) values[line.slice(0, equals)] = line.slice(equals + 1);
-      }
-      return values;
-    };
-
-    function open() {
-      const fragment = location.hash.replace(/^#/, "");
-      page.open(fragment, windowSize(), freshSeed());
-      held = false;
-      due = 0;
-      const line = page.note();
-      note.textContent = line;
-      note.hidden = line === "";
-      fromWindow = !/(^|&)size=/.test(fragment) || /the size/.test(line);
-      stage.classList.toggle("fills", fromWindow);
-      document.body.dataset.state = page.holding() ? "holding" : "live";
-      showSettings();
-      showStatus();
+  function answered(answer) {
+    switch (answer.kind) {
+      case "ready":
+        settingsPrefix = answer.prefix;
+        if (!panelBuilt) buildPanel(answer.rows);
+        return;
+      case "failed":
+        worker.terminate();
+        say(answer.message);
+        return;
+      case "stopped":
+        stop(`Pellidrift stopped on this field: ${answer.message}.`);
+        return;
     }
+    const sent = outstanding.get(answer.seq);
+    if (!sent) return;
+    outstanding.delete(answer.seq);
+    store(answer.writes);
+    draw(answer.puts);
+    if (answer.state) page = { ...page, ...answer.state };
+    const kind = sent.command.kind;
+    if (kind === "change" || kind === "calculate" || kind === "open") {
+      panelNote.textContent = answer.problem || "";
+      panelNote.hidden = !answer.problem;
+    }
+    switch (kind === "change" && answer.problem ? "refused" : kind) {
+      case "refused":
+        // Nothing changed, and the input shows the value kept again.
+        showSettings();
+        break;
+      case "open":
+      case "change":
+      case "calculate":
+        held = false;
+        due = 0;
+        hideSlow();
+        // A link's field keeps its link in the address, so that a reload shows it again.
+        if (kind !== "open" && fragmentNow() !== "") history.replaceState(null, "", "#" + page.link);
+        showField(kind === "open");
+        break;
+      case "resize":
+        showField(false);
+        break;
+      case "frame":
+        ++framesDrawn;
+        due = performance.now() + Math.max(0, answer.pause);
+        if (answer.elapsed > slowLimitMs()) showSlow(answer.elapsed, false);
+        break;
+      case "hold":
+        held = answer.shown;
+        if (answer.steps > 0 && answer.elapsed / answer.steps > slowLimitMs())
+          showSlow(answer.elapsed / answer.steps, false);
+        showStatus();
+        break;
+    }
+    if (!running && page && page.link !== undefined) begin();
+  }
 
-    function showStatus() {
-      const size = `${page.width()}x${page.height()}`;
-      if (page.holding()) {
-        status.textContent = held
-          ? `${size}, frame ${page.framesToHold()} held`
-          : `${size}, frame ${page.framesHeld()} of ${page.framesToHold()}`;
+  // The worker's writes, stored; one the storage refuses is told back, so
+  // that the worker's copy stays what the storage holds.
+  function store(writes) {
+    for (const [name, text] of writes || []) {
+      try {
+        localStorage.setItem(name, text);
+      } catch (e) {
+        worker.postMessage({ kind: "storage", name, text: storedItem(name) });
+      }
+    }
+  }
+  window.addEventListener("storage", (event) => {
+    if (worker && event.storageArea === localStorage)
+      worker.postMessage({ kind: "storage", name: event.key, text: event.newValue });
+  });
+
+  // What the module put on the canvas: pixels (the canvas takes their size),
+  // then text over them.
+  function draw(puts) {
+    for (const put of puts || []) {
+      if (put.pixels) {
+        if (canvas.width !== put.width || canvas.height !== put.height) {
+          canvas.width = put.width;
+          canvas.height = put.height;
+        }
+        context.putImageData(new ImageData(new Uint8ClampedArray(put.pixels), put.width, put.height), 0, 0);
+        spare = put.pixels;
       } else {
-        status.textContent = size;
+        const [red, green, blue] = put.colour;
+        context.font = "16px sans-serif";
+        context.textBaseline = "top";
+        context.fillStyle = `rgb(${red}, ${green}, ${blue})`;
+        context.fillText(put.text, put.x, put.y);
       }
-      linkField.value = location.origin + location.pathname + "#" + page.link();
     }
+  }
 
-    // The panel: one row per setting, from the module's table.
-    const inputs = {};
-    for (const line of page.rows().split("\n")) {
+  const settingsNow = () => {
+    const values = {};
+    for (const line of (page ? page.settings : "").split("\n")) {
+      const equals = line.indexOf("=");
+      if (equals > 0) values[line.slice(0, equals)] = line.slice(equals + 1);
+    }
+    return values;
+  };
+
+  // A field is too slow to show when a frame takes far longer than its
+  // frame rate allows: five frames' time, and at least a second.
+  const framesPerSecond = () => Math.max(1, Number.parseInt(settingsNow().targetfps, 10) || 60);
+  const slowLimitMs = () => Math.max(1000, 5000 / framesPerSecond());
+  const seconds = (ms) => (ms < 9950 ? (ms / 1000).toFixed(1) : String(Math.round(ms / 1000)));
+
+  // The note of a field too slow to show, with the way back to the defaults.
+  let slowestMs = 0; // the last frame or step too slow to show
+  function showSlow(ms, sofar) {
+    if (!sofar) slowestMs = ms;
+    let text;
+    if (page.holding) {
+      text = sofar ? `This field has taken ${seconds(ms)} s over one step toward frame ${page.framesToHold} so far.`
+        : `This field takes ${seconds(ms)} s a step toward frame ${page.framesToHold}.`;
+    } else {
+      const allowed = `far longer than its ${framesPerSecond()} frames a second allow.`;
+      text = sofar ? `This field has taken ${seconds(ms)} s over one frame so far, ${allowed}`
+        : `This field takes ${seconds(ms)} s a frame, ${allowed}`;
+    }
+    slowText.textContent = text;
+    slow.hidden = false;
+  }
+  function hideSlow() {
+    slowestMs = 0;
+    slow.hidden = true;
+    slowText.textContent = "";
+  }
+  // A frame or step in flight says so once it has taken longer than the
+  // limit and than the last one took.
+  setInterval(() => {
+    const flight = inFlight();
+    if (!flight || !page || stopped) return;
+    const ms = performance.now() - flight.sentAt;
+    if (ms > slowLimitMs() && ms > slowestMs) showSlow(ms, true);
+  }, 250);
+
+  // The module stopped (an abort in it): it is asked nothing more, and the
+  // note offers the defaults.
+  function stop(why) {
+    stopped = true;
+    console.error(why);
+    slowText.textContent = why;
+    slow.hidden = false;
+  }
+
+  // Back to the defaults, whatever the field: the worker is ended even in the
+  // middle of a step, the stored settings go, and so does the link.
+  function defaults() {
+    try {
+      const names = [];
+      for (let i = 0; i < localStorage.length; ++i) names.push(localStorage.key(i));
+      for (const name of names) if (settingsPrefix !== null && name.startsWith(settingsPrefix)) localStorage.removeItem(name);
+    } catch (e) {
+      // no storage: nothing stored to clear
+    }
+    if (location.hash !== "") history.replaceState(null, "", location.pathname + location.search);
+    hideSlow();
+    startWorker([openOf("", windowSize(), freshSeed())]);
+  }
+
+  function showField(opened) {
+    if (opened) {
+      note.textContent = page.note;
+      note.hidden = page.note === "";
+    }
+    stage.classList.toggle("fills", !page.sizeFromLink);
+    document.body.dataset.state = page.holding ? "holding" : "live";
+    showSettings();
+    showStatus();
+  }
+
+  function showStatus() {
+    const size = `${page.width}x${page.height}`;
+    if (page.holding) {
+      status.textContent = held ? `${size}, frame ${page.framesToHold} held`
+        : `${size}, frame ${page.framesHeld} of ${page.framesToHold}`;
+    } else {
+      status.textContent = size;
+    }
+    linkField.value = location.origin + location.pathname + "#" + page.link;
+  }
+
+  // The panel: one row per setting, from the module's table.
+  const inputs = {};
+  function buildPanel(rows) {
+    panelBuilt = true;
+    for (const line of rows.split("\n")) {
       if (line === "") continue;
       const [name, control, calculated, label, low, high] = line.split("\t");
       const row = document.createElement("label");
@@ -183,112 +358,117 @@
           const rgb = parseInt(input.value.slice(1), 16);
           text = String(((rgb >> 16) & 255) | (rgb & 0xff00) | ((rgb & 255) << 16));
         }
-        page.change(name, text);
-        afterChange();
+        change({ kind: "change", name, text });
       });
       row.appendChild(input);
       inputs[name] = { input, control };
       const group = calculated === "1" ? "interaction" : control === "check" ? "information" : "visualization";
       document.getElementById(group).appendChild(row);
     }
-
-    function showSettings() {
-      const values = settingsNow();
-      for (const [name, { input, control }] of Object.entries(inputs)) {
-        const text = values[name] ?? "";
-        if (control === "check") input.checked = !text.startsWith("0");
-        else if (control === "colour") {
-          const value = Number(text) >>> 0;
-          const rgb = ((value & 255) << 16) | (value & 0xff00) | ((value >> 16) & 255);
-          input.value = "#" + rgb.toString(16).padStart(6, "0");
-        } else input.value = text;
-      }
-      document.getElementById("calculate-button").textContent =
-        `Calculate for ${page.width()}x${page.height()}`;
-    }
-
-    // A link's field keeps its link in the address, so that a reload shows it again.
-    function afterChange() {
-      held = false;
-      due = 0;
-      if (location.hash.replace(/^#/, "") !== "") history.replaceState(null, "", "#" + page.link());
-      showSettings();
-      showStatus();
-    }
-
-    document.getElementById("calculate-button").addEventListener("click", () => {
-      page.calculate();
-      afterChange();
-    });
-    settingsButton.addEventListener("click", () => {
-      panel.hidden = !panel.hidden;
-      settingsButton.setAttribute("aria-expanded", String(!panel.hidden));
-    });
-    panel.addEventListener("submit", (event) => event.preventDefault());
-
-    document.getElementById("copy-link-button").addEventListener("click", () => {
-      showStatus();
-      const link = linkField.value;
-      const copied = navigator.clipboard && window.isSecureContext
-        ? navigator.clipboard.writeText(link)
-        : Promise.reject(new Error("no clipboard"));
-      copied.then(
-        () => (status.textContent = "link copied"),
-        () => {
-          panel.hidden = false;
-          linkField.select();
-        });
-    });
-
-    const toggleFullScreen = () => {
-      if (document.fullscreenElement) document.exitFullscreen();
-      else if (document.documentElement.requestFullscreen) document.documentElement.requestFullscreen().catch(() => {});
-    };
-    document.getElementById("fullscreen-button").addEventListener("click", toggleFullScreen);
-    canvas.addEventListener("dblclick", toggleFullScreen);
-    document.addEventListener("keydown", (event) => {
-      if (event.target instanceof HTMLInputElement) return;
-      if ((event.key === "f" || event.key === "F") && !event.ctrlKey && !event.metaKey && !event.altKey) {
-        toggleFullScreen();
-        event.preventDefault();
-      }
-    });
-
-    document.addEventListener("visibilitychange", () => page.setHidden(document.hidden));
-    let resizing = 0;
-    window.addEventListener("resize", () => {
-      clearTimeout(resizing);
-      resizing = setTimeout(() => {
-        if (!fromWindow || page.holding()) return;
-        page.resize(windowSize());
-        showSettings();
-        showStatus();
-      }, 100);
-    });
-    window.addEventListener("hashchange", open);
-
-    // Frames follow the browser's animation frames: a live field's next
-    // frame is due once the engine's pause after the last has passed; a
-    // held frame is stepped toward a slice of time per animation frame, so
-    // the page stays responsive however far it lies.
-    function animate() {
-      requestAnimationFrame(animate);
-      if (page.holding()) {
-        if (held) return;
-        held = page.holdFor(12);
-        showStatus();
-        return;
-      }
-      if (performance.now() < due) return;
-      const pause = page.frame();
-      ++framesDrawn;
-      due = performance.now() + Math.max(0, pause);
-    }
-
-    document.getElementById("controls").hidden = false;
-    open();
-    if (document.hidden) page.setHidden(true);
-    requestAnimationFrame(animate);
-    window.pellidrift = { page, isHeld: () => held, open, threaded, framesDrawn: () => framesDrawn };
   }
+
+  function showSettings() {
+    const values = settingsNow();
+    for (const [name, { input, control }] of Object.entries(inputs)) {
+      const text = values[name] ?? "";
+      if (control === "check") input.checked = !text.startsWith("0");
+      else if (control === "colour") {
+        const value = Number(text) >>> 0;
+        const rgb = ((value & 255) << 16) | (value & 0xff00) | ((value >> 16) & 255);
+        input.value = "#" + rgb.toString(16).padStart(6, "0");
+      } else input.value = text;
+    }
+    document.getElementById("calculate-button").textContent = `Calculate for ${page.width}x${page.height}`;
+  }
+
+  document.getElementById("calculate-button").addEventListener("click", () => change({ kind: "calculate" }));
+  document.getElementById("defaults-button").addEventListener("click", defaults);
+  document.getElementById("slow-defaults-button").addEventListener("click", defaults);
+  settingsButton.addEventListener("click", () => {
+    panel.hidden = !panel.hidden;
+    settingsButton.setAttribute("aria-expanded", String(!panel.hidden));
+  });
+  panel.addEventListener("submit", (event) => event.preventDefault());
+
+  document.getElementById("copy-link-button").addEventListener("click", () => {
+    if (!page) return;
+    showStatus();
+    const link = linkField.value;
+    const copied = navigator.clipboard && window.isSecureContext
+      ? navigator.clipboard.writeText(link)
+      : Promise.reject(new Error("no clipboard"));
+    copied.then(
+      () => (status.textContent = "link copied"),
+      () => {
+        panel.hidden = false;
+        linkField.select();
+      });
+  });
+
+  const toggleFullScreen = () => {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else if (document.documentElement.requestFullscreen) document.documentElement.requestFullscreen().catch(() => {});
+  };
+  document.getElementById("fullscreen-button").addEventListener("click", toggleFullScreen);
+  canvas.addEventListener("dblclick", toggleFullScreen);
+  document.addEventListener("keydown", (event) => {
+    if (event.target instanceof HTMLInputElement) return;
+    if ((event.key === "f" || event.key === "F") && !event.ctrlKey && !event.metaKey && !event.altKey) {
+      toggleFullScreen();
+      event.preventDefault();
+    }
+  });
+
+  document.addEventListener("visibilitychange", () => send({ kind: "hidden", hidden: document.hidden }));
+  let resizing = 0;
+  window.addEventListener("resize", () => {
+    clearTimeout(resizing);
+    resizing = setTimeout(() => {
+      if (!page || page.sizeFromLink || page.holding) return;
+      change({ kind: "resize", window: windowSize() });
+    }, 100);
+  });
+  const open = () => change(openOf(fragmentNow(), windowSize(), freshSeed()));
+  window.addEventListener("hashchange", open);
+
+  // Frames follow the browser's animation frames, one in flight at a time:
+  // a live field's next frame is asked for once the engine's pause after the
+  // last has passed; a held frame is stepped toward in slices, so that the
+  // status line counts the frames on the way.
+  function animate() {
+    requestAnimationFrame(animate);
+    if (stopped || outstanding.size > 0) return;
+    if (page.holding ? held : performance.now() < due) return;
+    const command = page.holding ? { kind: "hold", budget: HOLD_SLICE_MS } : { kind: "frame" };
+    send({ ...command, spare }, spare ? [spare] : []);
+    spare = null;
+  }
+
+  // The first field is shown: the page runs.
+  function begin() {
+    running = true;
+    document.getElementById("controls").hidden = false;
+    requestAnimationFrame(animate);
+    window.pellidrift = {
+      // The page's state, as the worker last gave it.
+      page: {
+        width: () => page.width,
+        height: () => page.height,
+        settings: () => page.settings,
+        link: () => page.link,
+        note: () => page.note,
+        holding: () => page.holding,
+        framesHeld: () => page.framesHeld,
+        framesToHold: () => page.framesToHold,
+        sizeFromLink: () => page.sizeFromLink,
+      },
+      isHeld: () => held,
+      open,
+      defaults,
+      threaded,
+      framesDrawn: () => framesDrawn,
+    };
+  }
+
+  startWorker([openOf(fragmentNow(), windowSize(), freshSeed())]);
 })();

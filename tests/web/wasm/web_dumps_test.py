@@ -33,6 +33,7 @@ RANDOM_SEED = 20240601  # the reference checker's default: its first random runs
 
 
 def sets_args(sets):
+    # Texts as a store holds them, read leniently as the reference checker's are.
     args = []
     for name, text in sets:
         args += ["--set-text", "%s=%s" % (name, text)]
