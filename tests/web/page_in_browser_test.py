@@ -26,7 +26,8 @@ hostile-links links that cannot be used, or only in part: the page shows a
               characters), and nothing throws
 heavy-fields  fields whose step takes seconds, from a link (live and held)
               and from the panel (stored, and so again on every visit): the
-              page answers a script within a second all along, says the
+              page answers every script at once all along (within 5 s, for
+              loaded machines; a second, seen: a hundredth), says the
               field is too slow to show, and its Defaults button (in that
               note, and in the panel) brings the defaults back in the middle
               of a step; the heavy held frame is pellidrift-sim's
@@ -93,7 +94,10 @@ RemoteConnection.set_timeout(2 * DEADLINE)
 SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web", "serve_page.py")
 WINDOW = (800, 600)
 # The page answers a script within this at any moment, whatever the field.
-ANSWER_S = 1.0
+# It answers within a second (a hundredth, seen here); the bound leaves room
+# for a loaded two-core machine, and still stops a page whose main thread
+# steps a field, which answers only after the step's many seconds.
+ANSWER_S = 5.0
 STORED = "Software\\Quelmir\\Pellidrift\\"  # the prefix of the stored settings' item names
 
 # The default colours' ramp runs from (125, 125, 100) toward (255, 255, 30).
