@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "settings/settings_store.h"
+#include "web/page_storage_store.h"
 #include "web/web_page.h"
 
 namespace {
@@ -146,6 +146,6 @@ EMSCRIPTEN_KEEPALIVE const char* page_link() { return returned(the_page().link()
 EMSCRIPTEN_KEEPALIVE const char* page_setting_rows() { return returned(WebPage::setting_rows()); }
 EMSCRIPTEN_KEEPALIVE const char* page_note() { return returned(the_page().note()); }
 // What the names of the stored settings' items begin with: "Software\Quelmir\Pellidrift\".
-EMSCRIPTEN_KEEPALIVE const char* page_settings_prefix() { return returned(std::string(kSettingsKeyPath) + '\\'); }
+EMSCRIPTEN_KEEPALIVE const char* page_settings_prefix() { return kSettingsItemPrefix; }
 
 }  // extern "C"
