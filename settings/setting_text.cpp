@@ -156,11 +156,12 @@ std::size_t utf8_character(std::string_view text, std::size_t at, uint32_t& char
     return length;
 }
 
-// Characters that show nothing themselves but can hide text or turn the
-// order in which a line is shown.
+// Characters that show nothing themselves but can hide text, break the
+// line or turn the order in which it is shown.
 bool invisible_format_character(uint32_t c) {
-    return c == 0x061C || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF || c == 0x00AD;
+    return c == 0x00AD || c == 0x061C || c == 0x180E || (c >= 0x200B && c <= 0x200F) ||
+           (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF ||
+           (c >= 0xE0000 && c <= 0xE007F);
 }
 
 }  // namespace
@@ -181,7 +182,7 @@ std::string quoted_for_message(std::string_view text, std::size_t max_bytes) {
             ++at;
         } else if ((character >= 0x80 && character < 0xA0) || invisible_format_character(character)) {
             out += "\\u{";
-            for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(character >> shift) & 0xF];
+            for (int shift = character > 0xFFFF ? 16 : 12; shift >= 0; shift -= 4) out += kHex[(character >> shift) & 0xF];
             out += '}';
             at += length;
         } else {

@@ -143,6 +143,9 @@ TEST(QuotedForMessage, ShowsWhatCouldHideOrTurnTheLine) {
         {"\xe2\x80\x8f\xe2\x81\xa6x\xe2\x81\xa9", whole, "'\\u{200f}\\u{2066}x\\u{2069}'"},
         {"\xd8\x9c\xef\xbb\xbf\xe2\x80\x8b", whole, "'\\u{061c}\\u{feff}\\u{200b}'"},
         {"\xc2\x85", whole, "'\\u{0085}'"},                                   // a C1 control
+        {"a\xe2\x80\xa8" "b\xe2\x80\xa9", whole, "'a\\u{2028}b\\u{2029}'"},       // line and paragraph separators
+        {"\xf3\xa0\x80\x81x", whole, "'\\u{e0001}x'"},                         // a tag character
+        {"\xf0\x9f\x99\x82", whole, "'\xf0\x9f\x99\x82'"},                   // a smile stays
         {"\xff\xc3", whole, "'\\xff\\xc3'"},                                  // no characters
         {"\xe2\x80", whole, "'\\xe2\\x80'"},                                  // cut short
         {"\xc0\xaf", whole, "'\\xc0\\xaf'"},                                  // overlong
