@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/engine_settings_store.h"
+#include "engine/setting_values.h"
 #include "settings/setting_table.h"
 #include "settings/setting_text.h"
 #include "sim/random.h"
@@ -30,11 +31,8 @@ void collect(const char* name, const char* text, void* context) {
 
 // The thirteen settings of a new field of that size, as texts.
 std::vector<std::pair<std::string, std::string>> defaults_of(int32_t width, int32_t height) {
-    SoftwarePens pens;
-    SpotField field(pens);
-    field.apply_area_defaults(ScreenRect{0, 0, width, height});
     std::vector<std::pair<std::string, std::string>> settings;
-    visit_engine_settings(EngineSettings{}, field, collect, &settings);
+    visit_setting_values(default_settings(ScreenRect{0, 0, width, height}), collect, &settings);
     return settings;
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/setting_values.h"
 #include "tools/sim_cli/encoder_thread.h"
 #include "tools/sim_cli/frame_source.h"
 #include "tools/sim_cli/ending_signals.h"
@@ -161,11 +162,7 @@ int render(const CliOptions& options) {
 }  // namespace
 
 int run_defaults(const CliOptions& options) {
-    SoftwarePens pens;
-    EngineSettings engine;
-    SpotField field(pens);
-    field.apply_area_defaults(ScreenRect{0, 0, options.width, options.height});
-    visit_engine_settings(engine, field, print_setting, nullptr);
+    visit_setting_values(default_settings(ScreenRect{0, 0, options.width, options.height}), print_setting, nullptr);
     return kExitOk;
 }
 
