@@ -39,8 +39,7 @@ constexpr int kSettleSteps = 300;
 // The field settles on every hardware thread (the bits are the same for any
 // number), then steps on `threads`.
 struct SettledField {
-    SoftwarePens pens;
-    SpotField field{pens};
+    SpotField field;
     std::vector<Spot> settled;
     std::size_t pairs = 0;  // interacting pairs of the settled state's step
     explicit SettledField(int n, int threads = 1) {
@@ -148,8 +147,7 @@ struct FramePixels {
     std::vector<uint32_t> pixels;
     PixelCanvas canvas;
     TileMarks painted, painted_before;
-    explicit FramePixels(const SoftwarePens& pens)
-        : pixels(static_cast<std::size_t>(kArea.right) * kArea.bottom, 0u), canvas(pens) {
+    FramePixels() : pixels(static_cast<std::size_t>(kArea.right) * kArea.bottom, 0u) {
         canvas.set_target(pixels.data(), kArea.right, kArea.bottom, static_cast<std::size_t>(kArea.right));
         painted.resize(kArea.right, kArea.bottom);
         painted_before.resize(kArea.right, kArea.bottom);
@@ -164,11 +162,11 @@ struct FramePixels {
 
 // BM_FrameDrawn/<spots>/<threads>: a frame as the saver makes it at
 // 1920 x 1080 in 32-bit pixels: the step, the clear of what the last frame
-// drew, every spot painted with its pen (on the step's threads where the
+// drew, every spot painted in its style (on the step's threads where the
 // step shares its work) and the frame-rate overlay's box.
 void BM_FrameDrawn(benchmark::State& state) {
     SettledField f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    FramePixels frame(f.pens);
+    FramePixels frame;
     std::vector<uint32_t>& pixels = frame.pixels;
     const int32_t width = kArea.right, height = kArea.bottom;
     const uint32_t overlay = xrgb_pixel(kOverlayColour);
@@ -196,13 +194,14 @@ void BM_DotsPainted(benchmark::State& state) {
     DotRecorder recorder;
     recorder.clear(f.settled.size());
     f.field.advance_and_draw(recorder, 1.0);
-    const std::vector<CanvasDot>& dots = recorder.dots();
-    FramePixels frame(f.pens);
+    const std::vector<Dot>& dots = recorder.dots();
+    FramePixels frame;
     StepWorkers workers;
     workers.resize(static_cast<int>(state.range(1)));
     for (auto _ : state) {
         frame.begin();
-        frame.canvas.draw_dots(DotList{dots.data(), dots.size(), workers.count() > 1 ? &workers : nullptr});
+        frame.canvas.draw_dots(
+            FrameDots{dots.data(), dots.size(), &f.field.pens, workers.count() > 1 ? &workers : nullptr});
         frame.canvas.prepare_pixels();
         benchmark::DoNotOptimize(frame.pixels.data());
     }

@@ -130,6 +130,9 @@ private:
     std::atomic<double> elapsed_ms_{0.0};
     double seconds_per_tick_ = 0.0;
     std::unique_ptr<SpotField> spot_field_;
+    // What the display made of the field's ramp when the field was last
+    // prepared: it goes with that ramp, at the next prepare or with the field.
+    std::unique_ptr<KeptRamp> kept_ramp_;
     EngineSettings settings_;  // targetfps, showfps, showcpu
     int32_t sleep_ms_ = 1;
     char overlay_text_[kOverlayTextSize] = {};

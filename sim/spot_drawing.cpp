@@ -1,5 +1,5 @@
-// Drawing: each spot a one-pixel line in a wide round pen, coloured by its
-// speed on the step's speed range.
+// Drawing: each spot a round dot in the style of its speed on the step's
+// speed range.
 #include <cmath>
 
 #include "sim/spot_field.h"
@@ -15,12 +15,6 @@ int32_t pen_index_for_speed(double speed, double min_speed, double max_speed) {
 namespace {
 
 bool drawable(double position) { return position > -2147483649.0 && position < 2147483647.0; }
-
-void draw_dot(DotCanvas& canvas, const CanvasDot& dot) {
-    canvas.select_pen(dot.pen);
-    canvas.move_to(dot.x, dot.y);
-    canvas.line_to(dot.x + 1, dot.y);
-}
 
 }  // namespace
 
@@ -42,29 +36,22 @@ void SpotField::advance_and_draw(DotCanvas& canvas, double dt) {
         const double speed = std::sqrt(s->vx * s->vx + s->vy * s->vy);
         if (speed < min_speed) min_speed = speed;
         if (speed > max_speed) max_speed = speed;
-        const int32_t pen = pen_index_for_speed(speed, min_speed, max_speed);
+        const int32_t style = pen_index_for_speed(speed, min_speed, max_speed);
         if (!spot_is_drawable(*s)) continue;
-        const CanvasDot dot{truncate_to_int32(s->pos_x), truncate_to_int32(s->pos_y), pens[pen]};
+        const Dot dot{truncate_to_int32(s->pos_x), truncate_to_int32(s->pos_y), style};
         if (!listing) {
-            draw_dot(canvas, dot);
+            canvas.draw_dots(FrameDots{&dot, 1, &pens, nullptr, abandon_step});
             continue;
         }
         if (frame_dots_.size() == frame_dots_.capacity()) {
-            canvas.draw_dots(DotList{frame_dots_.data(), frame_dots_.size(), workers, abandon_step});
+            canvas.draw_dots(FrameDots{frame_dots_.data(), frame_dots_.size(), &pens, workers, abandon_step});
             frame_dots_.clear();
         }
         frame_dots_.push_back(dot);
     }
-    canvas.draw_dots(DotList{frame_dots_.data(), frame_dots_.size(), workers, abandon_step});
+    canvas.draw_dots(FrameDots{frame_dots_.data(), frame_dots_.size(), &pens, workers, abandon_step});
 }
 
-bool dots_abandoned(const DotList& list, std::size_t drawn) {
-    return (drawn & 255) == 255 && list.abandon != nullptr && list.abandon->load(std::memory_order_relaxed);
-}
-
-void DotCanvas::draw_dots(const DotList& list) {
-    for (std::size_t i = 0; i < list.count; ++i) {
-        if (dots_abandoned(list, i)) return;
-        draw_dot(*this, list.dots[i]);
-    }
+bool dots_abandoned(const FrameDots& frame, std::size_t drawn) {
+    return (drawn & 255) == 255 && frame.abandon != nullptr && frame.abandon->load(std::memory_order_relaxed);
 }

@@ -25,7 +25,7 @@ public:
     // Seeds the process-wide generator from the calendar time. The
     // parameters start as the defaults of `initial_area` (the primary
     // screen), so they are defined before the owner sets any.
-    explicit SpotField(PenMaker& pen_maker, const ScreenRect& initial_area = kReferenceScreen);
+    explicit SpotField(const ScreenRect& initial_area = kReferenceScreen);
     ~SpotField();
     SpotField(const SpotField&) = delete;
     SpotField& operator=(const SpotField&) = delete;
@@ -37,7 +37,8 @@ public:
     // Hands every parameter to the visitor as (name, text), in order.
     void visit_settings(SettingVisitor visitor, void* context) const;
 
-    // Takes the area as bounds, rebuilds the 50 pens and spawns the spots.
+    // Takes the area as bounds, makes the ramp of the 50 styles and spawns
+    // the spots.
     void prepare(const ScreenRect& area);
     // Gives the field min(dot_num, kMaxSpots) spots, reusing the list's nodes.
     void spawn();
@@ -50,7 +51,7 @@ public:
     void step(double dt);
     // The same step with the plain loop over every pair.
     void step_reference(double dt);
-    // One step, then every spot drawn as a dot in the pen of its speed.
+    // One step, then every spot drawn as a dot in the style of its speed.
     void advance_and_draw(DotCanvas& canvas, double dt);
 
     // Number of spots in the list.
@@ -62,7 +63,9 @@ public:
     ScreenRect bounds;
     double min_speed = 1000.0;
     double max_speed = 0.0;
-    std::array<PenHandle, kRampSize> pens{};
+    // The ramp of the dots' styles, as prepared: each dot_size wide, in
+    // the colours from color1 toward color2.
+    DotRamp pens{};
 
     PairLoop pair_loop = PairLoop::grid;
 
@@ -92,13 +95,10 @@ private:
     bool step_abandoned() const { return abandon_step != nullptr && abandon_step->load(std::memory_order_relaxed); }
     void run_step(double dt, PairLoop pair_loop);
     void reserve_frame_dots();
-    void delete_pens();
     void delete_spots_after(Spot* last_kept);
 
-    PenMaker& pen_maker_;
     NeighbourGrid grid_;
-    std::vector<CanvasDot> frame_dots_;  // the dots of the frame being drawn; room for every spot
-    bool pens_made_ = false;
+    std::vector<Dot> frame_dots_;  // the dots of the frame being drawn; room for every spot
 };
 
 // A spot is drawn only where its position truncates to a pixel coordinate
@@ -106,5 +106,6 @@ private:
 // lies beyond 32-bit pixels is not drawn.
 bool spot_is_drawable(const Spot& spot);
 
-// The pen a speed selects on the range [min_speed, max_speed]: 0 to 49.
+// The entry of the ramp a speed selects on the range [min_speed,
+// max_speed]: 0 to 49.
 int32_t pen_index_for_speed(double speed, double min_speed, double max_speed);

@@ -55,7 +55,6 @@ public:
 private:
     int32_t width_;
     int32_t height_;
-    SoftwarePens pens_;
     EngineSettings engine_;
     SpotField field_;
     DotRecorder frame_;

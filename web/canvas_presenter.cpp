@@ -16,12 +16,11 @@ std::unique_ptr<Presenter> CanvasPresenters::open(WindowHandle, const ScreenRect
     const int32_t width = area.right - area.left;
     const int32_t height = area.bottom - area.top;
     if (width <= 0 || height <= 0) return nullptr;
-    return std::make_unique<CanvasPresenter>(canvas_, pens_, width, height);
+    return std::make_unique<CanvasPresenter>(canvas_, width, height);
 }
 
-CanvasPresenter::CanvasPresenter(PageCanvas& canvas, const SoftwarePens& pens, int32_t width, int32_t height)
+CanvasPresenter::CanvasPresenter(PageCanvas& canvas, int32_t width, int32_t height)
     : canvas_(canvas),
-      drawing_(pens),
       width_(width),
       height_(height),
       pixels_(static_cast<std::size_t>(width) * height),

@@ -13,18 +13,17 @@
 // overlay's text, on the page's canvas.
 class CanvasPresenters final : public Presenters {
 public:
-    CanvasPresenters(PageCanvas& canvas, const SoftwarePens& pens) : canvas_(canvas), pens_(pens) {}
+    explicit CanvasPresenters(PageCanvas& canvas) : canvas_(canvas) {}
     // Null for a placement without pixels.
     std::unique_ptr<Presenter> open(WindowHandle window, const ScreenRect& area) override;
 
 private:
     PageCanvas& canvas_;
-    const SoftwarePens& pens_;
 };
 
 class CanvasPresenter final : public Presenter {
 public:
-    CanvasPresenter(PageCanvas& canvas, const SoftwarePens& pens, int32_t width, int32_t height);
+    CanvasPresenter(PageCanvas& canvas, int32_t width, int32_t height);
     FrameStart begin_frame(FrameCanvas& frame) override;
     void draw_text(int32_t x, int32_t y, const char* text, Colour colour) override;
     FrameShown show() override;

@@ -26,8 +26,7 @@ void collect(const char* name, const char* text, void* context) {
 
 // The thirteen settings of a new field of that size, as texts.
 std::vector<std::pair<std::string, std::string>> defaults_of(int32_t width, int32_t height) {
-    SoftwarePens pens;
-    SpotField field(pens);
+    SpotField field;
     field.apply_area_defaults(ScreenRect{0, 0, width, height});
     std::vector<std::pair<std::string, std::string>> settings;
     visit_engine_settings(EngineSettings{}, field, collect, &settings);
@@ -78,8 +77,8 @@ WebPage::WebPage(PageCanvas& canvas, PageStorage& storage, PageTime& time, unsig
       store_(storage),
       clock_(std::make_unique<Clock>(time)),
       windows_(std::make_unique<Windows>()),
-      presenters_(canvas, pens_),
-      platform_{presenters_, *windows_, *clock_, pens_, std::max(1u, hardware_threads)},
+      presenters_(canvas),
+      platform_{presenters_, *windows_, *clock_, std::max(1u, hardware_threads)},
       engine_(platform_) {}
 
 WebPage::~WebPage() { stop_live(); }

@@ -14,17 +14,10 @@ const char* const kManualListEnd = ".\\\" End of the list made from the settings
 
 namespace {
 
-class NoPens : public PenMaker {
-public:
-    PenHandle create_pen(int32_t, Colour) override { return 0; }
-    void delete_pen(PenHandle) override {}
-};
-
 // The thirteen texts of a new engine given the defaults for a screen.
 std::map<std::string, std::string> page_defaults(int32_t width = kPageScreenWidth, int32_t height = kPageScreenHeight) {
-    NoPens pens;
     EngineSettings engine;
-    SpotField field(pens);
+    SpotField field;
     field.apply_area_defaults(ScreenRect{0, 0, width, height});
     std::map<std::string, std::string> texts;
     visit_engine_settings(

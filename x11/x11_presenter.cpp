@@ -226,8 +226,7 @@ public:
           width_(area.right - area.left),
           height_(area.bottom - area.top),
           gc_(XCreateGC(display_, window, 0, nullptr)),
-          image_(std::move(image)),
-          canvas_(owner.pens_) {
+          image_(std::move(image)) {
         owner_.current_ = this;
         if (!image_) return;
         XImage* back = image_->image();
@@ -362,8 +361,7 @@ void X11Presenter::draw_text(int32_t x, int32_t y, const char* text, Colour colo
 // ---------------------------------------------------------------------------
 // The presenters.
 
-X11Presenters::X11Presenters(Display* display, const SoftwarePens& pens, bool share_memory)
-    : display_(display), pens_(pens), share_memory_(share_memory) {
+X11Presenters::X11Presenters(Display* display, bool share_memory) : display_(display), share_memory_(share_memory) {
     install_x_error_handler();
 }
 

@@ -16,7 +16,6 @@
 
 #include "sim/random.h"
 #include "sim/spot_field.h"
-#include "software/software_canvas.h"
 
 namespace {
 
@@ -34,8 +33,7 @@ int hardware_threads() {
 // are threads (the bits are the same for any number). Every timed step
 // starts from that settled state.
 struct SettledField {
-    SoftwarePens pens;
-    SpotField field{pens};
+    SpotField field;
     std::vector<Spot> settled;
     explicit SettledField(int n) {
         field.use_vector_width(VectorWidth::sse2);

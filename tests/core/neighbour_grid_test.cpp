@@ -18,9 +18,8 @@
 namespace {
 
 struct Twin {
-    pd_test::RecordingPenMaker pens_fast, pens_reference;
-    SpotField fast{pens_fast};
-    SpotField reference{pens_reference};
+    SpotField fast;
+    SpotField reference;
 };
 
 // A small deterministic generator for the fixtures (not the field's own).
@@ -286,7 +285,7 @@ namespace {
 
 // A prepared full-screen field of `spots` spots from `seed`, and its forces.
 struct FullScreenField {
-    FullScreenField(int32_t spots, uint32_t seed) : field(pens) {
+    FullScreenField(int32_t spots, uint32_t seed) {
         const ScreenRect area{0, 0, 1920, 1080};
         field.apply_area_defaults(area);
         field.params.dot_num = spots;
@@ -295,7 +294,6 @@ struct FullScreenField {
         forces = PairForces{field.params.radius1 * field.params.radius1,
                             field.params.radius2 * field.params.radius2, field.params.spri, field.params.sott};
     }
-    pd_test::RecordingPenMaker pens;
     SpotField field;
     PairForces forces{};
 };

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "engine/engine_settings.h"
-#include "sim/dot_canvas.h"
 #include "settings/settings_store.h"
 #include "sim/spot_field.h"
 
@@ -15,17 +14,8 @@ namespace pd_test {
 
 using SettingPairs = std::vector<std::pair<std::string, std::string>>;
 
-// Pens are never made: the field is never prepared here.
-class NoPens : public PenMaker {
-public:
-    PenHandle create_pen(int32_t, Colour) override { return 1; }
-    void delete_pen(PenHandle) override {}
-};
-
 class EngineOwner : public SettingsOwner {
 public:
-    EngineOwner() : field(pens) {}
-
     void set_setting(const char* name, const char* text) override {
         applied.emplace_back(name, text);
         set_engine_setting(settings, field, name, text);
@@ -56,7 +46,6 @@ public:
         return "(no such setting)";
     }
 
-    NoPens pens;
     SpotField field;  // holds the defaults of a 1152 x 864 area until told otherwise
     EngineSettings settings;
     SettingPairs applied;          // every set_setting call, in order

@@ -45,16 +45,11 @@ protected:
     static constexpr int32_t kWidth = 7;
     static constexpr int32_t kHeight = 5;
 
-    struct Dot {
-        int32_t x, y;
-        PenHandle pen;
-    };
-
     void SetUp() override {
-        red = pens.create_pen(1, make_colour(250, 1, 2));
-        green = pens.create_pen(1, make_colour(3, 240, 4));
-        blue = pens.create_pen(1, make_colour(5, 6, 230));
-        grey = pens.create_pen(1, make_colour(0x12, 0x34, 0x56));
+        ramp[red] = DotStyle{1, make_colour(250, 1, 2)};
+        ramp[green] = DotStyle{1, make_colour(3, 240, 4)};
+        ramp[blue] = DotStyle{1, make_colour(5, 6, 230)};
+        ramp[grey] = DotStyle{1, make_colour(0x12, 0x34, 0x56)};
         ScreenRect area{10, 20, 10 + kWidth, 20 + kHeight};  // a placement away from the origin
         presenter = presenters.open(1, area);
         ASSERT_NE(presenter, nullptr);
@@ -66,11 +61,7 @@ protected:
         ASSERT_NE(frame.canvas, nullptr);
         EXPECT_EQ(frame.width, kWidth);
         EXPECT_EQ(frame.height, kHeight);
-        for (const Dot& dot : dots) {
-            frame.canvas->select_pen(dot.pen);
-            frame.canvas->move_to(dot.x, dot.y);
-            frame.canvas->line_to(dot.x + 1, dot.y);
-        }
+        frame.canvas->draw_dots(FrameDots{dots.data(), dots.size(), &ramp});
     }
 
     // The bytes the canvas should get: black but for the dots.
@@ -98,10 +89,10 @@ protected:
     }
 
     FakeCanvas canvas;
-    SoftwarePens pens;
-    CanvasPresenters presenters{canvas, pens};
+    CanvasPresenters presenters{canvas};
     std::unique_ptr<Presenter> presenter;
-    PenHandle red = 0, green = 0, blue = 0, grey = 0;
+    DotRamp ramp{};
+    static constexpr int32_t red = 0, green = 1, blue = 2, grey = 3;
 };
 
 TEST_F(CanvasPresenterTest, AFrameReachesTheCanvasAsItsBytesThenItsTextsInOrder) {
@@ -163,8 +154,7 @@ TEST_F(CanvasPresenterTest, ShowAgainRepeatsTheLastFrameShown) {
 
 TEST(CanvasPresenters, APlacementWithoutPixelsHasNoPresenter) {
     FakeCanvas canvas;
-    SoftwarePens pens;
-    CanvasPresenters presenters(canvas, pens);
+    CanvasPresenters presenters(canvas);
     for (const ScreenRect area : {ScreenRect{0, 0, 0, 5}, ScreenRect{0, 0, 5, 0}, ScreenRect{10, 10, 5, 20},
                                   ScreenRect{10, 10, 20, -5}}) {
         SCOPED_TRACE(std::to_string(area.left) + "," + std::to_string(area.top) + "," +

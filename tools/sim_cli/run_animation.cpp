@@ -139,9 +139,8 @@ int render(const CliOptions& options) {
 }  // namespace
 
 int run_defaults(const CliOptions& options) {
-    SoftwarePens pens;
     EngineSettings engine;
-    SpotField field(pens);
+    SpotField field;
     field.apply_area_defaults(ScreenRect{0, 0, options.width, options.height});
     visit_engine_settings(engine, field, print_setting, nullptr);
     return kExitOk;
