@@ -37,8 +37,9 @@ constexpr int kSettleSteps = 300;
 // pausing the clock would.
 //
 // The field settles on every hardware thread (the bits are the same for any
-// number), then steps on `threads`.
+// number), then steps on `threads`, the pool's.
 struct SettledField {
+    StepWorkers workers;
     SpotField field;
     std::vector<Spot> settled;
     std::size_t pairs = 0;  // interacting pairs of the settled state's step
@@ -48,18 +49,20 @@ struct SettledField {
         seed_random(20261222u);
         field.step_threads = hardware_threads();
         field.prepare(kArea);
-        for (int i = 0; i < kSettleSteps; ++i) field.step(1.0);
+        workers.resize(field.step_threads_wanted());
+        for (int i = 0; i < kSettleSteps; ++i) field.step(1.0, &workers);
         for (const Spot* s = field.spots; s != nullptr; s = s->next_spot) settled.push_back(*s);
         pairs = interacting_pairs();
         restore();
         field.use_step_threads(threads);
+        workers.resize(field.step_threads_wanted());
     }
     // The interacting pairs of the settled state, counted on their own: by
     // the plain test of every pair where that is quick, by a grid step
     // otherwise (held to the same count by the tests).
     std::size_t interacting_pairs() {
         if (settled.size() > 5000) {
-            field.step(1.0);
+            field.step(1.0, &workers);
             return field.grid().last_step_pairs();
         }
         const PairForces f{field.params.radius1 * field.params.radius1, field.params.radius2 * field.params.radius2,
@@ -73,7 +76,7 @@ struct SettledField {
         return count;
     }
     void restore_untimed(benchmark::State& state) {
-        if (settled.size() < NeighbourGrid::kThreadedMinimumSpots) {
+        if (settled.size() < GridStep::kThreadedMinimumSpots) {
             restore();
             return;
         }
@@ -114,7 +117,7 @@ void BM_StepFast(benchmark::State& state) {
     SettledField f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     for (auto _ : state) {
         f.restore_untimed(state);
-        f.field.step(1.0);
+        f.field.step(1.0, &f.workers);
     }
     count_pairs(state, f);
 }
@@ -173,7 +176,7 @@ void BM_FrameDrawn(benchmark::State& state) {
     for (auto _ : state) {
         f.restore_untimed(state);
         frame.begin();
-        f.field.advance_and_draw(frame.canvas, 1.0);
+        f.field.advance_and_draw(frame.canvas, 1.0, &f.workers);
         frame.canvas.prepare_pixels();
         // "FPS: 60" in the overlay's place: about as many pixels as its glyphs.
         for (int32_t row = height - 25; row < height - 12; ++row)
@@ -193,7 +196,7 @@ void BM_DotsPainted(benchmark::State& state) {
     SettledField f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     DotRecorder recorder;
     recorder.clear(f.settled.size());
-    f.field.advance_and_draw(recorder, 1.0);
+    f.field.advance_and_draw(recorder, 1.0, &f.workers);
     const std::vector<Dot>& dots = recorder.dots();
     FramePixels frame;
     StepWorkers workers;

@@ -47,7 +47,9 @@ struct FrameDots {
 
 // Whether the drawing of a frame's dots is to stop before its dot `drawn`:
 // at every 256th, once its abandon flag is set.
-bool dots_abandoned(const FrameDots& frame, std::size_t drawn);
+inline bool dots_abandoned(const FrameDots& frame, std::size_t drawn) {
+    return (drawn & 255) == 255 && frame.abandon != nullptr && frame.abandon->load(std::memory_order_relaxed);
+}
 
 // The drawing surface of one frame.
 class DotCanvas {

@@ -8,7 +8,7 @@
 #include "sim/screen_rect.h"
 #include "settings/setting_visitor.h"
 #include "sim/colour_ramp.h"
-#include "sim/neighbour_grid.h"
+#include "sim/neighbour_grid_step.h"
 #include "sim/sim_params.h"
 #include "sim/spot.h"
 
@@ -47,12 +47,15 @@ public:
     // reference for tests and benchmarks. Both give the same bits.
     enum class PairLoop { grid, reference };
 
-    // One physics step of dt (units of 1/60 s), with the field's pair loop.
-    void step(double dt);
+    // One physics step of dt (units of 1/60 s), with the field's pair loop,
+    // its work shared among `workers` (null: on the caller alone), a pool of
+    // step_threads_wanted() threads that the owner keeps for the field.
+    void step(double dt, StepWorkers* workers = nullptr);
     // The same step with the plain loop over every pair.
     void step_reference(double dt);
-    // One step, then every spot drawn as a dot in the style of its speed.
-    void advance_and_draw(DotCanvas& canvas, double dt);
+    // One step, then every spot drawn as a dot in the style of its speed;
+    // where the step shared its work, the drawing may share it too.
+    void advance_and_draw(DotCanvas& canvas, double dt, StepWorkers* workers = nullptr);
 
     // Number of spots in the list.
     int32_t spot_count() const;
@@ -73,18 +76,23 @@ public:
     // when the field is prepared; fields of fewer than `threaded_minimum`
     // spots use one. Any number gives the same bits.
     int step_threads = 1;
-    std::size_t threaded_minimum = NeighbourGrid::kThreadedMinimumSpots;
+    std::size_t threaded_minimum = GridStep::kThreadedMinimumSpots;
     // Fields of at least this many spots move them on the step threads too.
-    std::size_t shared_movement_minimum = NeighbourGrid::kSharedSpotWorkMinimum;
+    std::size_t shared_movement_minimum = GridStep::kSharedSpotWorkMinimum;
     // Takes another number of step threads for the spots the field holds.
     void use_step_threads(int threads);
+    // The threads the steps would share, the caller's among them, as the
+    // field was prepared: step_threads, or 1 for fewer spots than the
+    // threaded minimum. The field makes no thread: its owner makes a pool
+    // of this many and hands it to step and advance_and_draw.
+    int step_threads_wanted() const { return grid_.workers_wanted(); }
     // Takes that vector width for the pair arithmetic of the grid's steps,
     // or the widest below it that the CPU runs; returns the one taken. The
     // default is the process's (default_vector_width). Any width gives the
     // same bits.
     VectorWidth use_vector_width(VectorWidth wanted) { return grid_.use_vector_width(wanted); }
     // The grid of the steps: its last step's pairs and split.
-    const NeighbourGrid& grid() const { return grid_; }
+    const GridStep& grid() const { return grid_; }
 
     // When set and true, a step in progress is abandoned and nothing is
     // drawn: the owner is ending the run and the field will be prepared
@@ -93,11 +101,11 @@ public:
 
 private:
     bool step_abandoned() const { return abandon_step != nullptr && abandon_step->load(std::memory_order_relaxed); }
-    void run_step(double dt, PairLoop pair_loop);
+    void run_step(double dt, PairLoop pair_loop, StepWorkers* workers);
     void reserve_frame_dots();
     void delete_spots_after(Spot* last_kept);
 
-    NeighbourGrid grid_;
+    GridStep grid_;
     std::vector<Dot> frame_dots_;  // the dots of the frame being drawn; room for every spot
 };
 

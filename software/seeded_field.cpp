@@ -24,13 +24,14 @@ SeededField::SeededField(const SeededFieldSpec& spec) : width_(spec.width), heig
     for (const auto& [name, text] : spec.settings) set_engine_setting(engine_, field_, name.c_str(), text.c_str());
     if (spec.has_seed) seed_random(spec.seed);
     field_.prepare(area);
+    workers_.resize(field_.step_threads_wanted());
     palette_ = make_frame_palette(field_.pens);
     spots_ = static_cast<std::size_t>(field_.spot_count());
 }
 
 void SeededField::advance(double dt) {
     frame_.clear(spots_);
-    field_.advance_and_draw(frame_, dt);
+    field_.advance_and_draw(frame_, dt, &workers_);
     ++number_;
 }
 

@@ -338,11 +338,14 @@ void PixelCanvas::paint_one_by_one(const FrameDots& frame) {
 // into them.
 void PixelCanvas::paint_band(const FrameDots& frame, int32_t top, int32_t bottom) {
     DiscShape shape;
-    for (std::size_t i = 0; i < frame.count; ++i) {
+    const Dot* const dots = frame.dots;
+    const std::size_t count = frame.count;
+    const DotRamp& ramp = *frame.ramp;
+    for (std::size_t i = 0; i < count; ++i) {
         if (dots_abandoned(frame, i)) return;
-        const Dot& dot = frame.dots[i];
+        const Dot& dot = dots[i];
         if (!style_in_ramp(dot.style)) continue;
-        const DotStyle& style = frame.style_of(dot);
+        const DotStyle& style = ramp[static_cast<std::size_t>(dot.style)];
         // The disc's rows lie within half its width (and one row of rounding) of its own.
         const int64_t reach = std::max<int64_t>(style.width, 1) / 2 + 2;
         if (static_cast<int64_t>(dot.y) + reach < top || static_cast<int64_t>(dot.y) - reach > bottom) continue;
