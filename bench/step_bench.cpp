@@ -13,6 +13,7 @@
 #include "sim/random.h"
 #include "sim/spot_field.h"
 #include "sim/step_workers.h"
+#include "software/changed_tiles.h"
 #include "software/software_canvas.h"
 
 namespace {
@@ -149,17 +150,15 @@ void BM_Frame(benchmark::State& state) {
 struct FramePixels {
     std::vector<uint32_t> pixels;
     PixelCanvas canvas;
-    TileMarks painted, painted_before;
+    ChangedTiles changes;
     FramePixels() : pixels(static_cast<std::size_t>(kArea.right) * kArea.bottom, 0u) {
         canvas.set_target(pixels.data(), kArea.right, kArea.bottom, static_cast<std::size_t>(kArea.right));
-        painted.resize(kArea.right, kArea.bottom);
-        painted_before.resize(kArea.right, kArea.bottom);
+        changes.resize(kArea.right, kArea.bottom);
     }
     // A frame begins: what the last one painted is cleared before the next dot.
     void begin() {
-        std::swap(painted, painted_before);
-        painted.clear();
-        canvas.track(&painted, &painted_before);
+        changes.begin_frame();
+        canvas.track(&changes.painted(), &changes.painted_before());
     }
 };
 
@@ -182,11 +181,11 @@ void BM_FrameDrawn(benchmark::State& state) {
         for (int32_t row = height - 25; row < height - 12; ++row)
             std::fill(&pixels[static_cast<std::size_t>(row) * width + 5],
                       &pixels[static_cast<std::size_t>(row) * width + 5 + 48], overlay);
-        frame.painted.mark(5, height - 25, 5 + 47, height - 13);
+        frame.changes.painted().mark(5, height - 25, 5 + 47, height - 13);
         benchmark::DoNotOptimize(pixels.data());
     }
     state.counters["spots"] = static_cast<double>(f.field.spot_count());
-    state.counters["tiles"] = static_cast<double>(frame.painted.marked_count());
+    state.counters["tiles"] = static_cast<double>(frame.changes.painted().marked_count());
 }
 
 // BM_DotsPainted/<spots>/<threads>: the drawing alone of BM_FrameDrawn: a

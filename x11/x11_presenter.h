@@ -10,7 +10,9 @@
 
 #include "engine/presenter.h"
 #include "sim/screen_rect.h"
+#include "software/changed_tiles.h"
 #include "software/software_canvas.h"
+#include "software/surface_gate.h"
 
 // The largest back image: 2^26 pixels (8192 x 8192, 256 MB), twice the
 // area of an 8K screen, so that no screen or monitor is ever drawn smaller,

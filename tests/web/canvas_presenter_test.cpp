@@ -152,6 +152,44 @@ TEST_F(CanvasPresenterTest, ShowAgainRepeatsTheLastFrameShown) {
     EXPECT_EQ(canvas.puts, second);
 }
 
+// The pixels are kept from frame to frame: each frame clears only what the
+// frame before painted and turns only what changed into bytes again; every
+// frame shown must still be its dots alone on black, whatever frames were
+// begun in between without being shown.
+TEST(CanvasPresenter, EveryFrameShowsItsDotsAloneThoughOnlyItsChangesAreRedrawn) {
+    constexpr int32_t kWidth = 150, kHeight = 70;
+    DotRamp ramp{};
+    for (std::size_t i = 0; i < kRampSize; ++i)
+        ramp[i] = DotStyle{static_cast<int32_t>(1 + i % 9), make_colour(static_cast<uint32_t>(40 + 4 * i), 90, 200)};
+    FakeCanvas canvas;
+    CanvasPresenters presenters{canvas};
+    std::unique_ptr<Presenter> presenter = presenters.open(1, ScreenRect{0, 0, kWidth, kHeight});
+    ASSERT_NE(presenter, nullptr);
+    uint64_t state = 99;
+    const auto next = [&](uint32_t below) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        return static_cast<int32_t>((state >> 33) % below);
+    };
+    for (int frame = 0; frame < 40; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        std::vector<Dot> dots;
+        const int32_t count = frame % 7 == 3 ? 0 : next(30);  // now and then none at all
+        for (int32_t i = 0; i < count; ++i) dots.push_back(Dot{next(kWidth + 20) - 10, next(kHeight + 20) - 10, next(50)});
+        FrameCanvas begun;
+        ASSERT_EQ(presenter->begin_frame(begun), FrameStart::drawing);
+        begun.canvas->draw_dots(FrameDots{dots.data(), dots.size(), &ramp});
+        if (frame % 5 == 4) continue;  // begun and never shown: the next frame is drawn over it
+        canvas.puts.clear();
+        ASSERT_EQ(presenter->show(), FrameShown::shown);
+
+        std::vector<uint32_t> alone(static_cast<std::size_t>(kWidth) * kHeight, 0u);
+        paint_dots(dots, ramp, alone.data(), kWidth, kHeight, static_cast<std::size_t>(kWidth));
+        std::vector<uint8_t> want(alone.size() * 4);
+        rgba_of_xrgb(alone.data(), alone.size(), want.data());
+        ASSERT_EQ(canvas.last_pixels(), want);
+    }
+}
+
 TEST(CanvasPresenters, APlacementWithoutPixelsHasNoPresenter) {
     FakeCanvas canvas;
     CanvasPresenters presenters(canvas);
