@@ -13,6 +13,7 @@
 #include "sim/random.h"
 #include "sim/spot_field.h"
 #include "sim/step_workers.h"
+#include "software/changed_tiles.h"
 #include "software/software_canvas.h"
 
 namespace {
@@ -37,10 +38,10 @@ constexpr int kSettleSteps = 300;
 // pausing the clock would.
 //
 // The field settles on every hardware thread (the bits are the same for any
-// number), then steps on `threads`.
+// number), then steps on `threads`, the pool's.
 struct SettledField {
-    SoftwarePens pens;
-    SpotField field{pens};
+    StepWorkers workers;
+    SpotField field;
     std::vector<Spot> settled;
     std::size_t pairs = 0;  // interacting pairs of the settled state's step
     explicit SettledField(int n, int threads = 1) {
@@ -49,18 +50,20 @@ struct SettledField {
         seed_random(20261222u);
         field.step_threads = hardware_threads();
         field.prepare(kArea);
-        for (int i = 0; i < kSettleSteps; ++i) field.step(1.0);
+        workers.resize(field.step_threads_wanted());
+        for (int i = 0; i < kSettleSteps; ++i) field.step(1.0, &workers);
         for (const Spot* s = field.spots; s != nullptr; s = s->next_spot) settled.push_back(*s);
         pairs = interacting_pairs();
         restore();
         field.use_step_threads(threads);
+        workers.resize(field.step_threads_wanted());
     }
     // The interacting pairs of the settled state, counted on their own: by
     // the plain test of every pair where that is quick, by a grid step
     // otherwise (held to the same count by the tests).
     std::size_t interacting_pairs() {
         if (settled.size() > 5000) {
-            field.step(1.0);
+            field.step(1.0, &workers);
             return field.grid().last_step_pairs();
         }
         const PairForces f{field.params.radius1 * field.params.radius1, field.params.radius2 * field.params.radius2,
@@ -74,7 +77,7 @@ struct SettledField {
         return count;
     }
     void restore_untimed(benchmark::State& state) {
-        if (settled.size() < NeighbourGrid::kThreadedMinimumSpots) {
+        if (settled.size() < GridStep::kThreadedMinimumSpots) {
             restore();
             return;
         }
@@ -115,7 +118,7 @@ void BM_StepFast(benchmark::State& state) {
     SettledField f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     for (auto _ : state) {
         f.restore_untimed(state);
-        f.field.step(1.0);
+        f.field.step(1.0, &f.workers);
     }
     count_pairs(state, f);
 }
@@ -147,45 +150,42 @@ void BM_Frame(benchmark::State& state) {
 struct FramePixels {
     std::vector<uint32_t> pixels;
     PixelCanvas canvas;
-    TileMarks painted, painted_before;
-    explicit FramePixels(const SoftwarePens& pens)
-        : pixels(static_cast<std::size_t>(kArea.right) * kArea.bottom, 0u), canvas(pens) {
+    ChangedTiles changes;
+    FramePixels() : pixels(static_cast<std::size_t>(kArea.right) * kArea.bottom, 0u) {
         canvas.set_target(pixels.data(), kArea.right, kArea.bottom, static_cast<std::size_t>(kArea.right));
-        painted.resize(kArea.right, kArea.bottom);
-        painted_before.resize(kArea.right, kArea.bottom);
+        changes.resize(kArea.right, kArea.bottom);
     }
     // A frame begins: what the last one painted is cleared before the next dot.
     void begin() {
-        std::swap(painted, painted_before);
-        painted.clear();
-        canvas.track(&painted, &painted_before);
+        changes.begin_frame();
+        canvas.track(&changes.painted(), &changes.painted_before());
     }
 };
 
 // BM_FrameDrawn/<spots>/<threads>: a frame as the saver makes it at
 // 1920 x 1080 in 32-bit pixels: the step, the clear of what the last frame
-// drew, every spot painted with its pen (on the step's threads where the
+// drew, every spot painted in its style (on the step's threads where the
 // step shares its work) and the frame-rate overlay's box.
 void BM_FrameDrawn(benchmark::State& state) {
     SettledField f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    FramePixels frame(f.pens);
+    FramePixels frame;
     std::vector<uint32_t>& pixels = frame.pixels;
     const int32_t width = kArea.right, height = kArea.bottom;
     const uint32_t overlay = xrgb_pixel(kOverlayColour);
     for (auto _ : state) {
         f.restore_untimed(state);
         frame.begin();
-        f.field.advance_and_draw(frame.canvas, 1.0);
+        f.field.advance_and_draw(frame.canvas, 1.0, &f.workers);
         frame.canvas.prepare_pixels();
         // "FPS: 60" in the overlay's place: about as many pixels as its glyphs.
         for (int32_t row = height - 25; row < height - 12; ++row)
             std::fill(&pixels[static_cast<std::size_t>(row) * width + 5],
                       &pixels[static_cast<std::size_t>(row) * width + 5 + 48], overlay);
-        frame.painted.mark(5, height - 25, 5 + 47, height - 13);
+        frame.changes.painted().mark(5, height - 25, 5 + 47, height - 13);
         benchmark::DoNotOptimize(pixels.data());
     }
     state.counters["spots"] = static_cast<double>(f.field.spot_count());
-    state.counters["tiles"] = static_cast<double>(frame.painted.marked_count());
+    state.counters["tiles"] = static_cast<double>(frame.changes.painted().marked_count());
 }
 
 // BM_DotsPainted/<spots>/<threads>: the drawing alone of BM_FrameDrawn: a
@@ -195,14 +195,15 @@ void BM_DotsPainted(benchmark::State& state) {
     SettledField f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     DotRecorder recorder;
     recorder.clear(f.settled.size());
-    f.field.advance_and_draw(recorder, 1.0);
-    const std::vector<CanvasDot>& dots = recorder.dots();
-    FramePixels frame(f.pens);
+    f.field.advance_and_draw(recorder, 1.0, &f.workers);
+    const std::vector<Dot>& dots = recorder.dots();
+    FramePixels frame;
     StepWorkers workers;
     workers.resize(static_cast<int>(state.range(1)));
     for (auto _ : state) {
         frame.begin();
-        frame.canvas.draw_dots(DotList{dots.data(), dots.size(), workers.count() > 1 ? &workers : nullptr});
+        frame.canvas.draw_dots(
+            FrameDots{dots.data(), dots.size(), &f.field.pens, workers.count() > 1 ? &workers : nullptr});
         frame.canvas.prepare_pixels();
         benchmark::DoNotOptimize(frame.pixels.data());
     }

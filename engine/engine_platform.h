@@ -7,7 +7,6 @@
 #include "engine/presenter.h"
 #include "engine/run_windows.h"
 #include "engine/tick_clock.h"
-#include "sim/dot_canvas.h"
 
 // What every run of a shell's engines shares, however many engines it
 // makes one after another: the input rule's count (main thread only), so
@@ -25,7 +24,6 @@ struct EnginePlatform {
     Presenters& presenters;
     RunWindows& windows;
     TickClock& clock;
-    PenMaker& pens;
     // The hardware threads a full-screen run's steps may share.
     unsigned hardware_threads = std::thread::hardware_concurrency();
     SharedRunState shared{};

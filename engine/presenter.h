@@ -28,12 +28,29 @@ struct FrameCanvas {
     int32_t height = 0;
 };
 
+// What a display makes of a field's ramp to draw its dots (GDI's pens),
+// kept by the engine for as long as the field keeps that ramp: from the
+// field's prepare to its next one, or to the end of the field, beyond the
+// run whose presenter made it. What it holds goes with it.
+class KeptRamp {
+public:
+    virtual ~KeptRamp() = default;
+};
+
 // How one run shows its frames in its window, from the display's set-up to
 // its release (the destructor). Used under the engine's lock only: by the
 // render thread, and by the main thread for a repaint.
 class Presenter {
 public:
     virtual ~Presenter() = default;
+    // The run's field is prepared with `ramp`, before its first frame:
+    // returns what the display keeps of it to draw (null: nothing), made
+    // once `kept`, what it kept of the field's ramp before (or null), is
+    // gone. The engine keeps it until the field's next prepare or its end.
+    virtual std::unique_ptr<KeptRamp> keep_ramp(const DotRamp& /*ramp*/, std::unique_ptr<KeptRamp> kept) {
+        kept.reset();
+        return nullptr;
+    }
     // The frame's drawing begins; on drawing, frame holds the canvas.
     virtual FrameStart begin_frame(FrameCanvas& frame) = 0;
     // Transparent text in a colour, its top left corner at (x, y) of the

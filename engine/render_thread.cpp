@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "engine/frame_pacing.h"
 #include "engine/saver_engine.h"
@@ -22,6 +23,8 @@ bool SaverEngine::set_up_run(RunFigures& figures) {
     if (!presenter_) return false;
     spot_field_->step_threads = step_threads_for_run(parent_window_ == 0, platform_.hardware_threads);
     spot_field_->prepare(placement_);
+    step_workers_.resize(spot_field_->step_threads_wanted());
+    kept_ramp_ = presenter_->keep_ramp(spot_field_->pens, std::move(kept_ramp_));
     running_ = true;
     last_ticks_ = platform_.clock.ticks();
     elapsed_ms_ = 0.0;

@@ -13,6 +13,7 @@
 #include "engine/input_rule.h"
 #include "settings/setting_visitor.h"
 #include "sim/spot_field.h"
+#include "sim/step_workers.h"
 
 // Called at the end of every stop, on the thread that called stop; it
 // carries whatever it needs of its owner.
@@ -129,7 +130,13 @@ private:
     // without it, so that input is never held up by a long frame.
     std::atomic<double> elapsed_ms_{0.0};
     double seconds_per_tick_ = 0.0;
+    // The threads the field's steps and drawing share, made for the field
+    // as each run prepares it.
+    StepWorkers step_workers_;
     std::unique_ptr<SpotField> spot_field_;
+    // What the display made of the field's ramp when the field was last
+    // prepared: it goes with that ramp, at the next prepare or with the field.
+    std::unique_ptr<KeptRamp> kept_ramp_;
     EngineSettings settings_;  // targetfps, showfps, showcpu
     int32_t sleep_ms_ = 1;
     char overlay_text_[kOverlayTextSize] = {};

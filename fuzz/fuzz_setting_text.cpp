@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     pd_test::FakePlatform platform;
     SaverEngine engine(platform.services);
     set_all(engine, input);
-    SpotField field(platform.pens);
+    SpotField field;
     set_all(field, input);
 
     const SettingPairs engine_texts = pd_fuzz::setting_texts(engine);
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     pd_fuzz::require(again == engine_texts, "the texts read back as they were written",
                      pd_fuzz::describe(engine_texts) + " became " + pd_fuzz::describe(again));
 
-    SpotField rewritten_field(platform.pens);
+    SpotField rewritten_field;
     set_all(rewritten_field, field_texts);
     pd_fuzz::require(pd_fuzz::setting_texts(rewritten_field) == field_texts,
                      "the field's texts read back as they were written");

@@ -1,9 +1,8 @@
 // Arbitrary texts for the thirteen settings and an arbitrary area
 // (0 to 4096 pixels each side), then prepare and frames of advance_and_draw
 // on a checking canvas: no undefined behaviour, every step ends, the field
-// never holds more spots than its ceiling, every pen made is deleted, and
-// every dot drawn is one select, a move and a one-pixel line with one of
-// the ramp's pens.
+// never holds more spots than its ceiling, its ramp is the one its settings
+// make, and every dot drawn has a style of that ramp.
 //
 // Input lines, in order: "name=text" sets a setting (the field is prepared
 // again before its next frame, as a new run would), "@area W H" sets the
@@ -12,6 +11,7 @@
 // at the end. The generator starts from seed 1, not from the clock, so an
 // input always spawns the same spots.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
@@ -19,13 +19,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/engine_settings.h"
 #include "fuzz/fuzz_support.h"
-#include "tests/engine/fake_platform.h"
 #include "settings/setting_text.h"
 #include "sim/random.h"
 #include "sim/spot_field.h"
@@ -40,35 +38,32 @@ constexpr double kPairTestBudget = 4e6;
 
 class CheckingCanvas : public DotCanvas {
 public:
-    explicit CheckingCanvas(const std::set<PenHandle>& pens) : pens_(pens) {}
+    explicit CheckingCanvas(const DotRamp& ramp) : ramp_(ramp) {}
 
-    void select_pen(PenHandle pen) override {
-        pd_fuzz::require(state_ == State::idle, "a dot begins with its pen");
-        pd_fuzz::require(pen == 0 || pens_.count(pen) != 0, "a dot is drawn with a pen of the ramp");
-        state_ = State::selected;
+    void draw_dots(const FrameDots& frame) override {
+        pd_fuzz::require(frame.ramp == &ramp_, "a frame's dots come with the field's ramp");
+        pd_fuzz::require(frame.count == 0 || frame.dots != nullptr, "a list of dots has its dots");
+        for (std::size_t i = 0; i < frame.count; ++i) {
+            const Dot& dot = frame.dots[i];
+            pd_fuzz::require(dot.style >= 0 && dot.style < kRampSize, "a dot has a style of the ramp");
+            // The pixel right of a dot is a pixel too (GDI draws a dot as a line to it).
+            pd_fuzz::require(dot.x < INT32_MAX, "a dot's right neighbour has a 32-bit coordinate");
+            ++dots;
+        }
     }
-    void move_to(int32_t x, int32_t y) override {
-        pd_fuzz::require(state_ == State::selected, "a move follows the pen");
-        x_ = x;
-        y_ = y;
-        state_ = State::moved;
-    }
-    void line_to(int32_t x, int32_t y) override {
-        pd_fuzz::require(state_ == State::moved, "a line follows the move");
-        pd_fuzz::require(static_cast<int64_t>(x) == static_cast<int64_t>(x_) + 1 && y == y_,
-                         "a dot is a one-pixel line to the right");
-        state_ = State::idle;
-        ++dots;
-    }
-    bool between_dots() const { return state_ == State::idle; }
     long dots = 0;
 
 private:
-    enum class State { idle, selected, moved };
-    const std::set<PenHandle>& pens_;
-    State state_ = State::idle;
-    int32_t x_ = 0, y_ = 0;
+    const DotRamp& ramp_;
 };
+
+// The ramp of a field prepared with these parameters.
+DotRamp ramp_of(const SimParams& params) {
+    const std::array<Colour, kRampSize> colours = ramp_colours(params.color1, params.color2);
+    DotRamp ramp{};
+    for (std::size_t i = 0; i < kRampSize; ++i) ramp[i] = DotStyle{params.dot_size, colours[i]};
+    return ramp;
+}
 
 int32_t side_from(const std::string& text) {
     const int64_t value = parse_setting_int(text.c_str());
@@ -76,8 +71,7 @@ int32_t side_from(const std::string& text) {
 }
 
 struct Run {
-    pd_test::CountingPens pens;
-    std::unique_ptr<SpotField> owned = std::make_unique<SpotField>(pens);
+    std::unique_ptr<SpotField> owned = std::make_unique<SpotField>();
     SpotField& field = *owned;
     EngineSettings engine_settings;  // the engine's three take their names; the rest reach the field
     ScreenRect area{0, 0, 640, 480};
@@ -93,7 +87,7 @@ struct Run {
         for (const Spot* s = field.spots; s != nullptr && listed <= kMaxSpots; s = s->next_spot) ++listed;
         pd_fuzz::require(listed == expected && field.spot_count() == expected,
                          "the field holds min(dot_num, ceiling) spots", std::to_string(wanted));
-        pd_fuzz::require(pens.live() == kRampSize, "a prepared field holds its 50 pens");
+        pd_fuzz::require(field.pens == ramp_of(field.params), "a prepared field holds the ramp of its settings");
     }
 
     void frames(int count) {
@@ -106,11 +100,9 @@ struct Run {
         }
         const int run = static_cast<int>(std::min<double>(count, kPairTestBudget / pair_tests));
 
-        const std::set<PenHandle> ramp(field.pens.begin(), field.pens.end());
         for (int i = 0; i < run; ++i) {
-            CheckingCanvas canvas(ramp);
+            CheckingCanvas canvas(field.pens);
             field.advance_and_draw(canvas, dt);
-            pd_fuzz::require(canvas.between_dots(), "no dot is left half drawn");
             pd_fuzz::require(canvas.dots <= field.spot_count(), "at most one dot per spot");
         }
     }
@@ -123,9 +115,8 @@ struct Run {
         for (const Spot* s = field.spots; s != nullptr; s = s->next_spot) before.push_back(*s);
         const std::atomic<bool> stopping{true};
         field.abandon_step = &stopping;
-        const std::set<PenHandle> ramp(field.pens.begin(), field.pens.end());
         for (int i = 0; i < count; ++i) {
-            CheckingCanvas canvas(ramp);
+            CheckingCanvas canvas(field.pens);
             field.advance_and_draw(canvas, dt);
             pd_fuzz::require(canvas.dots == 0, "an abandoned step draws nothing");
         }
@@ -168,8 +159,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
         if (!ran_frames) run.frames(8);
         run.owned.reset();
-        pd_fuzz::require(run.pens.live() == 0, "every pen made is deleted");
-        pd_fuzz::require(run.pens.misuses() == 0, "only live pens are deleted");
     }
     return 0;
 }

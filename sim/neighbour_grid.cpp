@@ -2,19 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
-#include <type_traits>
 
-// What both steps share: the buffers, the list of the spots, the cells and
-// the sizes of their neighbourhood lists; and the choice of step.
+// The spots' list, their cells and the sizes of the cells' neighbourhood
+// lists.
 
 namespace {
-
-// Below this many spots the reference loop is as fast.
-constexpr std::size_t kGridMinimumSpots = 64;
-
-// A spot is listed in the neighbourhoods of the 3 x 3 cells around its own.
-constexpr std::size_t kNeighbourhoodsPerSpot = 9;
 
 // The distance within which a pair can interact, or a negative value when no
 // pair can (both squared radii 0 or NaN), or infinity when every pair can.
@@ -30,108 +22,37 @@ double reach_of(const PairForces& f) {
 
 bool finite_position(const Spot& s) { return std::isfinite(s.pos_x) && std::isfinite(s.pos_y); }
 
-// Twice as many cells as spots, and a few more for a small field.
-constexpr std::size_t cells_for(std::size_t spots) { return 2 * spots + 16; }
-
-// `length` elements of their type's default value; the buffer keeps a
-// larger allocation where it has one.
-template <typename T>
-void assign_defaults(std::vector<T>& buffer, std::size_t length) {
-    if constexpr (std::is_copy_assignable_v<T>)
-        buffer.assign(length, T{});
-    else
-        std::vector<T>(length).swap(buffer);
-}
-
 }  // namespace
 
-template <typename Grid, typename Visit>
-void NeighbourGrid::for_each_buffer(Grid& grid, const Room& room, Visit&& visit) {
-    const std::size_t spots = room.spots, workers = room.workers;
-    const std::size_t cells = cells_for(spots);
-    const std::size_t entries = kNeighbourhoodsPerSpot * spots;
-    const std::size_t split_spots = workers > 1 ? spots : 0;
-
-    auto& list = grid.list_;
-    visit(list.spots, spots);
-    visit(list.x, spots);
-    visit(list.y, spots);
-    visit(list.velocity, 2 * spots);
-    visit(list.cell_of, spots);
-    visit(list.cell_count, cells);
-    visit(list.around_start, cells + 1);
-    visit(list.around_index, entries);
-    visit(list.around_x, entries);
-    visit(list.around_y, entries);
-    visit(list.own_entry, spots);
-    visit(list.entries, workers * kChunkRoom);
-
-    auto& one_thread = grid.one_thread_;
-    visit(one_thread.around_cursor, cells);
-    visit(one_thread.touched, spots);
-
-    auto& split = grid.split_;
-    visit(split.member_start, cells + 1);
-    visit(split.members, split_spots);
-    visit(split.member_velocity, 2 * split_spots);
-    visit(split.member_touched, split_spots);
-    visit(split.member_rank, split_spots);
-    visit(split.member_order, split_spots);
-    visit(split.group_first, split_spots + 1);
-    // Room for each worker's count of every cell where the cells are no
-    // more than the spots per worker, as in fields of the defaults.
-    visit(split.worker_cell_counts, split_spots);
-    visit(split.speed, split_spots);
-    visit(split.worker_bounds, workers);
-    visit(split.worker_cells, workers + 1);
-    visit(split.takes, workers);
-    visit(split.worker_pairs, workers);
+void NeighbourGrid::reserve(const GridRoom& room) {
+    cell_capacity_ = 0;
+    columns_ = rows_ = 0;
+    reserve_grid_buffers(*this, room);
+    cell_capacity_ = grid_cells_for(room.spots);
 }
 
-void NeighbourGrid::reserve(std::size_t spots, int workers, std::size_t threaded_minimum, std::size_t shared_minimum) {
-    threaded_minimum_ = std::max<std::size_t>(threaded_minimum, kGridMinimumSpots);
-    shared_minimum_ = shared_minimum;
-    try {
-        workers_.resize(spots >= threaded_minimum_ ? workers : 1);
-        reserve_buffers(spots);
-    } catch (const std::exception&) {
-        // No room (bad_alloc, or length_error past what a vector can hold):
-        // the grid reserves nothing and every step takes the reference
-        // loop, which needs no memory of its own.
-        release_buffers();
-    }
-}
-
-void NeighbourGrid::reserve_buffers(std::size_t spots) {
-    const Room room{spots, static_cast<std::size_t>(workers_.count())};
-    for_each_buffer(*this, room, [](auto& buffer, std::size_t length) { assign_defaults(buffer, length); });
-    cell_capacity_ = cells_for(spots);
-}
-
-void NeighbourGrid::release_buffers() {
-    for_each_buffer(*this, Room{},
-                    [](auto& buffer, std::size_t) { std::remove_reference_t<decltype(buffer)>().swap(buffer); });
+void NeighbourGrid::release() {
+    release_grid_buffers(*this);
     cell_capacity_ = 0;
     columns_ = rows_ = 0;
 }
 
-std::size_t NeighbourGrid::buffer_bytes() const {
-    std::size_t bytes = 0;
-    for_each_buffer(*this, Room{}, [&](const auto& buffer, std::size_t) {
-        bytes += buffer.capacity() * sizeof(typename std::remove_reference_t<decltype(buffer)>::value_type);
-    });
-    return bytes;
+bool NeighbourGrid::list_spots(Spot* head, std::size_t& count) {
+    count = 0;
+    for (Spot* s = head; s != nullptr; s = s->next_spot) {
+        if (count >= spots.size()) return false;
+        spots[count++] = s;
+    }
+    return true;
 }
 
-// Copies the positions and velocities of the spots [first, last) of the list
-// and widens `bounds` to take in their finite positions.
 void NeighbourGrid::gather_range(std::size_t first, std::size_t last, Bounds& bounds) {
     for (std::size_t i = first; i < last; ++i) {
-        const Spot& s = *list_.spots[i];
-        list_.x[i] = s.pos_x;
-        list_.y[i] = s.pos_y;
-        list_.velocity[2 * i] = s.vx;
-        list_.velocity[2 * i + 1] = s.vy;
+        const Spot& s = *spots[i];
+        x[i] = s.pos_x;
+        y[i] = s.pos_y;
+        velocity[2 * i] = s.vx;
+        velocity[2 * i + 1] = s.vy;
         if (s.pos_z != 0.0) bounds.planar = false;  // never so in a field; the reference loop covers it
         // A spot at a non-finite position is at an infinite or NaN distance
         // from every other, so it interacts with none.
@@ -177,26 +98,22 @@ NeighbourGrid::Layout NeighbourGrid::plan_cells(const Bounds& bounds, const Pair
     return Layout::cells;
 }
 
-// The cell of each of the spots [first, last) of the list.
 void NeighbourGrid::assign_cells(std::size_t first, std::size_t last) {
     for (std::size_t i = first; i < last; ++i) {
-        if (!std::isfinite(list_.x[i]) || !std::isfinite(list_.y[i])) {
-            list_.cell_of[i] = -1;
+        if (!std::isfinite(x[i]) || !std::isfinite(y[i])) {
+            cell_of[i] = -1;
             continue;
         }
-        const int32_t cx = std::min(columns_ - 1, static_cast<int32_t>((list_.x[i] - origin_x_) * inv_cell_));
-        const int32_t cy = std::min(rows_ - 1, static_cast<int32_t>((list_.y[i] - origin_y_) * inv_cell_));
-        list_.cell_of[i] = cy * columns_ + cx;
+        const int32_t cx = std::min(columns_ - 1, static_cast<int32_t>((x[i] - origin_x_) * inv_cell_));
+        const int32_t cy = std::min(rows_ - 1, static_cast<int32_t>((y[i] - origin_y_) * inv_cell_));
+        cell_of[i] = cy * columns_ + cx;
     }
 }
 
-// The spots of [first, last) of the list in each cell, to counts; with
-// `ranks`, each spot's place among those of its cell in that range, in list
-// order.
 void NeighbourGrid::count_cells(std::size_t first, std::size_t last, int32_t* counts, int32_t* ranks) const {
     std::fill(counts, counts + columns_ * rows_, 0);
     for (std::size_t i = first; i < last; ++i) {
-        const int32_t cell = list_.cell_of[i];
+        const int32_t cell = cell_of[i];
         if (cell < 0) continue;
         const int32_t rank = counts[cell]++;
         if (ranks != nullptr) ranks[i] = rank;
@@ -207,62 +124,15 @@ void NeighbourGrid::size_neighbourhoods(bool empty_cells_listed) {
     // Each cell's list holds the spots of the 3 x 3 cells around it: its
     // length is the sum of their counts. Only the lists of cells that hold
     // spots are read.
-    const int32_t cells = columns_ * rows_;
-    list_.around_start[0] = 0;
-    for (int32_t c = 0; c < cells; ++c) {
+    const int32_t cell_total = columns_ * rows_;
+    around_start[0] = 0;
+    for (int32_t c = 0; c < cell_total; ++c) {
         int32_t around = 0;
-        if (!empty_cells_listed && list_.cell_count[c] == 0) {
-            list_.around_start[c + 1] = list_.around_start[c];
+        if (!empty_cells_listed && cell_count[c] == 0) {
+            around_start[c + 1] = around_start[c];
             continue;
         }
-        for_each_cell_around(c, [&](int32_t near) { around += list_.cell_count[near]; });
-        list_.around_start[c + 1] = list_.around_start[c] + around;
+        for_each_cell_around(c, [&](int32_t near) { around += cell_count[near]; });
+        around_start[c + 1] = around_start[c] + around;
     }
-}
-
-bool NeighbourGrid::apply_pair_impulses(Spot* spots, const PairForces& forces, const std::atomic<bool>* abandon) {
-    listed_count_ = 0;
-    speeds_listed_ = false;
-    // Room for fewer spots than the grid serves: the list is not walked.
-    if (list_.spots.size() < kGridMinimumSpots) return false;
-    std::size_t count = 0;
-    for (Spot* s = spots; s != nullptr; s = s->next_spot) {
-        if (count >= list_.spots.size()) return false;
-        list_.spots[count++] = s;
-    }
-    if (count < kGridMinimumSpots) return false;
-    last_step_pairs_ = 0;
-    last_step_workers_ = 1;
-
-    // Split over the workers, every phase that touches the spots takes the
-    // same range of the list on each worker, so that a spot stays in one
-    // core's caches from the gathering of its position to the writing back
-    // of its velocity (and on through the field's movement of it).
-    const bool split = workers_.count() > 1 && count >= threaded_minimum_;
-    SharedStep step{this, count, kernel_forces(forces), abandon, Task::gather, false};
-    Bounds bounds;
-    if (split)
-        bounds = gather_on_workers(step);
-    else
-        gather_range(0, count, bounds);
-    const Layout layout = plan_cells(bounds, forces);
-    if (layout == Layout::unusable) return false;
-    listed_count_ = count;
-    if (layout == Layout::no_pairs) return true;
-    if (split)
-        split_step(step);
-    else
-        step_on_one_thread(count, step.forces, abandon);
-    return true;
-}
-
-// The part of [0, count) of the list a worker takes in the phases that
-// touch the spots; the same in each of them.
-std::size_t NeighbourGrid::list_share_start(std::size_t count, int worker, int workers) {
-    return count * static_cast<std::size_t>(worker) / static_cast<std::size_t>(workers);
-}
-
-VectorWidth NeighbourGrid::use_vector_width(VectorWidth wanted) {
-    kernels_ = &pair_kernels(runnable_vector_width(wanted));
-    return kernels_->width;
 }

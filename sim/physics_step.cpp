@@ -7,17 +7,17 @@
 #include "sim/reflection.h"
 #include "sim/spot_field.h"
 
-void SpotField::step(double dt) { run_step(dt, pair_loop); }
+void SpotField::step(double dt, StepWorkers* workers) { run_step(dt, pair_loop, workers); }
 
-void SpotField::step_reference(double dt) { run_step(dt, PairLoop::reference); }
+void SpotField::step_reference(double dt) { run_step(dt, PairLoop::reference, nullptr); }
 
-void SpotField::run_step(double dt, PairLoop loop) {
+void SpotField::run_step(double dt, PairLoop loop, StepWorkers* workers) {
     // Phase 1: the impulse of every unordered pair, each spot's in list order.
     const PairForces forces{params.radius1 * params.radius1, params.radius2 * params.radius2, params.spri,
                             params.sott};
     std::size_t listed = 0;
     Spot* const* in_order = nullptr;
-    if (loop == PairLoop::grid && grid_.apply_pair_impulses(spots, forces, abandon_step))
+    if (loop == PairLoop::grid && grid_.apply_pair_impulses(spots, forces, workers, abandon_step))
         in_order = grid_.listed_spots(listed);
     else
         apply_pair_impulses_reference(spots, forces, abandon_step);
@@ -46,7 +46,7 @@ void SpotField::run_step(double dt, PairLoop loop) {
         ++count;
     };
     if (in_order != nullptr) {
-        grid_.for_listed_ranges([&](std::size_t first, std::size_t last) {
+        grid_.for_listed_ranges(workers, [&](std::size_t first, std::size_t last) {
             for (std::size_t i = first; i < last; ++i) move(in_order[i]);
         });
         // Moving a spot leaves its speed as it was: where the grid's threads
@@ -84,7 +84,7 @@ void SpotField::run_step(double dt, PairLoop loop) {
         }
     };
     if (in_order != nullptr) {
-        grid_.for_listed_ranges([&](std::size_t first, std::size_t last) {
+        grid_.for_listed_ranges(workers, [&](std::size_t first, std::size_t last) {
             for (std::size_t i = first; i < last; ++i) correct(in_order[i]);
         });
     } else {

@@ -1,5 +1,5 @@
-// Drawing: each spot a one-pixel line in a wide round pen, coloured by its
-// speed on the step's speed range.
+// Drawing: each spot a round dot in the style of its speed on the step's
+// speed range.
 #include <cmath>
 
 #include "sim/spot_field.h"
@@ -16,18 +16,20 @@ namespace {
 
 bool drawable(double position) { return position > -2147483649.0 && position < 2147483647.0; }
 
-void draw_dot(DotCanvas& canvas, const CanvasDot& dot) {
-    canvas.select_pen(dot.pen);
-    canvas.move_to(dot.x, dot.y);
-    canvas.line_to(dot.x + 1, dot.y);
+// A dot drawn as a list of its own, where the frame's list could not be
+// had. Out of line, so that the dots listed never need an address of their
+// own before they are stored.
+[[gnu::noinline]] void draw_alone(DotCanvas& canvas, Dot dot, const DotRamp& ramp,
+                                  const std::atomic<bool>* abandon) {
+    canvas.draw_dots(FrameDots{&dot, 1, &ramp, nullptr, abandon});
 }
 
 }  // namespace
 
 bool spot_is_drawable(const Spot& spot) { return drawable(spot.pos_x) && drawable(spot.pos_y); }
 
-void SpotField::advance_and_draw(DotCanvas& canvas, double dt) {
-    step(dt);
+void SpotField::advance_and_draw(DotCanvas& canvas, double dt, StepWorkers* step_workers) {
+    step(dt, step_workers);
     if (step_abandoned()) return;
     // The dots are listed first and drawn together, so that a canvas may
     // share the drawing among the step's threads; where the list could not
@@ -35,36 +37,26 @@ void SpotField::advance_and_draw(DotCanvas& canvas, double dt) {
     // the dots after it.
     const bool listing = frame_dots_.capacity() != 0;
     frame_dots_.clear();
-    StepWorkers* workers = grid_.step_workers();
+    // The step's threads, where it shared its work among them.
+    StepWorkers* workers = grid_.last_step_workers() > 1 ? step_workers : nullptr;
     uint32_t drawn = 0;
     for (const Spot* s = spots; s != nullptr; s = s->next_spot) {
         if ((++drawn & 255) == 0 && step_abandoned()) return;
         const double speed = std::sqrt(s->vx * s->vx + s->vy * s->vy);
         if (speed < min_speed) min_speed = speed;
         if (speed > max_speed) max_speed = speed;
-        const int32_t pen = pen_index_for_speed(speed, min_speed, max_speed);
+        const int32_t style = pen_index_for_speed(speed, min_speed, max_speed);
         if (!spot_is_drawable(*s)) continue;
-        const CanvasDot dot{truncate_to_int32(s->pos_x), truncate_to_int32(s->pos_y), pens[pen]};
+        const int32_t x = truncate_to_int32(s->pos_x), y = truncate_to_int32(s->pos_y);
         if (!listing) {
-            draw_dot(canvas, dot);
+            draw_alone(canvas, Dot{x, y, style}, pens, abandon_step);
             continue;
         }
         if (frame_dots_.size() == frame_dots_.capacity()) {
-            canvas.draw_dots(DotList{frame_dots_.data(), frame_dots_.size(), workers, abandon_step});
+            canvas.draw_dots(FrameDots{frame_dots_.data(), frame_dots_.size(), &pens, workers, abandon_step});
             frame_dots_.clear();
         }
-        frame_dots_.push_back(dot);
+        frame_dots_.push_back(Dot{x, y, style});
     }
-    canvas.draw_dots(DotList{frame_dots_.data(), frame_dots_.size(), workers, abandon_step});
-}
-
-bool dots_abandoned(const DotList& list, std::size_t drawn) {
-    return (drawn & 255) == 255 && list.abandon != nullptr && list.abandon->load(std::memory_order_relaxed);
-}
-
-void DotCanvas::draw_dots(const DotList& list) {
-    for (std::size_t i = 0; i < list.count; ++i) {
-        if (dots_abandoned(list, i)) return;
-        draw_dot(*this, list.dots[i]);
-    }
+    canvas.draw_dots(FrameDots{frame_dots_.data(), frame_dots_.size(), &pens, workers, abandon_step});
 }

@@ -45,15 +45,11 @@ SettingSlot slot_of(SimParams& p, SettingId id) {
 
 }  // namespace
 
-SpotField::SpotField(PenMaker& pen_maker, const ScreenRect& initial_area)
-    : params(area_defaults(initial_area)), pen_maker_(pen_maker) {
+SpotField::SpotField(const ScreenRect& initial_area) : params(area_defaults(initial_area)) {
     seed_random(static_cast<uint32_t>(std::time(nullptr)));
 }
 
-SpotField::~SpotField() {
-    delete_spots_after(nullptr);
-    delete_pens();
-}
+SpotField::~SpotField() { delete_spots_after(nullptr); }
 
 void SpotField::apply_area_defaults(const ScreenRect& area) { params = area_defaults(area); }
 
@@ -68,15 +64,6 @@ void SpotField::visit_settings(SettingVisitor visitor, void* context) const {
         if (row.owner != SettingOwner::simulation) continue;
         visitor(row.name, write_setting_text(row, slot_of(copy, row.id)).text, context);
     }
-}
-
-void SpotField::delete_pens() {
-    if (!pens_made_) return;
-    for (PenHandle& pen : pens) {
-        if (pen != 0) pen_maker_.delete_pen(pen);
-        pen = 0;
-    }
-    pens_made_ = false;
 }
 
 void SpotField::delete_spots_after(Spot* last_kept) {
@@ -94,10 +81,8 @@ void SpotField::delete_spots_after(Spot* last_kept) {
 
 void SpotField::prepare(const ScreenRect& area) {
     bounds = area;
-    delete_pens();
     const std::array<Colour, kRampSize> colours = ramp_colours(params.color1, params.color2);
-    for (int i = 0; i < kRampSize; ++i) pens[i] = pen_maker_.create_pen(params.dot_size, colours[i]);
-    pens_made_ = true;
+    for (int i = 0; i < kRampSize; ++i) pens[i] = DotStyle{params.dot_size, colours[i]};
     spawn();
     grid_.reserve(static_cast<std::size_t>(spot_count()), step_threads, threaded_minimum, shared_movement_minimum);
     reserve_frame_dots();
@@ -105,11 +90,11 @@ void SpotField::prepare(const ScreenRect& area) {
 
 void SpotField::reserve_frame_dots() {
     // Without the room, the frame's dots are drawn one by one.
-    std::vector<CanvasDot>().swap(frame_dots_);
+    std::vector<Dot>().swap(frame_dots_);
     try {
         frame_dots_.reserve(static_cast<std::size_t>(spot_count()));
     } catch (const std::exception&) {
-        std::vector<CanvasDot>().swap(frame_dots_);
+        std::vector<Dot>().swap(frame_dots_);
     }
 }
 

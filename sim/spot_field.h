@@ -8,7 +8,7 @@
 #include "sim/screen_rect.h"
 #include "settings/setting_visitor.h"
 #include "sim/colour_ramp.h"
-#include "sim/neighbour_grid.h"
+#include "sim/neighbour_grid_step.h"
 #include "sim/sim_params.h"
 #include "sim/spot.h"
 
@@ -25,7 +25,7 @@ public:
     // Seeds the process-wide generator from the calendar time. The
     // parameters start as the defaults of `initial_area` (the primary
     // screen), so they are defined before the owner sets any.
-    explicit SpotField(PenMaker& pen_maker, const ScreenRect& initial_area = kReferenceScreen);
+    explicit SpotField(const ScreenRect& initial_area = kReferenceScreen);
     ~SpotField();
     SpotField(const SpotField&) = delete;
     SpotField& operator=(const SpotField&) = delete;
@@ -37,7 +37,8 @@ public:
     // Hands every parameter to the visitor as (name, text), in order.
     void visit_settings(SettingVisitor visitor, void* context) const;
 
-    // Takes the area as bounds, rebuilds the 50 pens and spawns the spots.
+    // Takes the area as bounds, makes the ramp of the 50 styles and spawns
+    // the spots.
     void prepare(const ScreenRect& area);
     // Gives the field min(dot_num, kMaxSpots) spots, reusing the list's nodes.
     void spawn();
@@ -46,12 +47,15 @@ public:
     // reference for tests and benchmarks. Both give the same bits.
     enum class PairLoop { grid, reference };
 
-    // One physics step of dt (units of 1/60 s), with the field's pair loop.
-    void step(double dt);
+    // One physics step of dt (units of 1/60 s), with the field's pair loop,
+    // its work shared among `workers` (null: on the caller alone), a pool of
+    // step_threads_wanted() threads that the owner keeps for the field.
+    void step(double dt, StepWorkers* workers = nullptr);
     // The same step with the plain loop over every pair.
     void step_reference(double dt);
-    // One step, then every spot drawn as a dot in the pen of its speed.
-    void advance_and_draw(DotCanvas& canvas, double dt);
+    // One step, then every spot drawn as a dot in the style of its speed;
+    // where the step shared its work, the drawing may share it too.
+    void advance_and_draw(DotCanvas& canvas, double dt, StepWorkers* workers = nullptr);
 
     // Number of spots in the list.
     int32_t spot_count() const;
@@ -62,7 +66,9 @@ public:
     ScreenRect bounds;
     double min_speed = 1000.0;
     double max_speed = 0.0;
-    std::array<PenHandle, kRampSize> pens{};
+    // The ramp of the dots' styles, as prepared: each dot_size wide, in
+    // the colours from color1 toward color2.
+    DotRamp pens{};
 
     PairLoop pair_loop = PairLoop::grid;
 
@@ -70,18 +76,23 @@ public:
     // when the field is prepared; fields of fewer than `threaded_minimum`
     // spots use one. Any number gives the same bits.
     int step_threads = 1;
-    std::size_t threaded_minimum = NeighbourGrid::kThreadedMinimumSpots;
+    std::size_t threaded_minimum = GridStep::kThreadedMinimumSpots;
     // Fields of at least this many spots move them on the step threads too.
-    std::size_t shared_movement_minimum = NeighbourGrid::kSharedSpotWorkMinimum;
+    std::size_t shared_movement_minimum = GridStep::kSharedSpotWorkMinimum;
     // Takes another number of step threads for the spots the field holds.
     void use_step_threads(int threads);
+    // The threads the steps would share, the caller's among them, as the
+    // field was prepared: step_threads, or 1 for fewer spots than the
+    // threaded minimum. The field makes no thread: its owner makes a pool
+    // of this many and hands it to step and advance_and_draw.
+    int step_threads_wanted() const { return grid_.workers_wanted(); }
     // Takes that vector width for the pair arithmetic of the grid's steps,
     // or the widest below it that the CPU runs; returns the one taken. The
     // default is the process's (default_vector_width). Any width gives the
     // same bits.
     VectorWidth use_vector_width(VectorWidth wanted) { return grid_.use_vector_width(wanted); }
     // The grid of the steps: its last step's pairs and split.
-    const NeighbourGrid& grid() const { return grid_; }
+    const GridStep& grid() const { return grid_; }
 
     // When set and true, a step in progress is abandoned and nothing is
     // drawn: the owner is ending the run and the field will be prepared
@@ -90,15 +101,12 @@ public:
 
 private:
     bool step_abandoned() const { return abandon_step != nullptr && abandon_step->load(std::memory_order_relaxed); }
-    void run_step(double dt, PairLoop pair_loop);
+    void run_step(double dt, PairLoop pair_loop, StepWorkers* workers);
     void reserve_frame_dots();
-    void delete_pens();
     void delete_spots_after(Spot* last_kept);
 
-    PenMaker& pen_maker_;
-    NeighbourGrid grid_;
-    std::vector<CanvasDot> frame_dots_;  // the dots of the frame being drawn; room for every spot
-    bool pens_made_ = false;
+    GridStep grid_;
+    std::vector<Dot> frame_dots_;  // the dots of the frame being drawn; room for every spot
 };
 
 // A spot is drawn only where its position truncates to a pixel coordinate
@@ -106,5 +114,6 @@ private:
 // lies beyond 32-bit pixels is not drawn.
 bool spot_is_drawable(const Spot& spot);
 
-// The pen a speed selects on the range [min_speed, max_speed]: 0 to 49.
+// The entry of the ramp a speed selects on the range [min_speed,
+// max_speed]: 0 to 49.
 int32_t pen_index_for_speed(double speed, double min_speed, double max_speed);

@@ -1,5 +1,6 @@
 #include "sim/step_workers.h"
 
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -48,9 +49,14 @@ void StepWorkers::resize(int count) {
     if (count < 1) count = 1;
     if (count == this->count() && taken_ != nullptr) return;
     stop_threads();
-    // Every share untaken: the next run's number is above any kept here.
-    taken_.reset(new ShareTaken[static_cast<std::size_t>(count)]);
-    threads_.reserve(static_cast<std::size_t>(count - 1));
+    try {
+        // Every share untaken: the next run's number is above any kept here.
+        taken_.reset(new ShareTaken[static_cast<std::size_t>(count)]);
+        threads_.reserve(static_cast<std::size_t>(count - 1));
+    } catch (const std::bad_alloc&) {
+        taken_.reset();  // no room even to keep them: the caller's thread alone
+        return;
+    }
     for (int w = 1; w < count; ++w) {
         try {
             threads_.emplace_back(&StepWorkers::serve, this, w, generation_.load(std::memory_order_relaxed));

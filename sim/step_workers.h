@@ -8,8 +8,9 @@
 #include <thread>
 #include <vector>
 
-// Threads that share the work of a step: made when a field is prepared,
-// asleep between steps. run() splits one task into count() shares, share w
+// Threads that share the work of a step, and of the drawing of its frame:
+// a pool its owner (a shell, or the engine on its behalf) makes for the
+// field it prepares and hands to each step; asleep between steps. run() splits one task into count() shares, share w
 // being task(context, w), and returns once every share has run, each once.
 // Each thread takes its own share first (share 0 is the caller's), so that
 // the same share of the work stays on the same core from task to task; a
@@ -37,7 +38,8 @@ public:
     StepWorkers& operator=(const StepWorkers&) = delete;
 
     // Makes the pool hold count - 1 threads beside the caller (at least 0);
-    // keeps fewer where threads cannot be made.
+    // keeps fewer where threads cannot be made, none where not even room to
+    // keep them can be had.
     void resize(int count);
     // The number of shares a task is split into: the threads, the caller's
     // included.

@@ -6,12 +6,6 @@
 
 namespace {
 
-int pen_index_of(const SpotField& field, PenHandle pen) {
-    for (int i = 0; i < kRampSize; ++i)
-        if (field.pens[i] == pen) return i;
-    return -1;
-}
-
 void append_format(std::string& out, const char* format, auto... values) {
     char line[256];
     const int length = std::snprintf(line, sizeof line, format, values...);
@@ -20,7 +14,7 @@ void append_format(std::string& out, const char* format, auto... values) {
 
 }  // namespace
 
-SeededField::SeededField(const SeededFieldSpec& spec) : width_(spec.width), height_(spec.height), field_(pens_) {
+SeededField::SeededField(const SeededFieldSpec& spec) : width_(spec.width), height_(spec.height) {
     const ScreenRect area{0, 0, spec.width, spec.height};
     if (spec.plain_pairs) field_.pair_loop = SpotField::PairLoop::reference;
     field_.step_threads = spec.step_threads > 0 ? spec.step_threads : 1;
@@ -30,13 +24,14 @@ SeededField::SeededField(const SeededFieldSpec& spec) : width_(spec.width), heig
     for (const auto& [name, text] : spec.settings) set_engine_setting(engine_, field_, name.c_str(), text.c_str());
     if (spec.has_seed) seed_random(spec.seed);
     field_.prepare(area);
-    palette_ = make_frame_palette(pens_, field_.pens);
+    workers_.resize(field_.step_threads_wanted());
+    palette_ = make_frame_palette(field_.pens);
     spots_ = static_cast<std::size_t>(field_.spot_count());
 }
 
 void SeededField::advance(double dt) {
     frame_.clear(spots_);
-    field_.advance_and_draw(frame_, dt);
+    field_.advance_and_draw(frame_, dt, &workers_);
     ++number_;
 }
 
@@ -51,7 +46,7 @@ std::string SeededField::dump_text() const {
     for (const Spot* s = field_.spots; s != nullptr; s = s->next_spot) {
         int pen = -1;
         if (drawn && spot_is_drawable(*s) && next_dot < frame_.dots().size())
-            pen = pen_index_of(field_, frame_.dots()[next_dot++].pen);
+            pen = frame_.dots()[next_dot++].style;
         append_format(out, "%.17g %.17g %.17g %.17g %.17g %d\n", s->pos_x, s->pos_y, s->vx, s->vy, s->speed, pen);
     }
     append_format(out, "%.17g %.17g %.17g\n", field_.min_speed, field_.max_speed, field_.spawn_speed_sum);

@@ -6,6 +6,7 @@
 
 #include "engine/engine_settings.h"
 #include "sim/spot_field.h"
+#include "sim/step_workers.h"
 #include "sim/vector_width.h"
 #include "software/software_canvas.h"
 
@@ -57,8 +58,8 @@ public:
 private:
     int32_t width_;
     int32_t height_;
-    SoftwarePens pens_;
     EngineSettings engine_;
+    StepWorkers workers_;  // the threads the field's steps share
     SpotField field_;
     DotRecorder frame_;
     FramePalette palette_;

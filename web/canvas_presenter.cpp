@@ -16,21 +16,31 @@ std::unique_ptr<Presenter> CanvasPresenters::open(WindowHandle, const ScreenRect
     const int32_t width = area.right - area.left;
     const int32_t height = area.bottom - area.top;
     if (width <= 0 || height <= 0) return nullptr;
-    return std::make_unique<CanvasPresenter>(canvas_, pens_, width, height);
+    return std::make_unique<CanvasPresenter>(canvas_, width, height);
 }
 
-CanvasPresenter::CanvasPresenter(PageCanvas& canvas, const SoftwarePens& pens, int32_t width, int32_t height)
+CanvasPresenter::CanvasPresenter(PageCanvas& canvas, int32_t width, int32_t height)
     : canvas_(canvas),
-      drawing_(pens),
       width_(width),
       height_(height),
       pixels_(static_cast<std::size_t>(width) * height),
-      shown_(pixels_.size() * 4) {}
+      shown_(pixels_.size() * 4) {
+    drawing_.set_target(pixels_.data(), width_, height_, static_cast<std::size_t>(width_));
+    changes_.resize(width_, height_);
+    unshown_.resize(width_, height_);
+}
 
 FrameStart CanvasPresenter::begin_frame(FrameCanvas& frame) {
-    std::fill(pixels_.begin(), pixels_.end(), 0u);
+    if (begun_) {
+        // The frame before was never shown: its clear is done now, and what
+        // it and the frame before it painted is still to be shown.
+        drawing_.prepare_pixels();
+        unshown_.take_in(changes_.changed());
+    }
+    changes_.begin_frame();
+    drawing_.track(&changes_.painted(), &changes_.painted_before());
     texts_.clear();
-    drawing_.set_target(pixels_.data(), width_, height_, static_cast<std::size_t>(width_));
+    begun_ = true;
     frame = FrameCanvas{&drawing_, width_, height_};
     return FrameStart::drawing;
 }
@@ -40,7 +50,19 @@ void CanvasPresenter::draw_text(int32_t x, int32_t y, const char* text, Colour c
 }
 
 FrameShown CanvasPresenter::show() {
-    rgba_of_xrgb(pixels_.data(), pixels_.size(), shown_.data());
+    // Outside the tiles where a frame since the last shown painted, both are
+    // black: their bytes stand.
+    drawing_.prepare_pixels();
+    unshown_.take_in(changes_.changed());
+    unshown_.for_each_run([&](const ScreenRect& run) {
+        for (int32_t row = run.top; row < run.bottom; ++row) {
+            const std::size_t at = static_cast<std::size_t>(row) * static_cast<std::size_t>(width_) +
+                                   static_cast<std::size_t>(run.left);
+            rgba_of_xrgb(pixels_.data() + at, static_cast<std::size_t>(run.right - run.left), shown_.data() + 4 * at);
+        }
+    });
+    unshown_.clear();
+    begun_ = false;
     shown_texts_.swap(texts_);
     any_shown_ = true;
     return show_again();

@@ -80,8 +80,8 @@ WebPage::WebPage(PageCanvas& canvas, PageStorage& storage, PageTime& time, unsig
       store_(storage),
       clock_(std::make_unique<Clock>(time)),
       windows_(std::make_unique<Windows>()),
-      presenters_(canvas, pens_),
-      platform_{presenters_, *windows_, *clock_, pens_, std::max(1u, hardware_threads)},
+      presenters_(canvas),
+      platform_{presenters_, *windows_, *clock_, std::max(1u, hardware_threads)},
       engine_(platform_) {}
 
 WebPage::~WebPage() { stop_live(); }

@@ -101,7 +101,6 @@ private:
     PageStorageStore store_;
     std::unique_ptr<Clock> clock_;
     std::unique_ptr<Windows> windows_;
-    SoftwarePens pens_;
     CanvasPresenters presenters_;
     EnginePlatform platform_;
     SaverEngine engine_;

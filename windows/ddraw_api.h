@@ -8,15 +8,15 @@
 
 #include "engine/run_windows.h"
 #include "sim/colour.h"
-#include "sim/dot_canvas.h"
 #include "sim/screen_rect.h"
 
-// Opaque handles of the DirectDraw object, its surfaces and clipper, and
-// GDI device contexts. 0 is "none".
+// Opaque handles of the DirectDraw object, its surfaces and clipper, GDI
+// device contexts and GDI pens. 0 is "none".
 using DirectDrawHandle = std::uintptr_t;
 using SurfaceHandle = std::uintptr_t;
 using ClipperHandle = std::uintptr_t;
 using DeviceContext = std::uintptr_t;
+using PenHandle = std::uintptr_t;
 
 // DirectDraw's results (HRESULT); the ones the presenter tells apart.
 using DirectDrawResult = uint32_t;
@@ -55,8 +55,15 @@ public:
     // GetWindowRect (screen coordinates) and GetClientRect.
     virtual bool window_rect(WindowHandle window, ScreenRect& out) = 0;
     virtual bool client_rect(WindowHandle window, ScreenRect& out) = 0;
-    // The canvas that draws spots into a device context.
-    virtual DotCanvas& canvas_for(DeviceContext dc) = 0;
+    // CreatePen: a solid pen of that width and colour, 0 where none can be
+    // made; DeleteObject of such a pen.
+    virtual PenHandle create_pen(int32_t width, Colour colour) = 0;
+    virtual void delete_pen(PenHandle pen) = 0;
+    // SelectObject of a pen into a device context; MoveToEx (the old
+    // position not asked for) and LineTo in the pen selected.
+    virtual void select_pen(DeviceContext dc, PenHandle pen) = 0;
+    virtual void move_to(DeviceContext dc, int32_t x, int32_t y) = 0;
+    virtual void line_to(DeviceContext dc, int32_t x, int32_t y) = 0;
     // Transparent text in a colour at a point of a device context.
     virtual void draw_text(DeviceContext dc, int32_t x, int32_t y, const char* text, Colour colour) = 0;
 };

@@ -126,10 +126,21 @@ bool DirectDrawDisplay::client_rect(WindowHandle window, ScreenRect& out) {
     return GetClientRect(reinterpret_cast<HWND>(window), &r) != 0 && fill(out, r);
 }
 
-DotCanvas& DirectDrawDisplay::canvas_for(DeviceContext dc) {
-    canvas_.bind(reinterpret_cast<HDC>(dc));
-    return canvas_;
+PenHandle DirectDrawDisplay::create_pen(int32_t width, Colour colour) {
+    return reinterpret_cast<PenHandle>(CreatePen(PS_SOLID, width, static_cast<COLORREF>(colour)));
 }
+
+void DirectDrawDisplay::delete_pen(PenHandle pen) { DeleteObject(reinterpret_cast<HGDIOBJ>(pen)); }
+
+void DirectDrawDisplay::select_pen(DeviceContext dc, PenHandle pen) {
+    SelectObject(reinterpret_cast<HDC>(dc), reinterpret_cast<HGDIOBJ>(pen));
+}
+
+void DirectDrawDisplay::move_to(DeviceContext dc, int32_t x, int32_t y) {
+    MoveToEx(reinterpret_cast<HDC>(dc), x, y, nullptr);
+}
+
+void DirectDrawDisplay::line_to(DeviceContext dc, int32_t x, int32_t y) { LineTo(reinterpret_cast<HDC>(dc), x, y); }
 
 void DirectDrawDisplay::draw_text(DeviceContext dc, int32_t x, int32_t y, const char* text, Colour colour) {
     HDC hdc = reinterpret_cast<HDC>(dc);

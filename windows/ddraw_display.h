@@ -1,6 +1,5 @@
 #pragma once
 #include "windows/ddraw_api.h"
-#include "windows/gdi_drawing.h"
 
 // DirectDraw in windowed (DDSCL_NORMAL) use, with user32's window
 // rectangles and GDI's drawing into a surface's device context.
@@ -27,9 +26,10 @@ public:
 
     bool window_rect(WindowHandle window, ScreenRect& out) override;
     bool client_rect(WindowHandle window, ScreenRect& out) override;
-    DotCanvas& canvas_for(DeviceContext dc) override;
+    PenHandle create_pen(int32_t width, Colour colour) override;
+    void delete_pen(PenHandle pen) override;
+    void select_pen(DeviceContext dc, PenHandle pen) override;
+    void move_to(DeviceContext dc, int32_t x, int32_t y) override;
+    void line_to(DeviceContext dc, int32_t x, int32_t y) override;
     void draw_text(DeviceContext dc, int32_t x, int32_t y, const char* text, Colour colour) override;
-
-private:
-    GdiCanvas canvas_;  // used under the engine's lock only
 };

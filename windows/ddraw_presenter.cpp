@@ -1,5 +1,9 @@
 #include "windows/ddraw_presenter.h"
 
+#include <new>
+
+#include "windows/gdi_drawing.h"
+
 namespace {
 
 // A blit that keeps reporting "still drawing" or a lost surface is given up
@@ -9,13 +13,14 @@ constexpr int kBlitAttempts = 64;
 class DirectDrawPresenter final : public Presenter {
 public:
     DirectDrawPresenter(DirectDrawApi& api, WindowHandle window, const ScreenRect& area)
-        : api_(api), window_(window), area_(area) {}
+        : api_(api), window_(window), area_(area), canvas_(api) {}
     ~DirectDrawPresenter() override;
     DirectDrawPresenter(const DirectDrawPresenter&) = delete;
     DirectDrawPresenter& operator=(const DirectDrawPresenter&) = delete;
 
     bool set_up();
 
+    std::unique_ptr<KeptRamp> keep_ramp(const DotRamp& ramp, std::unique_ptr<KeptRamp> kept) override;
     FrameStart begin_frame(FrameCanvas& frame) override;
     void draw_text(int32_t x, int32_t y, const char* text, Colour colour) override;
     FrameShown show() override;
@@ -34,6 +39,8 @@ private:
     ClipperHandle clipper_ = 0;
     SurfaceHandle back_ = 0;
     DeviceContext dc_ = 0;  // the frame's, from its beginning until it is shown
+    GdiDotCanvas canvas_;
+    const GdiRampPens* pens_ = nullptr;  // the run's field's, kept by its engine beyond the run
 };
 
 bool DirectDrawPresenter::set_up() {
@@ -77,6 +84,14 @@ DirectDrawPresenter::~DirectDrawPresenter() {
     api_.release_direct_draw(direct_draw_);
 }
 
+std::unique_ptr<KeptRamp> DirectDrawPresenter::keep_ramp(const DotRamp& ramp, std::unique_ptr<KeptRamp> kept) {
+    // The pens of the field's last ramp are deleted before those of this one are made.
+    kept.reset();
+    auto pens = std::unique_ptr<GdiRampPens>(new (std::nothrow) GdiRampPens(api_, ramp));
+    pens_ = pens.get();
+    return pens;
+}
+
 FrameStart DirectDrawPresenter::begin_frame(FrameCanvas& frame) {
     if (back_ == 0) return FrameStart::cannot_draw;
     if (api_.is_lost(back_) == kSurfaceLost) api_.restore(back_);
@@ -93,7 +108,8 @@ FrameStart DirectDrawPresenter::begin_frame(FrameCanvas& frame) {
     if (got != kDirectDrawOk || dc == 0) return FrameStart::not_now;
     dc_ = dc;
     // The client area starts at 0,0, and so does the back surface.
-    frame.canvas = &api_.canvas_for(dc);
+    canvas_.bind(dc, pens_);
+    frame.canvas = &canvas_;
     frame.width = client.right - client.left;
     frame.height = client.bottom - client.top;
     return FrameStart::drawing;

@@ -11,9 +11,13 @@
 //   clipper on it bound to the window (any failure: no presenter), then the
 //   back surface of the placement's size rounded up to 4, in video memory,
 //   else in system memory, else none (the run draws nothing);
+// - the field's ramp: one GDI pen per style (gdi_drawing.h), made when
+//   the run's field is prepared and kept, beyond the run, until the field
+//   is prepared again or goes;
 // - a frame: a lost back surface restored; the window's client area
 //   cleared by a colour fill; a device context, asked for once more after a
-//   restore when the surface was lost (none: not now);
+//   restore when the surface was lost (none: not now); the dots drawn
+//   into it one by one in their styles' pens;
 // - showing: the back surface blitted to the window's rectangle; "still
 //   drawing" reissues the blit, a lost surface restores the primary surface
 //   (and the back surface, if lost) first; after 64 attempts it gives up

@@ -1,16 +1,23 @@
 #include "windows/gdi_drawing.h"
 
-PenHandle GdiPenMaker::create_pen(int32_t width, Colour colour) {
-    return reinterpret_cast<PenHandle>(CreatePen(PS_SOLID, width, static_cast<COLORREF>(colour)));
+GdiRampPens::GdiRampPens(DirectDrawApi& gdi, const DotRamp& ramp) : gdi_(gdi) {
+    for (std::size_t i = 0; i < kRampSize; ++i) pens_[i] = gdi_.create_pen(ramp[i].width, ramp[i].colour);
 }
 
-void GdiPenMaker::delete_pen(PenHandle pen) { DeleteObject(reinterpret_cast<HGDIOBJ>(pen)); }
-
-void GdiCanvas::select_pen(PenHandle pen) {
-    // A null pen leaves the context's current pen in place (SelectObject fails).
-    if (pen != 0) SelectObject(dc_, reinterpret_cast<HGDIOBJ>(pen));
+GdiRampPens::~GdiRampPens() {
+    for (PenHandle pen : pens_)
+        if (pen != 0) gdi_.delete_pen(pen);
 }
 
-void GdiCanvas::move_to(int32_t x, int32_t y) { MoveToEx(dc_, x, y, nullptr); }
-
-void GdiCanvas::line_to(int32_t x, int32_t y) { LineTo(dc_, x, y); }
+void GdiDotCanvas::draw_dots(const FrameDots& frame) {
+    for (std::size_t i = 0; i < frame.count; ++i) {
+        if (dots_abandoned(frame, i)) return;
+        const Dot& dot = frame.dots[i];
+        if (!style_in_ramp(dot.style)) continue;
+        // A pen that could not be made leaves the context's current pen in place.
+        const PenHandle pen = pens_ != nullptr ? pens_->pen(dot.style) : 0;
+        if (pen != 0) gdi_.select_pen(dc_, pen);
+        gdi_.move_to(dc_, dot.x, dot.y);
+        gdi_.line_to(dc_, dot.x + 1, dot.y);
+    }
+}

@@ -11,7 +11,6 @@
 #include "engine/saver_engine.h"
 #include "windows/ddraw_display.h"
 #include "windows/ddraw_presenter.h"
-#include "windows/gdi_drawing.h"
 #include "windows/performance_counter.h"
 #include "windows/render_windows.h"
 #include "windows/setup/setup_dialog.h"
@@ -34,8 +33,7 @@ struct Win32Platform {
     DirectDrawPresenters presenters{display};
     Win32RenderWindows windows;
     PerformanceCounterClock clock;
-    GdiPenMaker pens;
-    EnginePlatform services{presenters, windows, clock, pens};
+    EnginePlatform services{presenters, windows, clock};
 };
 
 Win32Platform& platform() {

@@ -226,21 +226,19 @@ public:
           width_(area.right - area.left),
           height_(area.bottom - area.top),
           gc_(XCreateGC(display_, window, 0, nullptr)),
-          image_(std::move(image)),
-          canvas_(owner.pens_) {
+          image_(std::move(image)) {
         owner_.current_ = this;
         if (!image_) return;
         XImage* back = image_->image();
         canvas_.set_target(reinterpret_cast<uint32_t*>(back->data), back->width, back->height,
                            static_cast<std::size_t>(back->bytes_per_line) / 4);
-        for (TileMarks* marks : {&painted_, &painted_before_, &sent_}) marks->resize(back->width, back->height);
+        // The image's pixels are not known yet: the first frame clears them all.
+        changes_.resize(back->width, back->height);
         try {
             parts_.reserve(kMostSharedParts + 1);
         } catch (const std::exception&) {
             // Without the room every frame is sent whole.
         }
-        // The image's pixels are not known yet: the first frame clears them all.
-        painted_.mark_all();
     }
     ~X11Presenter() override {
         if (owner_.current_ == this) owner_.current_ = nullptr;
@@ -254,11 +252,10 @@ public:
 
     FrameStart begin_frame(FrameCanvas& frame) override {
         if (!image_) return FrameStart::cannot_draw;
-        std::swap(painted_, painted_before_);
-        painted_.clear();
+        changes_.begin_frame();
         // The server may still be copying the last frame: the canvas waits
         // for it before it writes a pixel, so the step runs meanwhile.
-        canvas_.track(&painted_, &painted_before_, image_.get());
+        canvas_.track(&changes_.painted(), &changes_.painted_before(), image_.get());
         frame = FrameCanvas{&canvas_, width_, height_};
         return FrameStart::drawing;
     }
@@ -267,11 +264,9 @@ public:
         if (!image_) return FrameShown::cannot_show;
         canvas_.prepare_pixels();
         if (!screen_shown_) return show_again();
-        sent_ = painted_before_;
-        sent_.take_in(painted_);
         parts_.clear();
         bool too_many = false;
-        sent_.for_each_run([&](const ScreenRect& part) {
+        changes_.changed().for_each_run([&](const ScreenRect& part) {
             // Only what the window shows of the image (its rounding to 4 is never shown).
             const int32_t right = std::min(part.right, width_), bottom = std::min(part.bottom, height_);
             if (part.left >= right || part.top >= bottom) return;
@@ -312,10 +307,8 @@ private:
     const GC gc_;
     std::unique_ptr<X11BackImage> image_;
     PixelCanvas canvas_;
-    TileMarks painted_;         // what the frame in the image painted
-    TileMarks painted_before_;  // what the frame before it painted
-    TileMarks sent_;            // the parts the last show sent
-    std::vector<XRectangle> parts_;  // those parts as the server takes them
+    ChangedTiles changes_;           // what the frame in the image and the one before painted
+    std::vector<XRectangle> parts_;  // the parts the last show sent, as the server takes them
     bool screen_shown_ = false;  // the window has shown a whole frame
 };
 
@@ -343,7 +336,7 @@ void X11Presenter::draw_text(int32_t x, int32_t y, const char* text, Colour colo
     XFreePixmap(display_, mask);
     if (drawn == nullptr) return;
     canvas_.prepare_pixels();
-    painted_.mark(x, y, static_cast<int64_t>(x) + width - 1, static_cast<int64_t>(y) + height - 1);
+    changes_.painted().mark(x, y, static_cast<int64_t>(x) + width - 1, static_cast<int64_t>(y) + height - 1);
     const XImage* image = image_->image();
     const uint32_t pixel = xrgb_pixel(colour);
     for (int row = 0; row < height; ++row) {
@@ -362,8 +355,7 @@ void X11Presenter::draw_text(int32_t x, int32_t y, const char* text, Colour colo
 // ---------------------------------------------------------------------------
 // The presenters.
 
-X11Presenters::X11Presenters(Display* display, const SoftwarePens& pens, bool share_memory)
-    : display_(display), pens_(pens), share_memory_(share_memory) {
+X11Presenters::X11Presenters(Display* display, bool share_memory) : display_(display), share_memory_(share_memory) {
     install_x_error_handler();
 }
 

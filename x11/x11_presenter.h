@@ -10,7 +10,9 @@
 
 #include "engine/presenter.h"
 #include "sim/screen_rect.h"
+#include "software/changed_tiles.h"
 #include "software/software_canvas.h"
+#include "software/surface_gate.h"
 
 // The largest back image: 2^26 pixels (8192 x 8192, 256 MB), twice the
 // area of an 8K screen, so that no screen or monitor is ever drawn smaller,
@@ -102,7 +104,7 @@ class X11Presenter;
 // connection of its own: the program's event loop never reads from it.
 class X11Presenters final : public Presenters {
 public:
-    X11Presenters(Display* display, const SoftwarePens& pens, bool share_memory = true);
+    explicit X11Presenters(Display* display, bool share_memory = true);
 
     // The visual and depth of the window the next run shows in.
     void set_window(Window window, Visual* visual, int depth);
@@ -116,7 +118,6 @@ private:
     friend class X11Presenter;
 
     Display* display_;
-    const SoftwarePens& pens_;
     bool share_memory_;
     Window window_ = 0;
     Visual* visual_ = nullptr;

@@ -16,7 +16,7 @@
 
 #include "sim/random.h"
 #include "sim/spot_field.h"
-#include "software/software_canvas.h"
+#include "sim/step_workers.h"
 
 namespace {
 
@@ -34,8 +34,8 @@ int hardware_threads() {
 // are threads (the bits are the same for any number). Every timed step
 // starts from that settled state.
 struct SettledField {
-    SoftwarePens pens;
-    SpotField field{pens};
+    StepWorkers workers;
+    SpotField field;
     std::vector<Spot> settled;
     explicit SettledField(int n) {
         field.use_vector_width(VectorWidth::sse2);
@@ -44,9 +44,11 @@ struct SettledField {
         seed_random(20261222u);
         field.step_threads = hardware_threads();
         field.prepare(kArea);
-        for (int i = 0; i < kSettleSteps; ++i) field.step(1.0);
+        workers.resize(field.step_threads_wanted());
+        for (int i = 0; i < kSettleSteps; ++i) field.step(1.0, &workers);
         for (const Spot* s = field.spots; s != nullptr; s = s->next_spot) settled.push_back(*s);
         field.use_step_threads(1);
+        workers.resize(field.step_threads_wanted());
     }
     void restore() {
         std::size_t i = 0;

@@ -4,11 +4,10 @@
 
 namespace {
 
-// A palette whose pen 1 is ramp index 1, `width` pixels wide.
-FramePalette palette_with_pen(int32_t width) {
+// A palette whose style 0 is `width` pixels wide.
+FramePalette palette_with_style(int32_t width) {
     FramePalette palette;
-    palette.index_of_pen = {FramePalette::kNoPen, FramePalette::kFirstPen};
-    palette.width_of_pen = {0, width};
+    palette.widths[0] = width;
     return palette;
 }
 
@@ -22,7 +21,7 @@ Covered covered(const IndexedFrame& frame) {
         for (int x = 0; x < frame.width; ++x) {
             const uint8_t index = frame.pixels[static_cast<std::size_t>(y * frame.width + x)];
             if (index == FramePalette::kBackground) continue;
-            EXPECT_EQ(index, FramePalette::kFirstPen);
+            EXPECT_EQ(index, FramePalette::kFirstStyle);
             c.left = std::min(c.left, x);
             c.right = std::max(c.right, x);
             c.top = std::min(c.top, y);
@@ -32,16 +31,16 @@ Covered covered(const IndexedFrame& frame) {
     return c;
 }
 
-TEST(Rasterise, DiscsOfThePensWidthTimesTheScale) {
+TEST(Rasterise, DiscsOfTheStylesWidthTimesTheScale) {
     struct Case {
-        int32_t pen_width;
+        int32_t dot_width;
         double scale;
         int32_t x, y;
         Covered expected;
     };
     const Case cases[] = {
         {1, 1.0, 5, 4, {5, 4, 5, 4, 1}},         // one pixel
-        {0, 1.0, 5, 4, {5, 4, 5, 4, 1}},         // a zero-width pen draws one pixel
+        {0, 1.0, 5, 4, {5, 4, 5, 4, 1}},         // a zero-width style draws one pixel
         {2, 1.0, 5, 4, {4, 3, 5, 4, 4}},         // even: centred on the pixel's corner
         {3, 1.0, 5, 4, {4, 3, 6, 5, 9}},         // odd: centred on the pixel's centre
         {10, 1.0, 20, 20, {15, 15, 24, 24, 80}},  // exactly 10 across
@@ -50,9 +49,9 @@ TEST(Rasterise, DiscsOfThePensWidthTimesTheScale) {
         {10, 1.0, 0, 0, {0, 0, 4, 4, 20}},       // cut at the picture's edge
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "width " << c.pen_width << " scale " << c.scale);
+        SCOPED_TRACE(testing::Message() << "width " << c.dot_width << " scale " << c.scale);
         IndexedFrame frame;
-        rasterise({{c.x, c.y, 1}}, palette_with_pen(c.pen_width), 40, 30, c.scale, frame);
+        rasterise({{c.x, c.y, 0}}, palette_with_style(c.dot_width), 40, 30, c.scale, frame);
         const Covered got = covered(frame);
         EXPECT_EQ(got.left, c.expected.left);
         EXPECT_EQ(got.top, c.expected.top);
@@ -62,40 +61,43 @@ TEST(Rasterise, DiscsOfThePensWidthTimesTheScale) {
     }
 }
 
-TEST(Rasterise, PictureSizeAndPensOutsideTheRamp) {
+TEST(Rasterise, PictureSizeAndStylesOutsideTheRamp) {
     IndexedFrame frame;
-    // Pen 2 is not in the palette and pen 0 is the context's own: neither shows.
-    rasterise({{3, 2, 2}, {1, 1, 0}, {1000000, -5, 1}}, palette_with_pen(3), 7, 5, 0.5, frame);
+    // Styles 50 and -1 are not in the ramp: neither shows, nor a dot far off the picture.
+    rasterise({{3, 2, 50}, {1, 1, -1}, {1000000, -5, 0}}, palette_with_style(3), 7, 5, 0.5, frame);
     EXPECT_EQ(frame.width, 4);  // 3.5 rounds up
     EXPECT_EQ(frame.height, 3);
     EXPECT_EQ(covered(frame).pixels, 0);
 }
 
 TEST(Rasterise, LaterDotsCoverEarlierOnes) {
-    FramePalette palette = palette_with_pen(5);
-    palette.index_of_pen.push_back(FramePalette::kFirstPen + 7);
-    palette.width_of_pen.push_back(1);
+    FramePalette palette = palette_with_style(5);
+    palette.widths[7] = 1;
     IndexedFrame frame;
-    rasterise({{10, 10, 1}, {10, 10, 2}}, palette, 20, 20, 1.0, frame);
-    EXPECT_EQ(frame.pixels[10 * 20 + 10], FramePalette::kFirstPen + 7);
-    EXPECT_EQ(frame.pixels[10 * 20 + 9], FramePalette::kFirstPen);
+    rasterise({{10, 10, 0}, {10, 10, 7}}, palette, 20, 20, 1.0, frame);
+    EXPECT_EQ(frame.pixels[10 * 20 + 10], FramePalette::kFirstStyle + 7);
+    EXPECT_EQ(frame.pixels[10 * 20 + 9], FramePalette::kFirstStyle);
 }
 
 TEST(FramePalette, BackgroundRampAndOverlay) {
-    SoftwarePens pens;
-    std::array<PenHandle, kRampSize> ramp{};
-    for (int i = 0; i < kRampSize; ++i) ramp[i] = pens.create_pen(4, make_colour(i, 2 * i, 255 - i));
-    pens.delete_pen(ramp[7]);  // a pen that is gone keeps its slot black
-    const FramePalette palette = make_frame_palette(pens, ramp);
+    DotRamp ramp{};
+    for (int i = 0; i < kRampSize; ++i) ramp[i] = DotStyle{4 + i, make_colour(i, 2 * i, 255 - i)};
+    const FramePalette palette = make_frame_palette(ramp);
     EXPECT_EQ(palette.colours[FramePalette::kBackground], make_colour(0, 0, 0));
     EXPECT_EQ(palette.colours[FramePalette::kOverlay], make_colour(128, 255, 128));
-    EXPECT_EQ(palette.colours[FramePalette::kFirstPen + 49], make_colour(49, 98, 206));
-    EXPECT_EQ(palette.index_of(ramp[49]), FramePalette::kFirstPen + 49);
-    EXPECT_EQ(palette.index_of(ramp[7]), FramePalette::kNoPen);
-    EXPECT_EQ(palette.colours[FramePalette::kFirstPen + 7], make_colour(0, 0, 0));
-    EXPECT_EQ(palette.index_of(9999), FramePalette::kNoPen);
+    EXPECT_EQ(palette.colours[FramePalette::kFirstStyle + 49], make_colour(49, 98, 206));
+    EXPECT_EQ(palette.colours[FramePalette::kFirstStyle + 7], make_colour(7, 14, 248));
+    EXPECT_EQ(palette.widths[0], 4);
+    EXPECT_EQ(palette.widths[49], 53);
+    // Equal colours keep their own indices: a frame's bytes tell the styles apart.
+    IndexedFrame same;
+    DotRamp flat{};
+    for (DotStyle& style : flat) style = DotStyle{3, make_colour(9, 9, 9)};
+    rasterise({{1, 1, 0}, {5, 1, 49}}, make_frame_palette(flat), 8, 3, 1.0, same);
+    EXPECT_EQ(same.pixels[1 * 8 + 1], FramePalette::kFirstStyle);
+    EXPECT_EQ(same.pixels[1 * 8 + 5], FramePalette::kFirstStyle + 49);
 
-    IndexedFrame frame{2, 1, {FramePalette::kFirstPen + 49, FramePalette::kOverlay}};
+    IndexedFrame frame{2, 1, {FramePalette::kFirstStyle + 49, FramePalette::kOverlay}};
     uint8_t rgb[6];
     expand_to_rgb(frame, palette, rgb);
     const uint8_t expected[6] = {49, 98, 206, 128, 255, 128};

@@ -1,5 +1,5 @@
-// The colour ramp (50 pens): the ramp's bytes, and the pens that
-// prepare makes from it (width, colour, order) and deletes again.
+// The colour ramp (50 styles): the ramp's bytes, and the styles that
+// prepare makes from it (width, colour, order).
 #include <array>
 #include <cstdint>
 #include <string>
@@ -12,7 +12,6 @@
 
 namespace {
 
-using pd_test::RecordingPenMaker;
 
 constexpr Colour kDefault1 = 0x00647D7D;  // 125, 125, 100
 constexpr Colour kDefault2 = 0x001EFFFF;  // 255, 255, 30
@@ -108,86 +107,44 @@ TEST(ColourRamp, AccumulatesByRepeatedAddition) {
     EXPECT_NE(static_cast<int>(125 + 5 * (130 * 0.02)), 137);
 }
 
-// prepare: 50 pens, in ramp order, each dot_size wide.
-TEST(RampPens, PrepareMakesFiftyPensOfTheRampWithTheDotSize) {
-    const int32_t sizes[] = {10, 1, 0, -3};  // dot_size goes to the pen maker unchanged
+// prepare: the 50 styles, in ramp order, each dot_size wide. The pens a
+// display makes of them are tested with that display (GdiRampPens).
+TEST(RampStyles, PrepareMakesTheFiftyStylesOfTheRampWithTheDotSize) {
+    const int32_t sizes[] = {10, 1, 0, -3};  // dot_size goes to the styles unchanged
     for (int32_t size : sizes) {
         SCOPED_TRACE("dot_size " + std::to_string(size));
-        RecordingPenMaker pens;
-        SpotField field(pens);
+        SpotField field;
         field.apply_area_defaults({0, 0, 1152, 864});
         field.params.dot_num = 0;
         field.params.dot_size = size;
         field.prepare({0, 0, 1152, 864});
-        ASSERT_EQ(pens.created.size(), 50u);
         const auto want = reference_ramp(kDefault1, kDefault2);
         for (std::size_t i = 0; i < 50; ++i) {
-            EXPECT_EQ(pens.created[i].width, size) << "pen " << i;
-            EXPECT_EQ(pens.created[i].colour, want[i]) << "pen " << i;
-            EXPECT_EQ(field.pens[i], pens.created[i].handle) << "pen " << i;
-        }
-        EXPECT_TRUE(pens.deleted.empty());
-    }
-}
-
-TEST(RampPens, RePrepareDeletesTheOldPensAndDestructionTheLast) {
-    RecordingPenMaker pens;
-    {
-        SpotField field(pens);
-        field.apply_area_defaults({0, 0, 1152, 864});
-        field.params.dot_num = 2;
-        field.prepare({0, 0, 1152, 864});
-        ASSERT_EQ(pens.created.size(), 50u);
-        EXPECT_TRUE(pens.deleted.empty());
-
-        field.params.color1 = kWhite;
-        field.params.color2 = kBlack;
-        field.params.dot_size = 4;
-        field.prepare({0, 0, 640, 480});
-        ASSERT_EQ(pens.created.size(), 100u);
-        // Every pen of the first prepare deleted once, none of the second.
-        ASSERT_EQ(pens.deleted.size(), 50u);
-        for (std::size_t i = 0; i < 50; ++i) EXPECT_EQ(pens.live.count(pens.created[i].handle), 0u) << i;
-        for (std::size_t i = 50; i < 100; ++i) {
-            EXPECT_EQ(pens.live.count(pens.created[i].handle), 1u) << i;
-            EXPECT_EQ(pens.created[i].width, 4);
-            EXPECT_EQ(pens.created[i].colour, reference_ramp(kWhite, kBlack)[i - 50]);
-            EXPECT_EQ(field.pens[i - 50], pens.created[i].handle);
+            EXPECT_EQ(field.pens[i].width, size) << "style " << i;
+            EXPECT_EQ(field.pens[i].colour, want[i]) << "style " << i;
         }
     }
-    EXPECT_EQ(pens.deleted.size(), 100u);
-    EXPECT_TRUE(pens.live.empty());
-    EXPECT_TRUE(pens.bad_deletes.empty());
 }
 
-TEST(RampPens, NeverPreparedFieldDeletesNoPens) {
-    RecordingPenMaker pens;
-    { SpotField field(pens); }
-    EXPECT_TRUE(pens.created.empty());
-    EXPECT_TRUE(pens.deleted.empty());
+TEST(RampStyles, RePrepareMakesTheRampOfTheNewSettings) {
+    SpotField field;
+    field.apply_area_defaults({0, 0, 1152, 864});
+    field.params.dot_num = 2;
+    field.prepare({0, 0, 1152, 864});
+    const auto first = reference_ramp(kDefault1, kDefault2);
+    for (std::size_t i = 0; i < 50; ++i) EXPECT_EQ(field.pens[i], (DotStyle{10, first[i]})) << i;
+
+    field.params.color1 = kWhite;
+    field.params.color2 = kBlack;
+    field.params.dot_size = 4;
+    field.prepare({0, 0, 640, 480});
+    const auto second = reference_ramp(kWhite, kBlack);
+    for (std::size_t i = 0; i < 50; ++i) EXPECT_EQ(field.pens[i], (DotStyle{4, second[i]})) << i;
 }
 
-TEST(RampPens, FailedPenCreationLeavesANullSlotThatIsNotDeleted) {
-    RecordingPenMaker pens;
-    pens.failing = {0, 7, 49, 50 + 3};  // slots 0, 7, 49 of the first prepare; 3 of the second
-    {
-        SpotField field(pens);
-        field.apply_area_defaults({0, 0, 1152, 864});
-        field.params.dot_num = 0;
-        field.prepare({0, 0, 1152, 864});
-        EXPECT_EQ(field.pens[0], 0u);
-        EXPECT_EQ(field.pens[7], 0u);
-        EXPECT_EQ(field.pens[49], 0u);
-        EXPECT_NE(field.pens[1], 0u);
-        field.prepare({0, 0, 1152, 864});
-        EXPECT_EQ(pens.deleted.size(), 47u);
-        EXPECT_EQ(field.pens[3], 0u);
-        EXPECT_NE(field.pens[0], 0u);
-    }
-    EXPECT_EQ(pens.deleted.size(), 47u + 49u);
-    for (PenHandle h : pens.deleted) EXPECT_NE(h, 0u);
-    EXPECT_TRUE(pens.live.empty());
-    EXPECT_TRUE(pens.bad_deletes.empty());
+TEST(RampStyles, NeverPreparedFieldHoldsNoRamp) {
+    SpotField field;
+    for (const DotStyle& style : field.pens) EXPECT_EQ(style, DotStyle{});
 }
 
 }  // namespace

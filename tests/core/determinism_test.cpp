@@ -26,13 +26,21 @@ public:
     uint64_t hash = 0xcbf29ce484222325;
 };
 
-// Hashes the drawing calls as they come, so a long run keeps no record.
+// Hashes the dots as they come, so a long run keeps no record. Each dot is
+// hashed in the form the values were pinned in: as three drawing calls, a
+// pen (1001 + its style), a move to its pixel and a line one pixel to the
+// right.
 class HashingCanvas : public DotCanvas {
 public:
     explicit HashingCanvas(Fnv1a& h) : h_(h) {}
-    void select_pen(PenHandle pen) override { h_.add_bytes(0x100000000ull | pen); }
-    void move_to(int32_t x, int32_t y) override { h_.add_bytes(0x200000000ull ^ (uint64_t(uint32_t(x)) << 32) ^ uint32_t(y)); }
-    void line_to(int32_t x, int32_t y) override { h_.add_bytes(0x300000000ull ^ (uint64_t(uint32_t(x)) << 32) ^ uint32_t(y)); }
+    void draw_dots(const FrameDots& frame) override {
+        for (std::size_t i = 0; i < frame.count; ++i) {
+            const Dot& d = frame.dots[i];
+            h_.add_bytes(0x100000000ull | (1001u + static_cast<uint32_t>(d.style)));
+            h_.add_bytes(0x200000000ull ^ (uint64_t(uint32_t(d.x)) << 32) ^ uint32_t(d.y));
+            h_.add_bytes(0x300000000ull ^ (uint64_t(uint32_t(d.x + 1)) << 32) ^ uint32_t(d.y));
+        }
+    }
 
 private:
     Fnv1a& h_;
@@ -49,9 +57,8 @@ struct PinnedRun {
 };
 
 uint64_t run_hash(const PinnedRun& run) {
-    pd_test::RecordingPenMaker pens;
     EngineSettings engine;
-    SpotField field(pens);
+    SpotField field;
     field.apply_area_defaults(run.area);
     for (const auto& [name, text] : run.settings) set_engine_setting(engine, field, name.c_str(), text.c_str());
     seed_random(run.seed);

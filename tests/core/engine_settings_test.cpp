@@ -13,7 +13,6 @@
 
 namespace {
 
-using pd_test::RecordingPenMaker;
 using pd_test::VisitRecord;
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
@@ -32,8 +31,7 @@ const Pairs kNewEngineTexts = {
 };
 
 TEST(EngineSettings, NewEngineEnumeratesItsThreeThenTheFieldsTen) {
-    RecordingPenMaker pens;
-    SpotField field(pens);
+    SpotField field;
     field.apply_area_defaults({0, 0, 1152, 864});
     const EngineSettings settings;
     EXPECT_EQ(settings.targetfps, 60);
@@ -76,8 +74,7 @@ const EngineSetCase kCases[] = {
 TEST(EngineSettings, SetByNameChangesExactlyOneSetting) {
     for (const EngineSetCase& c : kCases) {
         SCOPED_TRACE(std::string("name \"") + c.name + "\" text \"" + c.text + "\"");
-        RecordingPenMaker pens;
-        SpotField field(pens);
+        SpotField field;
         field.apply_area_defaults({0, 0, 1152, 864});
         EngineSettings settings;
         set_engine_setting(settings, field, c.name, c.text);
@@ -88,8 +85,7 @@ TEST(EngineSettings, SetByNameChangesExactlyOneSetting) {
 }
 
 TEST(EngineSettings, StoredValues) {
-    RecordingPenMaker pens;
-    SpotField field(pens);
+    SpotField field;
     field.apply_area_defaults({0, 0, 1152, 864});
     EngineSettings settings;
 
@@ -115,16 +111,14 @@ TEST(EngineSettings, StoredValues) {
 }
 
 TEST(EngineSettings, EnumeratedTextsReadBack) {
-    RecordingPenMaker pens;
-    SpotField field(pens);
+    SpotField field;
     field.apply_area_defaults({0, 0, 800, 600});
     EngineSettings settings;
     set_engine_setting(settings, field, "targetfps", "-12");
     set_engine_setting(settings, field, "showcpu", "1");
     set_engine_setting(settings, field, "dot_num", "-5");
 
-    RecordingPenMaker pens2;
-    SpotField field2(pens2);
+    SpotField field2;
     field2.apply_area_defaults({0, 0, 1152, 864});
     EngineSettings settings2;
     const Pairs texts = visit(settings, field);

@@ -1,77 +1,52 @@
 #pragma once
 // Recording fakes of the platform interfaces, a reference generator and small
 // helpers shared by the core tests.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "sim/colour.h"
+#include "sim/colour_ramp.h"
 #include "sim/dot_canvas.h"
 #include "sim/screen_rect.h"
+#include "sim/sim_params.h"
 #include "settings/setting_visitor.h"
 #include "sim/spot.h"
 
 namespace pd_test {
 
-// Hands out distinct non-zero handles (1001, 1002, ...) in creation order and
-// records every creation and deletion. Creations whose ordinal (0-based, over
-// the fake's whole life) is listed in `failing` answer 0.
-class RecordingPenMaker : public PenMaker {
-public:
-    struct Created {
-        int32_t width;
-        Colour colour;
-        PenHandle handle;
-    };
-
-    PenHandle create_pen(int32_t width, Colour colour) override {
-        const std::size_t ordinal = created.size();
-        const PenHandle handle = failing.count(ordinal) != 0 ? 0 : static_cast<PenHandle>(1001 + ordinal);
-        created.push_back({width, colour, handle});
-        if (handle != 0) live.insert(handle);
-        return handle;
-    }
-
-    void delete_pen(PenHandle pen) override {
-        deleted.push_back(pen);
-        if (live.erase(pen) == 0) bad_deletes.push_back(pen);
-    }
-
-    std::vector<Created> created;
-    std::vector<PenHandle> deleted;
-    std::vector<PenHandle> bad_deletes;  // handles deleted that were not live
-    std::set<PenHandle> live;
-    std::set<std::size_t> failing;
-};
-
-// Records every canvas call in order.
+// Records every dot drawn, in order, and each list of dots handed over.
 class RecordingCanvas : public DotCanvas {
 public:
-    enum class Kind { select, move, line };
-    struct Call {
-        Kind kind;
-        PenHandle pen;  // select only
-        int32_t x;      // move and line only
-        int32_t y;
-        bool operator==(const Call&) const = default;
-        friend void PrintTo(const Call& c, std::ostream* os) {
-            if (c.kind == Kind::select)
-                *os << "select_pen(" << c.pen << ")";
-            else
-                *os << (c.kind == Kind::move ? "move_to(" : "line_to(") << c.x << ", " << c.y << ")";
+    void draw_dots(const FrameDots& frame) override {
+        lists.push_back(List{frame.count, frame.ramp, frame.workers});
+        for (std::size_t i = 0; i < frame.count; ++i) {
+            if (dots_abandoned(frame, i)) return;
+            dots.push_back(frame.dots[i]);
         }
+    }
+
+    struct List {
+        std::size_t count;
+        const DotRamp* ramp;
+        StepWorkers* workers;
     };
-
-    void select_pen(PenHandle pen) override { calls.push_back({Kind::select, pen, 0, 0}); }
-    void move_to(int32_t x, int32_t y) override { calls.push_back({Kind::move, 0, x, y}); }
-    void line_to(int32_t x, int32_t y) override { calls.push_back({Kind::line, 0, x, y}); }
-
-    std::vector<Call> calls;
+    std::vector<Dot> dots;
+    std::vector<List> lists;
 };
+
+// The ramp a field prepared with these parameters holds: every style
+// dot_size wide, in the colours from color1 toward color2.
+inline DotRamp ramp_of(const SimParams& params) {
+    const std::array<Colour, kRampSize> colours = ramp_colours(params.color1, params.color2);
+    DotRamp ramp{};
+    for (std::size_t i = 0; i < kRampSize; ++i) ramp[i] = DotStyle{params.dot_size, colours[i]};
+    return ramp;
+}
 
 // A visitor context that records every (name, text) pair.
 struct VisitRecord {

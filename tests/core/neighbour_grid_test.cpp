@@ -18,9 +18,9 @@
 namespace {
 
 struct Twin {
-    pd_test::RecordingPenMaker pens_fast, pens_reference;
-    SpotField fast{pens_fast};
-    SpotField reference{pens_reference};
+    StepWorkers workers;  // the fast field's
+    SpotField fast;
+    SpotField reference;
 };
 
 // A small deterministic generator for the fixtures (not the field's own).
@@ -67,7 +67,7 @@ void prepare_twin(Twin& twin, const GridCase& c, uint32_t seed, int threads, Vec
     twin.fast.threaded_minimum = 64;
     // Odd thread counts and small fields move their spots on the threads
     // too, so that both ways of moving meet the plain loop.
-    twin.fast.shared_movement_minimum = threads % 2 == 1 ? 64 : NeighbourGrid::kSharedSpotWorkMinimum;
+    twin.fast.shared_movement_minimum = threads % 2 == 1 ? 64 : GridStep::kSharedSpotWorkMinimum;
     for (SpotField* field : {&twin.fast, &twin.reference}) {
         field->apply_area_defaults(c.area);
         field->params.dot_num = c.spots;
@@ -83,6 +83,7 @@ void prepare_twin(Twin& twin, const GridCase& c, uint32_t seed, int threads, Vec
             for (Spot* s = field->spots; s != nullptr; s = s->next_spot) c.shape(*s, i++, lcg);
         }
     }
+    twin.workers.resize(twin.fast.step_threads_wanted());
 }
 
 bool same_bits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
@@ -108,7 +109,7 @@ void expect_same_steps(const GridCase& c, uint32_t seed, int threads, VectorWidt
     Twin twin;
     prepare_twin(twin, c, seed, threads, width);
     for (int step = 0; step < c.steps; ++step) {
-        twin.fast.step(c.dt);
+        twin.fast.step(c.dt, &twin.workers);
         twin.reference.step_reference(c.dt);
         const std::string difference = first_difference(twin.fast, twin.reference);
         ASSERT_EQ(difference, "") << c.name << ", seed " << seed << ", " << threads << " threads, "
@@ -241,13 +242,13 @@ TEST(NeighbourGrid, RandomFieldsStepAfterStep) {
 }
 
 TEST(NeighbourGrid, BuffersAreSizedByTheSpotCount) {
-    NeighbourGrid grid;
+    GridStep grid;
     grid.reserve(10000);
     const std::size_t bytes = grid.buffer_bytes();
     // Linear in the spots: each spot is listed, with its position, in the
     // neighbourhoods of the nine cells around it (180 bytes), beside a few
     // arrays by spot and by cell.
-    NeighbourGrid larger;
+    GridStep larger;
     larger.reserve(20000);
     const std::size_t per_spot = (larger.buffer_bytes() - bytes) / 10000;
     EXPECT_EQ(larger.buffer_bytes() - bytes, 10000 * per_spot);
@@ -256,7 +257,7 @@ TEST(NeighbourGrid, BuffersAreSizedByTheSpotCount) {
 }
 
 TEST(NeighbourGrid, ALongerListThanReservedFallsBackToThePlainLoop) {
-    NeighbourGrid grid;
+    GridStep grid;
     grid.reserve(2);
     std::vector<Spot*> nodes;
     for (int i = 0; i < 3; ++i) nodes.push_back(pd_test::make_spot(10.0 * i, 0, 0, 0, 0));
@@ -269,7 +270,7 @@ TEST(NeighbourGrid, ALongerListThanReservedFallsBackToThePlainLoop) {
 }
 
 TEST(NeighbourGrid, WithoutRoomForItsBuffersEveryStepFallsBackToThePlainLoop) {
-    NeighbourGrid grid;
+    GridStep grid;
     grid.reserve(100);
     grid.reserve(std::vector<double>().max_size() + 1);
     EXPECT_EQ(grid.buffer_bytes(), 0u);
@@ -286,7 +287,7 @@ namespace {
 
 // A prepared full-screen field of `spots` spots from `seed`, and its forces.
 struct FullScreenField {
-    FullScreenField(int32_t spots, uint32_t seed) : field(pens) {
+    FullScreenField(int32_t spots, uint32_t seed) {
         const ScreenRect area{0, 0, 1920, 1080};
         field.apply_area_defaults(area);
         field.params.dot_num = spots;
@@ -295,7 +296,6 @@ struct FullScreenField {
         forces = PairForces{field.params.radius1 * field.params.radius1,
                             field.params.radius2 * field.params.radius2, field.params.spri, field.params.sott};
     }
-    pd_test::RecordingPenMaker pens;
     SpotField field;
     PairForces forces{};
 };
@@ -303,7 +303,7 @@ struct FullScreenField {
 // The oracle above proves nothing if every case fell back to the plain loop.
 TEST(NeighbourGrid, ServesOrdinaryFields) {
     FullScreenField f(2000, 5);
-    NeighbourGrid grid;
+    GridStep grid;
     grid.reserve(2000);
     EXPECT_TRUE(grid.apply_pair_impulses(f.field.spots, f.forces));
 }
@@ -317,9 +317,11 @@ TEST(NeighbourGrid, LargeFieldsSplitOverTheThreadsAndCountEachPairOnce) {
     FullScreenField f(3000, 9);
     SpotField& field = f.field;
     const PairForces& forces = f.forces;
-    NeighbourGrid one, four;
+    GridStep one, four;
     one.reserve(3000, 1);
     four.reserve(3000, 4, 64);
+    StepWorkers workers;
+    workers.resize(four.workers_wanted());
     std::vector<Spot> before;
     for (const Spot* s = field.spots; s != nullptr; s = s->next_spot) before.push_back(*s);
     ASSERT_TRUE(one.apply_pair_impulses(field.spots, forces));
@@ -330,7 +332,7 @@ TEST(NeighbourGrid, LargeFieldsSplitOverTheThreadsAndCountEachPairOnce) {
         s->vy = before[i].vy;
         s->speed = before[i].speed;
     }
-    ASSERT_TRUE(four.apply_pair_impulses(field.spots, forces));
+    ASSERT_TRUE(four.apply_pair_impulses(field.spots, forces, &workers));
     EXPECT_EQ(one.last_step_workers(), 1);
     EXPECT_EQ(four.last_step_workers(), 4);
     std::size_t plain_pairs = 0;
@@ -348,7 +350,7 @@ TEST(NeighbourGrid, LargeFieldsSplitOverTheThreadsAndCountEachPairOnce) {
 // position and list index), the velocity summed for it, its touch mark, its
 // rank in its cell, its speed and its room in the workers' cell counts.
 TEST(NeighbourGrid, TheSplitStepsBuffersAreMeasured) {
-    NeighbourGrid one, four;
+    GridStep one, four;
     one.reserve(10000, 1);
     four.reserve(10000, 4);
     const std::size_t per_spot = (2 * sizeof(double) + 4) + 2 * sizeof(double) + 1 + 4 + sizeof(double) + 4;
@@ -361,11 +363,13 @@ TEST(NeighbourGrid, TheSplitStepsBuffersAreMeasured) {
 TEST(NeighbourGrid, ASplitGridThatCouldNotReserveServesAgainOnceItCan) {
     FullScreenField f(3000, 11);
     SpotField& field = f.field;
-    NeighbourGrid grid, one;
+    GridStep grid, one;
+    StepWorkers workers;
+    workers.resize(4);
     grid.reserve(3000, 4, 64);
     grid.reserve(std::vector<double>().max_size() + 1, 4, 64);
     EXPECT_EQ(grid.buffer_bytes(), 0u);
-    EXPECT_FALSE(grid.apply_pair_impulses(field.spots, f.forces));
+    EXPECT_FALSE(grid.apply_pair_impulses(field.spots, f.forces, &workers));
     grid.reserve(3000, 4, 64);
     one.reserve(3000, 1);
     std::vector<Spot> before;
@@ -379,7 +383,7 @@ TEST(NeighbourGrid, ASplitGridThatCouldNotReserveServesAgainOnceItCan) {
         s->vy = before[i].vy;
         s->speed = before[i].speed;
     }
-    ASSERT_TRUE(grid.apply_pair_impulses(field.spots, f.forces));
+    ASSERT_TRUE(grid.apply_pair_impulses(field.spots, f.forces, &workers));
     EXPECT_EQ(grid.last_step_workers(), 4);
     i = 0;
     for (const Spot* s = field.spots; s != nullptr; s = s->next_spot, ++i) {
@@ -394,12 +398,14 @@ TEST(NeighbourGrid, AnAbandonedThreadedStepChangesNothing) {
     FullScreenField f(3000, 10);
     SpotField& field = f.field;
     const PairForces& forces = f.forces;
-    NeighbourGrid grid;
+    GridStep grid;
     grid.reserve(3000, 4, 64);
+    StepWorkers workers;
+    workers.resize(4);
     std::vector<Spot> before;
     for (const Spot* s = field.spots; s != nullptr; s = s->next_spot) before.push_back(*s);
     const std::atomic<bool> abandon{true};
-    EXPECT_TRUE(grid.apply_pair_impulses(field.spots, forces, &abandon));
+    EXPECT_TRUE(grid.apply_pair_impulses(field.spots, forces, &workers, &abandon));
     EXPECT_EQ(grid.last_step_workers(), 4);
     std::size_t i = 0;
     for (const Spot* s = field.spots; s != nullptr; s = s->next_spot, ++i) {
@@ -410,6 +416,70 @@ TEST(NeighbourGrid, AnAbandonedThreadedStepChangesNothing) {
     }
 }
 
+// The step makes no thread: it splits its work among the shares of the pool
+// it is handed, no more than it reserved for, and runs on the caller alone
+// where it is handed none; the bits are the same every way.
+TEST(NeighbourGrid, AStepSplitsOnlyOverTheWorkersItIsHanded) {
+    FullScreenField f(3000, 12);
+    SpotField& field = f.field;
+    std::vector<Spot> before;
+    for (const Spot* s = field.spots; s != nullptr; s = s->next_spot) before.push_back(*s);
+    const auto restore = [&] {
+        std::size_t i = 0;
+        for (Spot* s = field.spots; s != nullptr; s = s->next_spot, ++i) {
+            s->vx = before[i].vx;
+            s->vy = before[i].vy;
+            s->speed = before[i].speed;
+        }
+    };
+    StepWorkers two, eight;
+    two.resize(2);
+    eight.resize(8);
+    const struct {
+        const char* what;
+        StepWorkers* workers;
+        int split;
+    } cases[] = {{"no pool: the caller alone", nullptr, 1},
+                 {"a smaller pool: all of it", &two, 2},
+                 {"a larger pool: the room's four", &eight, 4}};
+    std::vector<Spot> first;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GridStep grid;
+        grid.reserve(3000, 4, 64);
+        EXPECT_EQ(grid.workers_wanted(), 4);
+        restore();
+        ASSERT_TRUE(grid.apply_pair_impulses(field.spots, f.forces, c.workers));
+        EXPECT_EQ(grid.last_step_workers(), c.split);
+        std::vector<Spot> after;
+        for (const Spot* s = field.spots; s != nullptr; s = s->next_spot) after.push_back(*s);
+        if (first.empty()) {
+            first = after;
+            continue;
+        }
+        for (std::size_t i = 0; i < after.size(); ++i)
+            ASSERT_TRUE(same_bits(after[i].vx, first[i].vx) && same_bits(after[i].vy, first[i].vy) &&
+                        same_bits(after[i].speed, first[i].speed))
+                << "spot " << i;
+    }
+}
+
+// A field wants threads for its steps only where it holds enough spots, and
+// then as many as it was told.
+TEST(NeighbourGrid, AFieldWantsStepThreadsOnlyForEnoughSpots) {
+    for (const auto& [spots, wanted] : {std::pair{4999, 1}, std::pair{5000, 6}, std::pair{0, 1}}) {
+        SCOPED_TRACE(spots);
+        SpotField field;
+        field.apply_area_defaults({0, 0, 1920, 1080});
+        field.params.dot_num = spots;
+        field.step_threads = 6;
+        field.prepare({0, 0, 1920, 1080});
+        EXPECT_EQ(field.step_threads_wanted(), wanted);
+        field.use_step_threads(3);
+        EXPECT_EQ(field.step_threads_wanted(), wanted == 1 ? 1 : 3);
+    }
+}
+
 }  // namespace
 
 
@@ -417,7 +487,7 @@ namespace {
 
 // A width the CPU lacks is never run: the grid takes the widest below it.
 TEST(NeighbourGrid, AWidthTheCpuLacksFallsBackToOneItRuns) {
-    NeighbourGrid grid;
+    GridStep grid;
     for (VectorWidth wanted : {VectorWidth::sse2, VectorWidth::avx2, VectorWidth::avx512}) {
         const VectorWidth taken = grid.use_vector_width(wanted);
         EXPECT_TRUE(vector_width_supported(taken)) << vector_width_name(wanted);

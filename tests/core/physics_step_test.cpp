@@ -18,7 +18,6 @@
 namespace {
 
 using pd_test::make_spot;
-using pd_test::RecordingPenMaker;
 
 // Defaults of 1152 x 864 as the physics sees them.
 void use_reference_physics(SpotField& field, int32_t count) {
@@ -157,8 +156,7 @@ const PairCase kPairCases[] = {
 TEST(PhysicsPairImpulse, WorkedValuesOfTheReferenceDefaults) {
     for (const PairCase& c : kPairCases) {
         SCOPED_TRACE(c.what);
-        RecordingPenMaker pens;
-        SpotField field(pens);
+        SpotField field;
         use_reference_physics(field, 2);
         link(field, {make_spot(100, 100, 0, 0, 0), make_spot(c.bx, c.by, 0, 0, 0)});
         const Impulse f = formula_impulse(100, 100, c.bx, c.by, 50, 25, 300, 3000);
@@ -189,8 +187,7 @@ TEST(PhysicsPairImpulse, WorkedValuesOfTheReferenceDefaults) {
 }
 
 TEST(PhysicsPairImpulse, KMinus27FlyApartAndOneThirdCloseIn) {
-    RecordingPenMaker pens;
-    SpotField field(pens);
+    SpotField field;
     use_reference_physics(field, 4);
     // Two separate pairs far apart from each other.
     link(field, {make_spot(100, 100, 0, 0, 0), make_spot(110, 100, 0, 0, 0), make_spot(600, 400, 0, 0, 0),
@@ -206,8 +203,7 @@ TEST(PhysicsPairImpulse, KMinus27FlyApartAndOneThirdCloseIn) {
 }
 
 TEST(PhysicsPairImpulse, CoincidentSpotsExertNothingOnEachOther) {
-    RecordingPenMaker pens;
-    SpotField field(pens);
+    SpotField field;
     use_reference_physics(field, 3);
     link(field, {make_spot(200, 200, 1, 0, 1), make_spot(200, 200, -1, 0, 1), make_spot(240, 230, 0, 0, 0)});
     field.spawn_speed_sum = 2.0;  // keeps the correction out below
@@ -243,8 +239,7 @@ TEST(PhysicsPairImpulse, PairsInListOrderWithAccumulatedVelocities) {
     };
     for (const Layout& l : layouts) {
         SCOPED_TRACE(l.what);
-        RecordingPenMaker pens;
-        SpotField field(pens);
+        SpotField field;
         use_reference_physics(field, static_cast<int32_t>(l.spots.size()));
         std::vector<Spot*> nodes;
         for (const RefSpot& r : l.spots) nodes.push_back(make_spot(r.x, r.y, r.vx, r.vy, r.speed));
@@ -273,8 +268,7 @@ TEST(PhysicsPairImpulse, PairsInListOrderWithAccumulatedVelocities) {
 }
 
 TEST(PhysicsPairImpulse, NegativeRadiiActLikeTheirAbsoluteValues) {
-    RecordingPenMaker pens;
-    SpotField field(pens);
+    SpotField field;
     use_reference_physics(field, 2);
     field.params.radius1 = -50.0;
     field.params.radius2 = -25.0;
@@ -290,8 +284,7 @@ TEST(PhysicsPairImpulse, NegativeRadiiActLikeTheirAbsoluteValues) {
 // Free motion, dt and the reflection through the step.
 
 TEST(PhysicsStep, BothRadiiZeroGiveStraightLinesAndNoCorrection) {
-    RecordingPenMaker pens;
-    SpotField field(pens);
+    SpotField field;
     field.apply_area_defaults({0, 0, 1152, 864});
     field.params.radius1 = 0.0;
     field.params.radius2 = 0.0;
@@ -329,8 +322,7 @@ TEST(PhysicsStep, DoublingDtDoublesTheMoveButNotTheImpulse) {
     const double dts[] = {1.0, 2.0, 0.5};
     for (double dt : dts) {
         SCOPED_TRACE("dt " + std::to_string(dt));
-        RecordingPenMaker pens;
-        SpotField field(pens);
+        SpotField field;
         use_reference_physics(field, 2);
         link(field, {make_spot(500, 400, 0.75, -0.5, std::sqrt(0.8125)), make_spot(530, 400, -0.25, 0, 0.25)});
         field.spawn_speed_sum = std::sqrt(0.8125) + 0.25;
@@ -351,8 +343,7 @@ TEST(PhysicsStep, DoublingDtDoublesTheMoveButNotTheImpulse) {
 TEST(PhysicsStep, DtTwoMovesTwiceAsFarAsDtOne) {
     double moved[2] = {0, 0};
     for (int i = 0; i < 2; ++i) {
-        RecordingPenMaker pens;
-        SpotField field(pens);
+        SpotField field;
         use_free_motion(field, 1);
         link(field, {make_spot(300, 300, 1.25, -2.5, std::hypot(1.25, 2.5))});
         field.spawn_speed_sum = field.spots->speed;
@@ -391,8 +382,7 @@ const WallCase kWallCases[] = {
 TEST(PhysicsStep, WallsHalfADotInsideTheEdges) {
     for (const WallCase& c : kWallCases) {
         SCOPED_TRACE(c.what);
-        RecordingPenMaker pens;
-        SpotField field(pens);
+        SpotField field;
         use_free_motion(field, 1);
         field.params.dot_size = c.dot_size;
         field.bounds = c.bounds;
@@ -415,8 +405,7 @@ TEST(PhysicsStep, EnormousOrInfiniteMovesEndBetweenTheWalls) {
     } cases[] = {{"1e300", 1e300}, {"-1e300", -1e300}, {"1e18", 1e18}, {"+inf", inf}, {"-inf", -inf}, {"max", 1.7e308}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        RecordingPenMaker pens;
-        SpotField field(pens);
+        SpotField field;
         use_free_motion(field, 1);
         link(field, {make_spot(500, 400, c.vx, 0, std::fabs(c.vx))});
         field.spawn_speed_sum = field.spots->speed;
@@ -433,8 +422,7 @@ TEST(PhysicsStep, EnormousOrInfiniteMovesEndBetweenTheWalls) {
 // Phase 2 statistics.
 
 TEST(PhysicsStats, EmptyListLeaves1000And0) {
-    RecordingPenMaker pens;
-    SpotField field(pens);
+    SpotField field;
     use_reference_physics(field, 0);
     field.min_speed = 3.0;
     field.max_speed = 4.0;
@@ -459,8 +447,7 @@ TEST(PhysicsStats, RangeOfTheSpeedFieldsBeforeTheCorrection) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        RecordingPenMaker pens;
-        SpotField field(pens);
+        SpotField field;
         use_free_motion(field, static_cast<int32_t>(c.speeds.size()));
         std::vector<Spot*> nodes;
         double x = 100;
@@ -478,8 +465,7 @@ TEST(PhysicsStats, RangeOfTheSpeedFieldsBeforeTheCorrection) {
 
 TEST(PhysicsStats, UntouchedSpotKeepsItsLastSpeedValue) {
     // The total uses `speed`, not a fresh length of the velocity.
-    RecordingPenMaker pens;
-    SpotField field(pens);
+    SpotField field;
     use_free_motion(field, 1);
     link(field, {make_spot(100, 100, 3, 0, 5)});
     field.spawn_speed_sum = 5.0;
@@ -507,8 +493,7 @@ void fill_fifty(SpotField& field, int32_t dot_num) {
 }
 
 TEST(PhysicsCorrection, WorkedValueFactorAndCap) {
-    RecordingPenMaker pens;
-    SpotField field(pens);
+    SpotField field;
     fill_fifty(field, 50);
     field.step(1.0);
     const double cap = 200.0 / 50.0;
@@ -533,8 +518,7 @@ TEST(PhysicsCorrection, WorkedValueFactorAndCap) {
 }
 
 TEST(PhysicsCorrection, UniformFieldScaledByTheWorkedFactor) {
-    RecordingPenMaker pens;
-    SpotField field(pens);
+    SpotField field;
     use_free_motion(field, 50);
     std::vector<Spot*> nodes;
     for (int i = 0; i < 50; ++i) nodes.push_back(make_spot(100 + 10 * i, 300, 0.0, 2.0, 2.0));
@@ -553,8 +537,7 @@ TEST(PhysicsCorrection, CapDividesByTheSpotsInTheList) {
     const int32_t dot_nums[] = {50, 10, 1, 0, -3, 1000};
     for (int32_t n : dot_nums) {
         SCOPED_TRACE("dot_num " + std::to_string(n));
-        RecordingPenMaker pens;
-        SpotField field(pens);
+        SpotField field;
         fill_fifty(field, n);
         field.step(1.0);
         const Spot* last = pd_test::list_nodes(field.spots).back();
@@ -571,8 +554,7 @@ TEST(PhysicsCorrection, WithinTenOfTheSpawnSumNothingChanges) {
     } cases[] = {{"S - S0 = 10", 90.0}, {"S - S0 = -10", 110.0}, {"S = S0", 100.0}, {"S - S0 = 9.5", 90.5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        RecordingPenMaker pens;
-        SpotField field(pens);
+        SpotField field;
         fill_fifty(field, 50);  // total 100, one spot at 51, far above twice the mean
         field.spawn_speed_sum = c.s0;
         field.step(1.0);
@@ -585,8 +567,7 @@ TEST(PhysicsCorrection, WithinTenOfTheSpawnSumNothingChanges) {
 }
 
 TEST(PhysicsCorrection, JustBeyondTenTheCorrectionRuns) {
-    RecordingPenMaker pens;
-    SpotField field(pens);
+    SpotField field;
     fill_fifty(field, 50);
     field.spawn_speed_sum = 89.75;  // S - S0 = 10.25
     field.step(1.0);
@@ -603,8 +584,7 @@ TEST(PhysicsCorrection, FactorActsMoreStronglyForLongerFrames) {
     } cases[] = {{2.0, 77.5}, {0.5, 77.5}, {1.0, 150.0}, {3.0, 150.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE("dt " + std::to_string(c.dt) + " S0 " + std::to_string(c.s0));
-        RecordingPenMaker pens;
-        SpotField field(pens);
+        SpotField field;
         use_free_motion(field, 50);
         std::vector<Spot*> nodes;
         for (int i = 0; i < 50; ++i) nodes.push_back(make_spot(100 + 10 * i, 300, 2.0, 0.0, 2.0));
@@ -621,8 +601,7 @@ TEST(PhysicsCorrection, FactorActsMoreStronglyForLongerFrames) {
 }
 
 TEST(PhysicsCorrection, DtZeroMovesNothingAndOnlyTheCapActs) {
-    RecordingPenMaker pens;
-    SpotField field(pens);
+    SpotField field;
     use_free_motion(field, 4);
     link(field, {make_spot(100, 100, 1, 0, 1), make_spot(200, 100, 0, 1, 1), make_spot(300, 100, -1, 0, 1),
                  make_spot(400, 100, 0, 37, 37)});
@@ -643,8 +622,7 @@ TEST(PhysicsCorrection, DtZeroMovesNothingAndOnlyTheCapActs) {
 }
 
 TEST(PhysicsCorrection, DtZeroStillAppliesTheImpulses) {
-    RecordingPenMaker pens;
-    SpotField field(pens);
+    SpotField field;
     use_reference_physics(field, 2);
     link(field, {make_spot(100, 100, 0, 0, 0), make_spot(110, 100, 0, 0, 0)});
     field.spawn_speed_sum = 0.0;  // S = 54: the correction runs with factor 1
@@ -657,8 +635,7 @@ TEST(PhysicsCorrection, DtZeroStillAppliesTheImpulses) {
 }
 
 TEST(PhysicsCorrection, NoSpotsNoCorrection) {
-    RecordingPenMaker pens;
-    SpotField field(pens);
+    SpotField field;
     use_reference_physics(field, 5);  // dot_num says 5, the list is empty
     field.spawn_speed_sum = 0.0;
     field.step(1.0);
@@ -673,8 +650,7 @@ TEST(PhysicsStep, SpawnedReferenceFieldFollowsTheModel) {
     const uint32_t seeds[] = {1u, 77u, 123456u};
     for (uint32_t seed : seeds) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        RecordingPenMaker pens;
-        SpotField field(pens);
+        SpotField field;
         field.apply_area_defaults({0, 0, 400, 300});
         field.params.radius1 = 80.0;   // crowded enough that many pairs interact
         field.params.radius2 = 30.0;

@@ -8,7 +8,6 @@
 
 #include "engine/setting_values.h"
 #include "sim/spot_field.h"
-#include "tests/core/fakes.h"
 
 namespace {
 
@@ -34,8 +33,7 @@ TEST(SettingValues, TheDefaultsOfAnAreaAreThoseOfANewEngineWhoseFieldFillsIt) {
     // Every area: the same values a field given that area's defaults holds.
     for (const ScreenRect area : {ScreenRect{0, 0, 1024, 768}, ScreenRect{0, 0, 1, 1}, ScreenRect{0, 0, 0, 300},
                                   ScreenRect{100, 50, 2020, 1130}, ScreenRect{0, 0, 16384, 16384}}) {
-        pd_test::RecordingPenMaker pens;
-        SpotField field(pens);
+        SpotField field;
         field.apply_area_defaults(area);
         Texts from_field = {{"targetfps", "60"}, {"showfps", "0"}, {"showcpu", "0"}};
         field.visit_settings(collect, &from_field);

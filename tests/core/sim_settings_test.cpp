@@ -13,7 +13,6 @@
 
 namespace {
 
-using pd_test::RecordingPenMaker;
 using pd_test::VisitRecord;
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
@@ -31,16 +30,14 @@ const Pairs kReferenceTexts = {
 };
 
 TEST(SimSettingsVisit, DefaultsFor1152x864GiveTheTableTextsInOrder) {
-    RecordingPenMaker pens;
-    SpotField field(pens);
+    SpotField field;
     field.apply_area_defaults({0, 0, 800, 600});
     field.apply_area_defaults({0, 0, 1152, 864});
     EXPECT_EQ(visit(field), kReferenceTexts);
 }
 
 TEST(SimSettingsVisit, OtherAreasGiveTheirSixDecimalTexts) {
-    RecordingPenMaker pens;
-    SpotField field(pens);
+    SpotField field;
     field.apply_area_defaults({0, 0, 1024, 768});
     const Pairs want = {
         {"dot_num", "50"},          {"dot_size", "8"},          {"color1", "6585725"},
@@ -63,8 +60,7 @@ void probing_visitor(const char*, const char*, void* context) {
 }
 
 TEST(SimSettingsVisit, PassesTheContextThroughTenTimes) {
-    RecordingPenMaker pens;
-    SpotField field(pens);
+    SpotField field;
     field.apply_area_defaults({0, 0, 1152, 864});
     g_probe = {};
     field.visit_settings(probing_visitor, &g_probe);
@@ -73,12 +69,13 @@ TEST(SimSettingsVisit, PassesTheContextThroughTenTimes) {
 }
 
 TEST(SimSettingsVisit, ApplyAreaDefaultsTouchesNothingButTheParameters) {
-    RecordingPenMaker pens;
-    SpotField field(pens);
+    SpotField field;
     field.params.dot_num = 3;
+    field.params.dot_size = 3;  // not the area's default: a ramp made again would differ
     field.prepare({0, 0, 640, 480});
     const std::vector<Spot*> before = pd_test::list_nodes(field.spots);
     const auto pens_before = field.pens;
+    ASSERT_EQ(pens_before[0].width, 3);
     const double sum_before = field.spawn_speed_sum;
     field.apply_area_defaults({0, 0, 1152, 864});
     EXPECT_EQ(pd_test::list_nodes(field.spots), before);
@@ -86,8 +83,6 @@ TEST(SimSettingsVisit, ApplyAreaDefaultsTouchesNothingButTheParameters) {
     EXPECT_EQ(field.spawn_speed_sum, sum_before);
     EXPECT_EQ(field.bounds.right, 640);
     EXPECT_EQ(field.bounds.bottom, 480);
-    EXPECT_EQ(pens.created.size(), 50u);
-    EXPECT_TRUE(pens.deleted.empty());
 }
 
 struct SetCase {
@@ -141,8 +136,7 @@ const SetCase kSetCases[] = {
 TEST(SimSettingsSet, EachNameSetsExactlyItsOwnParameter) {
     for (const SetCase& c : kSetCases) {
         SCOPED_TRACE(std::string("name \"") + c.name + "\" text \"" + c.text + "\"");
-        RecordingPenMaker pens;
-        SpotField field(pens);
+        SpotField field;
         field.apply_area_defaults({0, 0, 1152, 864});
         field.set_setting(c.name, c.text);
         Pairs want = kReferenceTexts;
@@ -152,8 +146,7 @@ TEST(SimSettingsSet, EachNameSetsExactlyItsOwnParameter) {
 }
 
 TEST(SimSettingsSet, StoredValuesAreTheParsedNumbers) {
-    RecordingPenMaker pens;
-    SpotField field(pens);
+    SpotField field;
     field.apply_area_defaults({0, 0, 1152, 864});
 
     field.set_setting("dot_num", "12abc");
@@ -183,15 +176,14 @@ TEST(SimSettingsSet, StoredValuesAreTheParsedNumbers) {
 }
 
 TEST(SimSettingsRoundTrip, VisitTextsReadBackThroughSetSetting) {
-    RecordingPenMaker pens;
-    SpotField source(pens);
+    SpotField source;
     source.apply_area_defaults({0, 0, 1024, 768});
     source.set_setting("dot_num", "-5");
     source.set_setting("color1", "4294967295");
     source.set_setting("radius2", "12.3456789");
     source.set_setting("spri", "0.0000004");
 
-    SpotField copy(pens);
+    SpotField copy;
     copy.apply_area_defaults({0, 0, 1152, 864});
     for (const auto& [name, text] : visit(source)) copy.set_setting(name.c_str(), text.c_str());
 
@@ -209,8 +201,7 @@ TEST(SimSettingsRoundTrip, VisitTextsReadBackThroughSetSetting) {
 }
 
 TEST(SimSettingsVisit, HugeAndNonFiniteDoublesGiveTheirFullTexts) {
-    RecordingPenMaker pens;
-    SpotField field(pens);
+    SpotField field;
     field.apply_area_defaults({0, 0, 1152, 864});
     field.params.radius1 = std::numeric_limits<double>::infinity();
     field.params.radius2 = -std::numeric_limits<double>::infinity();

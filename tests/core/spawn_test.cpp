@@ -22,7 +22,6 @@
 
 namespace {
 
-using pd_test::RecordingPenMaker;
 using pd_test::ReferenceRandom;
 
 constexpr double kPerDraw = 3.051850947599719e-5;  // the double nearest 1/32767
@@ -74,8 +73,7 @@ const SpawnCase kSpawnCases[] = {
 TEST(Spawn, PositionsDirectionsAndSpeedsFollowTheFormulas) {
     for (const SpawnCase& c : kSpawnCases) {
         SCOPED_TRACE(c.what);
-        RecordingPenMaker pens;
-        SpotField field(pens);
+        SpotField field;
         field.params.dot_num = c.dot_num;
         field.params.minstartspd = c.minspd;
         field.params.maxstartspd = c.maxspd;
@@ -107,8 +105,7 @@ TEST(Spawn, PositionsDirectionsAndSpeedsFollowTheFormulas) {
 }
 
 TEST(Spawn, SpawnSpeedSumIsTheListOrderSumOfTheSpeeds) {
-    RecordingPenMaker pens;
-    SpotField field(pens);
+    SpotField field;
     field.apply_area_defaults({0, 0, 1152, 864});
     field.params.dot_num = 500;
     seed_random(2024u);
@@ -150,8 +147,7 @@ const ExtremeCase kExtremeCases[] = {
 TEST(Spawn, BothEndsOfEachRangeAreReached) {
     for (const ExtremeCase& c : kExtremeCases) {
         SCOPED_TRACE(c.what);
-        RecordingPenMaker pens;
-        SpotField field(pens);
+        SpotField field;
         field.params.dot_num = 1;
         field.params.minstartspd = c.minspd;
         field.params.maxstartspd = c.maxspd;
@@ -164,8 +160,7 @@ TEST(Spawn, BothEndsOfEachRangeAreReached) {
 }
 
 TEST(Spawn, DirectionOfDrawZeroPointsRight) {
-    RecordingPenMaker pens;
-    SpotField field(pens);
+    SpotField field;
     field.params.dot_num = 1;
     field.params.minstartspd = 2.0;
     field.params.maxstartspd = 2.0;
@@ -194,8 +189,7 @@ TEST(Spawn, RangesOverManySpots) {
     };
     for (const RangeCase& c : cases) {
         SCOPED_TRACE(c.what);
-        RecordingPenMaker pens;
-        SpotField field(pens);
+        SpotField field;
         field.params.dot_num = 2000;
         field.params.minstartspd = c.minspd;
         field.params.maxstartspd = c.maxspd;
@@ -215,8 +209,7 @@ TEST(Spawn, RangesOverManySpots) {
 }
 
 TEST(Spawn, ReusesNodesInOrderAndTrimsOrAppends) {
-    RecordingPenMaker pens;
-    SpotField field(pens);
+    SpotField field;
     field.apply_area_defaults({0, 0, 1152, 864});
     field.params.dot_num = 50;
     seed_random(5u);
@@ -271,14 +264,14 @@ TEST(Spawn, NoSpotsForZeroOrNegativeDotNum) {
     const int32_t counts[] = {0, -1, -50, INT32_MIN};
     for (int32_t count : counts) {
         SCOPED_TRACE("dot_num " + std::to_string(count));
-        RecordingPenMaker pens;
-        SpotField field(pens);
+        SpotField field;
         field.apply_area_defaults({0, 0, 1152, 864});
         // A fresh field, and one that had spots before.
         field.params.dot_num = count;
         field.prepare({0, 0, 1152, 864});
         EXPECT_EQ(field.spots, nullptr);
         EXPECT_EQ(field.spawn_speed_sum, 0.0);
+        EXPECT_EQ(field.pens, pd_test::ramp_of(field.params));  // the ramp is made all the same
 
         field.params.dot_num = 10;
         field.prepare({0, 0, 1152, 864});
@@ -290,7 +283,7 @@ TEST(Spawn, NoSpotsForZeroOrNegativeDotNum) {
         field.prepare({0, 0, 1152, 864});
         EXPECT_EQ(field.spots, nullptr);
         EXPECT_EQ(field.spawn_speed_sum, 0.0);
-        EXPECT_EQ(pens.created.size(), 150u);  // the pens are still made
+        EXPECT_EQ(field.pens, pd_test::ramp_of(field.params));  // the ramp is still made
         // Nothing was drawn from the generator.
         ReferenceRandom ref{31u};
         EXPECT_EQ(random15(), ref.next());
@@ -305,8 +298,7 @@ TEST(Spawn, AtMostKMaxSpotsWhateverDotNumSays) {
     const int32_t counts[] = {kMaxSpots, kMaxSpots + 1, INT32_MAX};
     for (int32_t count : counts) {
         SCOPED_TRACE("dot_num " + std::to_string(count));
-        RecordingPenMaker pens;
-        SpotField field(pens);
+        SpotField field;
         field.apply_area_defaults({0, 0, 1152, 864});
         field.params.dot_num = count;
         seed_random(3u);
@@ -332,8 +324,7 @@ TEST(Spawn, ConstructionSeedsTheGeneratorFromTheCalendarSeconds) {
     seed_random(0xBADu);
     random15();
     const uint32_t before = static_cast<uint32_t>(std::time(nullptr));
-    RecordingPenMaker pens;
-    SpotField field(pens);
+    SpotField field;
     const uint32_t after = static_cast<uint32_t>(std::time(nullptr));
     const uint32_t draw = random15();
     // Any second from before to after may be the seed, however slowly the
@@ -347,8 +338,7 @@ TEST(Spawn, ConstructionSeedsTheGeneratorFromTheCalendarSeconds) {
 }
 
 TEST(Spawn, PrepareCopiesTheAreaIntoBounds) {
-    RecordingPenMaker pens;
-    SpotField field(pens);
+    SpotField field;
     field.params.dot_num = 0;
     field.prepare({3, 4, 640, 480});
     EXPECT_EQ(field.bounds.left, 3);

@@ -1,5 +1,5 @@
-// Spot rendering: the pen index of a speed, the widening of the
-// speed range by the corrected speeds, the canvas calls per spot and their
+// Spot rendering: the ramp entry of a speed, the widening of the speed
+// range by the corrected speeds, the dots handed to the canvas and their
 // order, truncation of positions, and spots that cannot be drawn.
 #include <algorithm>
 #include <cmath>
@@ -19,9 +19,6 @@ namespace {
 
 using pd_test::make_spot;
 using pd_test::RecordingCanvas;
-using pd_test::RecordingPenMaker;
-using Call = RecordingCanvas::Call;
-using Kind = RecordingCanvas::Kind;
 
 // ---------------------------------------------------------------------------
 // pen_index_for_speed
@@ -84,10 +81,9 @@ TEST(PenIndex, EveryIndexIsTheTruncatedQuotient) {
 // ---------------------------------------------------------------------------
 // advance_and_draw on hand-built fields.
 
-// A field with its 50 pens made (no spots spawned), free motion, 1152 x 864.
+// A field with its ramp made (no spots spawned), free motion, 1152 x 864.
 struct DrawingField {
-    RecordingPenMaker pens;
-    SpotField field{pens};
+    SpotField field;
     RecordingCanvas canvas;
 
     explicit DrawingField(int32_t dot_size = 10) {
@@ -103,27 +99,23 @@ struct DrawingField {
         field.params.dot_num = static_cast<int32_t>(nodes.size());
         field.spawn_speed_sum = spawn_sum;
     }
-    PenHandle pen(int index) const { return pens.created[static_cast<std::size_t>(index)].handle; }
-    // The pen indices selected, in order (-1 for a handle that is no ramp pen).
+    // The styles of the dots drawn, in order.
     std::vector<int> selected_indices() const {
         std::vector<int> out;
-        for (const Call& c : canvas.calls) {
-            if (c.kind != Kind::select) continue;
-            int index = -1;
-            for (int i = 0; i < 50; ++i)
-                if (pens.created[static_cast<std::size_t>(i)].handle == c.pen) index = i;
-            out.push_back(index);
-        }
+        for (const Dot& dot : canvas.dots) out.push_back(dot.style);
         return out;
     }
 };
 
-TEST(SpotDrawing, PositionIsTruncatedToThePixelAndALineOnePixelLong) {
+TEST(SpotDrawing, PositionIsTruncatedToThePixelOfADotOfTheFieldsRamp) {
     DrawingField d;
     d.set_spots({make_spot(10.9, 20.2, 0, 0, 0)}, 0.0);
     d.field.advance_and_draw(d.canvas, 1.0);
-    const std::vector<Call> want = {{Kind::select, d.pen(0), 0, 0}, {Kind::move, 0, 10, 20}, {Kind::line, 0, 11, 20}};
-    EXPECT_EQ(d.canvas.calls, want);
+    EXPECT_EQ(d.canvas.dots, (std::vector<Dot>{{10, 20, 0}}));
+    // The dots come with the field's ramp.
+    ASSERT_FALSE(d.canvas.lists.empty());
+    for (const RecordingCanvas::List& list : d.canvas.lists) EXPECT_EQ(list.ramp, &d.field.pens);
+    EXPECT_EQ(d.field.pens, pd_test::ramp_of(d.field.params));
 }
 
 TEST(SpotDrawing, TruncationTowardZero) {
@@ -140,9 +132,9 @@ TEST(SpotDrawing, TruncationTowardZero) {
         DrawingField d(-4);  // h = -2: walls at -2 and right + 2
         d.set_spots({make_spot(c.x, c.y, 0, 0, 0)}, 0.0);
         d.field.advance_and_draw(d.canvas, 1.0);
-        ASSERT_EQ(d.canvas.calls.size(), 3u);
-        EXPECT_EQ(d.canvas.calls[1], (Call{Kind::move, 0, c.want_x, c.want_y}));
-        EXPECT_EQ(d.canvas.calls[2], (Call{Kind::line, 0, c.want_x + 1, c.want_y}));
+        ASSERT_EQ(d.canvas.dots.size(), 1u);
+        EXPECT_EQ(d.canvas.dots[0].x, c.want_x);
+        EXPECT_EQ(d.canvas.dots[0].y, c.want_y);
     }
 }
 
@@ -150,26 +142,22 @@ TEST(SpotDrawing, StepRunsBeforeTheDrawing) {
     DrawingField d;
     d.set_spots({make_spot(10.9, 20.2, 1.0, 0.5, std::hypot(1.0, 0.5))}, std::hypot(1.0, 0.5));
     d.field.advance_and_draw(d.canvas, 2.0);  // moves by (2, 1)
-    ASSERT_EQ(d.canvas.calls.size(), 3u);
-    EXPECT_EQ(d.canvas.calls[1], (Call{Kind::move, 0, 12, 21}));
-    EXPECT_EQ(d.canvas.calls[2], (Call{Kind::line, 0, 13, 21}));
+    EXPECT_EQ(d.canvas.dots, (std::vector<Dot>{{12, 21, 0}}));
     EXPECT_EQ(d.field.spots->pos_x, 12.9);
 }
 
-TEST(SpotDrawing, SelectMoveLinePerSpotInListOrder) {
+TEST(SpotDrawing, ADotPerSpotInListOrder) {
     DrawingField d;
     d.set_spots({make_spot(100.5, 200.5, 1, 0, 1), make_spot(300.25, 400.75, 3, 0, 3), make_spot(50, 60, 2, 0, 2),
                  make_spot(70, 80, 2, 0, 2)},
                 8.0);
     d.field.advance_and_draw(d.canvas, 0.0);
-    const std::vector<Call> want = {
-        {Kind::select, d.pen(0), 0, 0},  {Kind::move, 0, 100, 200}, {Kind::line, 0, 101, 200},
-        {Kind::select, d.pen(49), 0, 0}, {Kind::move, 0, 300, 400}, {Kind::line, 0, 301, 400},
-        {Kind::select, d.pen(24), 0, 0}, {Kind::move, 0, 50, 60},   {Kind::line, 0, 51, 60},
-        // The same pen is selected again for the next spot.
-        {Kind::select, d.pen(24), 0, 0}, {Kind::move, 0, 70, 80},   {Kind::line, 0, 71, 80},
+    const std::vector<Dot> want = {
+        {100, 200, 0}, {300, 400, 49}, {50, 60, 24},
+        // The same style again for the next spot.
+        {70, 80, 24},
     };
-    EXPECT_EQ(d.canvas.calls, want);
+    EXPECT_EQ(d.canvas.dots, want);
 }
 
 TEST(SpotDrawing, SlowestGetsPenZeroFastestPen49) {
@@ -275,7 +263,7 @@ TEST(SpotDrawing, WidenedRangeValuesForTheSlowFirstCase) {
     EXPECT_EQ(d.field.max_speed, 12.0);
 }
 
-TEST(SpotDrawing, SpotsThatCannotBeDrawnMakeNoCallsButWidenTheRange) {
+TEST(SpotDrawing, SpotsThatCannotBeDrawnGiveNoDotButWidenTheRange) {
     struct Case {
         const char* what;
         double x, y;
@@ -288,12 +276,10 @@ TEST(SpotDrawing, SpotsThatCannotBeDrawnMakeNoCallsButWidenTheRange) {
         SCOPED_TRACE(c.what);
         DrawingField d;
         // The undrawable spot is the slowest; after the correction it lowers
-        // min_speed, so the drawable spot after it lands on pen 43, not 42.
+        // min_speed, so the drawable spot after it lands on style 43, not 42.
         d.set_spots({make_spot(c.x, c.y, 10.0, 0, 10.0), make_spot(300, 300, 0, 12.0, 12.0)}, 0.0);
         d.field.advance_and_draw(d.canvas, 1.0);
-        const std::vector<Call> want = {
-            {Kind::select, d.pen(43), 0, 0}, {Kind::move, 0, 300, 312}, {Kind::line, 0, 301, 312}};
-        EXPECT_EQ(d.canvas.calls, want);
+        EXPECT_EQ(d.canvas.dots, (std::vector<Dot>{{300, 312, 43}}));
         EXPECT_LT(d.field.min_speed, 10.0);
     }
 }
@@ -307,9 +293,7 @@ TEST(SpotDrawing, PositionsBeyond32BitPixelsAreNotDrawn) {
     d.set_spots({make_spot(2147483646.0, 50.0, 1.0, 0, 1.0), make_spot(2147483645.0, 60.0, 1.0, 0, 1.0)}, 2.0);
     d.field.advance_and_draw(d.canvas, 1.0);
     ASSERT_EQ(d.field.spots->pos_x, 2147483647.0);
-    const std::vector<Call> want = {
-        {Kind::select, d.pen(0), 0, 0}, {Kind::move, 0, 2147483646, 60}, {Kind::line, 0, 2147483647, 60}};
-    EXPECT_EQ(d.canvas.calls, want);
+    EXPECT_EQ(d.canvas.dots, (std::vector<Dot>{{2147483646, 60, 0}}));
 }
 
 TEST(SpotDrawability, Table) {
@@ -346,26 +330,9 @@ TEST(SpotDrawing, EmptyListDrawsNothingButStillSteps) {
     d.field.min_speed = 5.0;
     d.field.max_speed = 6.0;
     d.field.advance_and_draw(d.canvas, 1.0);
-    EXPECT_TRUE(d.canvas.calls.empty());
+    EXPECT_TRUE(d.canvas.dots.empty());
     EXPECT_EQ(d.field.min_speed, 1000.0);
     EXPECT_EQ(d.field.max_speed, 0.0);
-}
-
-TEST(SpotDrawing, FailedPenSlotIsSelectedAsANullHandle) {
-    RecordingPenMaker pens;
-    pens.failing = {0};
-    SpotField field(pens);
-    field.apply_area_defaults({0, 0, 1152, 864});
-    field.params.dot_num = 0;
-    field.prepare({0, 0, 1152, 864});
-    field.params.radius1 = field.params.radius2 = 0.0;
-    field.spots = make_spot(10, 10, 1, 0, 1);
-    field.params.dot_num = 1;
-    field.spawn_speed_sum = 1.0;
-    RecordingCanvas canvas;
-    field.advance_and_draw(canvas, 0.0);
-    ASSERT_EQ(canvas.calls.size(), 3u);
-    EXPECT_EQ(canvas.calls[0], (Call{Kind::select, 0, 0, 0}));
 }
 
 TEST(SpotDrawing, DrawingLeavesTheSpotsAsTheStepLeftThem) {
@@ -385,12 +352,11 @@ namespace {
 
 // The dots of a frame are listed before they are drawn, with room for the
 // spots the field was prepared with. Spawned again with more spots, the
-// field still draws every spot, in list order, with the calls of a field
+// field still draws every spot, in list order, with the dots of a field
 // whose room holds them all (or that has no room, and draws each as found).
 TEST(SpotDrawing, SpotsBeyondTheRoomPreparedAreDrawnInListOrder) {
     const auto draw = [](int32_t prepared, std::vector<std::pair<int32_t, int32_t>>& places) {
-        RecordingPenMaker pens;
-        SpotField field(pens);
+        SpotField field;
         field.apply_area_defaults({0, 0, 800, 600});
         field.params.dot_num = prepared;
         field.prepare({0, 0, 800, 600});
@@ -402,19 +368,15 @@ TEST(SpotDrawing, SpotsBeyondTheRoomPreparedAreDrawnInListOrder) {
         places.clear();
         for (const Spot* s = field.spots; s != nullptr; s = s->next_spot)
             places.emplace_back(static_cast<int32_t>(s->pos_x), static_cast<int32_t>(s->pos_y));
-        // The pens as ramp indices: each field makes its own handles.
-        std::vector<Call> calls = canvas.calls;
-        for (Call& c : calls)
-            for (int i = 0; i < kRampSize; ++i)
-                if (c.kind == Kind::select && c.pen == field.pens[static_cast<std::size_t>(i)]) c.pen = i;
-        return calls;
+        for (const RecordingCanvas::List& list : canvas.lists) EXPECT_EQ(list.ramp, &field.pens);
+        return canvas.dots;
     };
     std::vector<std::pair<int32_t, int32_t>> places;
-    const std::vector<Call> all_fit = draw(23, places);
-    ASSERT_EQ(all_fit.size(), 23u * 3);
+    const std::vector<Dot> all_fit = draw(23, places);
+    ASSERT_EQ(all_fit.size(), 23u);
     for (std::size_t i = 0; i < places.size(); ++i) {
-        EXPECT_EQ(all_fit[3 * i + 1], (Call{Kind::move, 0, places[i].first, places[i].second}));
-        EXPECT_EQ(all_fit[3 * i + 2], (Call{Kind::line, 0, places[i].first + 1, places[i].second}));
+        EXPECT_EQ(all_fit[i].x, places[i].first);
+        EXPECT_EQ(all_fit[i].y, places[i].second);
     }
     for (int32_t prepared : {0, 3, 22}) {
         SCOPED_TRACE(prepared);

@@ -9,12 +9,6 @@
 
 namespace {
 
-class NoPens : public PenMaker {
-public:
-    PenHandle create_pen(int32_t, Colour) override { return 0; }
-    void delete_pen(PenHandle) override {}
-};
-
 void print_setting(const char* name, const char* text, void*) { std::printf("%s=%s\n", name, text); }
 
 }  // namespace
@@ -26,9 +20,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: print_defaults WIDTHxHEIGHT\n");
         return 2;
     }
-    NoPens pens;
     EngineSettings engine;
-    SpotField field(pens);
+    SpotField field;
     field.apply_area_defaults(ScreenRect{0, 0, width, height});
     visit_engine_settings(engine, field, print_setting, nullptr);
     return std::fflush(stdout) == 0 ? 0 : 1;

@@ -135,7 +135,10 @@ TEST(DirectDrawPresenter, AFrameBeginsOnTheClearedClientAreaOrNotNow) {
             ASSERT_NE(frame.canvas, nullptr);
             EXPECT_EQ(frame.width, 150);
             EXPECT_EQ(frame.height, 110);
-            frame.canvas->line_to(1, 1);
+            const Dot dot{1, 1, 0};
+            const DotRamp ramp{};
+            frame.canvas->draw_dots(FrameDots{&dot, 1, &ramp});
+            EXPECT_EQ(platform.windows.canvas.dots.load(), 1);
             presenter->draw_text(5, frame.height - 25, "FPS: 60", kOverlayColour);
             EXPECT_EQ(platform.windows.texts(), std::vector<std::string>{"FPS: 60"});
         }

@@ -25,13 +25,13 @@
 
 namespace pd_test {
 
-// The GDI pens of the colour ramp: counts those made and deleted, and every
-// deletion or selection of a pen that is not alive.
-class CountingPens : public PenMaker {
+// GDI's pens: counts those made and deleted, and every deletion or
+// selection of a pen that is not alive.
+class CountingPens {
 public:
     std::atomic<bool> fail{false};  // create_pen makes nothing and returns 0
 
-    PenHandle create_pen(int32_t, Colour) override {
+    PenHandle create_pen(int32_t, Colour) {
         std::lock_guard<std::mutex> g(m_);
         if (fail) return 0;
         ++created_;
@@ -39,17 +39,17 @@ public:
         live_.insert(pen);
         return pen;
     }
-    void delete_pen(PenHandle pen) override {
+    void delete_pen(PenHandle pen) {
         std::lock_guard<std::mutex> g(m_);
         if (live_.erase(pen) == 0)
             ++misuses_;
         else
             ++deleted_;
     }
-    // A canvas selecting a pen: 0 (no pen) is allowed, a deleted one is not.
+    // A pen selected into a device context: only a live one may be.
     void check_selected(PenHandle pen) {
         std::lock_guard<std::mutex> g(m_);
-        if (pen != 0 && live_.count(pen) == 0) ++misuses_;
+        if (live_.count(pen) == 0) ++misuses_;
     }
 
     int created() const { std::lock_guard<std::mutex> g(m_); return created_; }
@@ -247,14 +247,25 @@ public:
         release(direct_draw);
     }
 
+    // GDI's pens, as the fake pens have them.
+    PenHandle create_pen(int32_t width, Colour colour) override {
+        return pens != nullptr ? pens->create_pen(width, colour) : 0;
+    }
+    void delete_pen(PenHandle pen) override {
+        if (pens != nullptr) pens->delete_pen(pen);
+    }
+
     // The render window's rectangles and its GDI drawing, as the fake
     // windows have them.
     bool window_rect(WindowHandle window, ScreenRect& out) override;
     bool client_rect(WindowHandle window, ScreenRect& out) override;
-    DotCanvas& canvas_for(DeviceContext dc) override;
+    void select_pen(DeviceContext dc, PenHandle pen) override;
+    void move_to(DeviceContext dc, int32_t x, int32_t y) override;
+    void line_to(DeviceContext dc, int32_t x, int32_t y) override;
     void draw_text(DeviceContext dc, int32_t x, int32_t y, const char* text, Colour colour) override;
 
     FakeWindows* windows = nullptr;
+    CountingPens* pens = nullptr;
 
 private:
     struct Object {
@@ -304,14 +315,15 @@ private:
     uint32_t width_ = 0, height_ = 0;
 };
 
-// Counts the dots drawn; a pen selected after its deletion is a misuse.
-class CountingCanvas : public DotCanvas {
+// GDI's drawing of dots into a device context: counts the dots drawn (each
+// ends with its line); a pen selected that is not alive is a misuse.
+class CountingCanvas {
 public:
-    void select_pen(PenHandle pen) override {
+    void select_pen(PenHandle pen) {
         if (pens != nullptr) pens->check_selected(pen);
     }
-    void move_to(int32_t, int32_t) override {}
-    void line_to(int32_t, int32_t) override { dots.fetch_add(1); }
+    void move_to(int32_t, int32_t) {}
+    void line_to(int32_t, int32_t) { dots.fetch_add(1); }
     std::atomic<int> dots{0};
     CountingPens* pens = nullptr;
 };
@@ -361,7 +373,7 @@ public:
         return window != 0 && !fail_client_rect;
     }
     // Drawing goes only into a device context that is out and not yet released.
-    DotCanvas& canvas_for(DeviceContext dc) {
+    CountingCanvas& canvas_for(DeviceContext dc) {
         if (display != nullptr && !display->dc_live(dc)) display->note_misuse();
         return canvas;
     }
@@ -399,7 +411,9 @@ private:
 
 inline bool FakeDisplay::window_rect(WindowHandle window, ScreenRect& out) { return windows->window_rect(window, out); }
 inline bool FakeDisplay::client_rect(WindowHandle window, ScreenRect& out) { return windows->client_rect(window, out); }
-inline DotCanvas& FakeDisplay::canvas_for(DeviceContext dc) { return windows->canvas_for(dc); }
+inline void FakeDisplay::select_pen(DeviceContext dc, PenHandle pen) { windows->canvas_for(dc).select_pen(pen); }
+inline void FakeDisplay::move_to(DeviceContext dc, int32_t x, int32_t y) { windows->canvas_for(dc).move_to(x, y); }
+inline void FakeDisplay::line_to(DeviceContext dc, int32_t x, int32_t y) { windows->canvas_for(dc).line_to(x, y); }
 inline void FakeDisplay::draw_text(DeviceContext dc, int32_t x, int32_t y, const char* text, Colour colour) {
     windows->draw_text(dc, x, y, text, colour);
 }
@@ -455,18 +469,19 @@ private:
 struct FakePlatform {
     FakePlatform() {
         display.windows = &windows;
+        display.pens = &pens;
         windows.display = &display;
         windows.canvas.pens = &pens;
     }
     FakePlatform(const FakePlatform&) = delete;
     FakePlatform& operator=(const FakePlatform&) = delete;
 
+    CountingPens pens;
     FakeDisplay display;
     FakeWindows windows;
     FakeClock clock;
-    CountingPens pens;
     DirectDrawPresenters presenters{display};
-    EnginePlatform services{presenters, windows, clock, pens};
+    EnginePlatform services{presenters, windows, clock};
 };
 
 }  // namespace pd_test

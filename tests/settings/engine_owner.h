@@ -9,7 +9,6 @@
 
 #include "engine/engine_settings.h"
 #include "settings/settings_store.h"
-#include "sim/dot_canvas.h"
 #include "sim/screen_rect.h"
 #include "sim/spot_field.h"
 
@@ -17,20 +16,12 @@ namespace pd_test {
 
 using SettingPairs = std::vector<std::pair<std::string, std::string>>;
 
-// Pens are never made: the field is never prepared here.
-class NoPens : public PenMaker {
-public:
-    PenHandle create_pen(int32_t, Colour) override { return 1; }
-    void delete_pen(PenHandle) override {}
-};
-
 // The primary screen of the tests.
 constexpr ScreenRect kPrimaryScreen{0, 0, 1024, 768};
 
 class EngineOwner : public SettingsOwner {
 public:
-    explicit EngineOwner(const ScreenRect& primary_screen = kPrimaryScreen)
-        : field(pens), primary_screen(primary_screen) {}
+    explicit EngineOwner(const ScreenRect& primary_screen = kPrimaryScreen) : primary_screen(primary_screen) {}
 
     void set_setting(const char* name, const char* text) override {
         applied.emplace_back(name, text);
@@ -62,7 +53,6 @@ public:
         return "(no such setting)";
     }
 
-    NoPens pens;
     SpotField field;  // holds the defaults of a 1152 x 864 area until told otherwise
     EngineSettings settings;
     ScreenRect primary_screen;

@@ -1,7 +1,6 @@
 // Dots painted in bands of rows on several threads are the dots painted one
-// by one: the same pixels, the same tiles marked, the same pen and cursor
-// left behind; and a frame that clears only what the frame before painted
-// is the frame painted on black.
+// by one: the same pixels and the same tiles marked; and a frame that clears
+// only what the frame before painted is the frame painted on black.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,35 +30,33 @@ private:
     uint64_t state_;
 };
 
-// Pens of every kind a field can hold: the widths of small and large
-// screens, a width of 0 and a negative one (one pixel), a huge one, and a
-// deleted pen that paints nothing.
-struct Pens {
-    SoftwarePens pens;
-    std::vector<PenHandle> handles;
-    PenHandle huge = pens.create_pen(1000, make_colour(1, 2, 3));
-    Pens() {
-        const int32_t widths[] = {14, 1, 2, 7, 0, -3, 40, 3, 14, 9};
-        for (std::size_t i = 0; i < std::size(widths); ++i)
-            handles.push_back(pens.create_pen(widths[i], make_colour(static_cast<uint32_t>(20 + i * 23), 200,
-                                                                     static_cast<uint32_t>(255 - i * 11))));
-        const PenHandle dead = pens.create_pen(11, make_colour(99, 98, 97));
-        pens.delete_pen(dead);
-        handles.push_back(dead);
+// Styles of every kind a ramp can hold: the widths of small and large
+// screens, a width of 0 and a negative one (one pixel), and a huge one.
+struct Styles {
+    static constexpr int32_t kKinds = 10;  // styles 0 to 9 of the widths below
+    static constexpr int32_t kHuge = 10;   // a style far wider than any frame
+    DotRamp ramp{};
+    Styles() {
+        const int32_t widths[kKinds] = {14, 1, 2, 7, 0, -3, 40, 3, 14, 9};
+        for (std::size_t i = 0; i < kRampSize; ++i)
+            ramp[i] = DotStyle{widths[i % kKinds], make_colour(static_cast<uint32_t>(20 + i * 4), 200,
+                                                               static_cast<uint32_t>(255 - i * 3))};
+        ramp[kHuge] = DotStyle{1000, make_colour(1, 2, 3)};
     }
 };
 
 // A crowded field: most dots in a few clusters (a later dot covers an
 // earlier one again and again), some anywhere, some off the frame or at the
-// ends of 32-bit coordinates, pen 0 (the pen before) here and there and,
-// where `with_huge` is set, now and then a pen far wider than the frame.
-std::vector<CanvasDot> crowded_dots(const Pens& p, int32_t width, int32_t height, std::size_t count, uint64_t seed,
-                                    bool with_huge = true) {
+// ends of 32-bit coordinates, a style outside the ramp (which paints
+// nothing) here and there and, where `with_huge` is set, now and then a
+// style far wider than the frame.
+std::vector<Dot> crowded_dots(int32_t width, int32_t height, std::size_t count, uint64_t seed,
+                              bool with_huge = true) {
     Numbers n(seed);
-    std::vector<CanvasDot> dots;
+    std::vector<Dot> dots;
     const int32_t cluster_x[] = {width / 3, width - 2, 1}, cluster_y[] = {height / 2, 3, height - 1};
     for (std::size_t i = 0; i < count; ++i) {
-        CanvasDot d{};
+        Dot d{};
         const uint32_t kind = n.next() % 16;
         if (kind < 10) {
             const int c = static_cast<int>(kind % 3);
@@ -73,9 +70,10 @@ std::vector<CanvasDot> crowded_dots(const Pens& p, int32_t width, int32_t height
             d.x = kind == 14 ? ends[n.next() % 4] : n.between(0, width);
             d.y = kind == 15 ? ends[n.next() % 4] : n.between(0, height);
         }
-        const uint32_t pen = n.next() % (p.handles.size() + 3);
-        d.pen = pen < p.handles.size() ? p.handles[pen] : 0;
-        if (with_huge && n.next() % 700 == 0) d.pen = p.huge;
+        const int32_t outside[] = {-1, kRampSize, INT32_MIN};
+        const uint32_t style = n.next() % (Styles::kKinds + 3);
+        d.style = style < Styles::kKinds ? static_cast<int32_t>(style) : outside[style - Styles::kKinds];
+        if (with_huge && n.next() % 700 == 0) d.style = Styles::kHuge;
         dots.push_back(d);
     }
     return dots;
@@ -101,18 +99,15 @@ struct Picture {
 };
 
 // The pixels and marks of the dots drawn through draw_dots on `threads`
-// workers (1: the caller alone), then one dot more in the pen left selected.
-Picture paint(const Pens& p, const std::vector<CanvasDot>& dots, int32_t width, int32_t height, int threads) {
+// workers (1: the caller alone).
+Picture paint(const Styles& p, const std::vector<Dot>& dots, int32_t width, int32_t height, int threads) {
     Picture picture(width, height);
-    PixelCanvas canvas(p.pens);
+    PixelCanvas canvas;
     canvas.set_target(picture.pixels.data(), width, height, picture.stride);
     canvas.track(&picture.painted, nullptr);
     StepWorkers workers;
     workers.resize(threads);
-    canvas.draw_dots(DotList{dots.data(), dots.size(), threads > 1 ? &workers : nullptr});
-    canvas.select_pen(0);
-    canvas.move_to(width / 2, height / 2);
-    canvas.line_to(width / 2 + 1, height / 2);
+    canvas.draw_dots(FrameDots{dots.data(), dots.size(), &p.ramp, threads > 1 ? &workers : nullptr});
     return picture;
 }
 
@@ -127,12 +122,12 @@ const BandCase kBandCases[] = {
     {1, 64, 1200, 4},        {640, 17, 2500, 16},   {64, 2000, 4000, 5}, {100, 100, 999, 4},  // below the minimum
 };
 
-TEST(BandedPainting, SamePixelsMarksAndPenAsOneByOne) {
-    const Pens p;
+TEST(BandedPainting, SamePixelsAndMarksAsOneByOne) {
+    const Styles p;
     for (const BandCase& c : kBandCases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + ", " + std::to_string(c.dots) +
                      " dots, " + std::to_string(c.threads) + " threads");
-        const std::vector<CanvasDot> dots = crowded_dots(p, c.width, c.height, c.dots, 7 + c.dots);
+        const std::vector<Dot> dots = crowded_dots(c.width, c.height, c.dots, 7 + c.dots);
         const Picture one = paint(p, dots, c.width, c.height, 1);
         const Picture banded = paint(p, dots, c.width, c.height, c.threads);
         ASSERT_EQ(banded.pixels, one.pixels);
@@ -141,11 +136,7 @@ TEST(BandedPainting, SamePixelsMarksAndPenAsOneByOne) {
         std::vector<uint32_t> reference(one.pixels.size(), kPastTheWidth);
         for (int32_t y = 0; y < c.height; ++y)
             for (int32_t x = 0; x < c.width; ++x) reference[static_cast<std::size_t>(y) * one.stride + x] = 0;
-        std::vector<CanvasDot> resolved = dots;
-        PenHandle pen = 0;
-        for (CanvasDot& d : resolved) d.pen = pen = d.pen != 0 ? d.pen : pen;
-        resolved.push_back(CanvasDot{c.width / 2, c.height / 2, pen});
-        paint_dots(resolved, p.pens, reference.data(), c.width, c.height, one.stride);
+        paint_dots(dots, p.ramp, reference.data(), c.width, c.height, one.stride);
         ASSERT_EQ(one.pixels, reference);
 
         // Every pixel painted lies in a tile marked, one by one and in bands,
@@ -163,29 +154,27 @@ TEST(BandedPainting, SamePixelsMarksAndPenAsOneByOne) {
     }
 }
 
-// The canvas paints a pen's disc from offsets made once for its width; the
-// rasteriser of every other picture computes each row. Every width up to
-// beyond those kept, at places in the frame, on its edges and at the ends
-// of 32-bit coordinates, paints the same pixels both ways.
-TEST(BandedPainting, EveryPenWidthPaintsTheRasterisersDisc) {
+// The canvas paints a style's disc from offsets made once for its width;
+// the rasteriser of every other picture computes each row. Every width up
+// to beyond those kept, at places in the frame, on its edges and at the
+// ends of 32-bit coordinates, paints the same pixels both ways.
+TEST(BandedPainting, EveryDotWidthPaintsTheRasterisersDisc) {
     const int32_t width = 61, height = 47;
     const int32_t xs[] = {0, 1, 30, 59, 60, -3, 64, INT32_MIN, INT32_MAX - 1, -2000000000, 2000000000};
     const int32_t ys[] = {0, 23, 46, -5, 50, INT32_MIN, INT32_MAX - 1};
-    for (int32_t pen_width = -2; pen_width <= 300; ++pen_width) {
-        SCOPED_TRACE("width " + std::to_string(pen_width));
-        SoftwarePens pens;
-        const PenHandle pen = pens.create_pen(pen_width, make_colour(10, 20, 30));
+    for (int32_t dot_width = -2; dot_width <= 300; ++dot_width) {
+        SCOPED_TRACE("width " + std::to_string(dot_width));
+        DotRamp ramp{};
+        ramp[3] = DotStyle{dot_width, make_colour(10, 20, 30)};
         for (int32_t x : xs)
             for (int32_t y : ys) {
                 std::vector<uint32_t> canvas_pixels(static_cast<std::size_t>(width) * height, 0u);
                 std::vector<uint32_t> reference(canvas_pixels);
-                PixelCanvas canvas(pens);
+                PixelCanvas canvas;
                 canvas.set_target(canvas_pixels.data(), width, height, static_cast<std::size_t>(width));
-                canvas.select_pen(pen);
-                canvas.move_to(x, y);
-                canvas.line_to(x + 1, y);
-                paint_dots({CanvasDot{x, y, pen}}, pens, reference.data(), width, height,
-                           static_cast<std::size_t>(width));
+                const Dot dot{x, y, 3};
+                canvas.draw_dots(FrameDots{&dot, 1, &ramp});
+                paint_dots({dot}, ramp, reference.data(), width, height, static_cast<std::size_t>(width));
                 ASSERT_EQ(canvas_pixels, reference) << x << "," << y;
             }
     }
@@ -198,8 +187,7 @@ struct FrameSequence {
     TileMarks before;
     PixelCanvas canvas;
     StepWorkers workers;
-    FrameSequence(const Pens& p, int32_t width, int32_t height, int threads)
-        : picture(width, height), canvas(p.pens) {
+    FrameSequence(int32_t width, int32_t height, int threads) : picture(width, height) {
         before.resize(width, height);
         canvas.set_target(picture.pixels.data(), width, height, picture.stride);
         workers.resize(threads);
@@ -214,25 +202,24 @@ struct FrameSequence {
 // Frames one after another into the same pixels, each clearing only what the
 // frame before painted, against each painted alone on black.
 TEST(BandedPainting, ClearingWhatTheFrameBeforePaintedLeavesTheFrameOnBlack) {
-    const Pens p;
+    const Styles p;
     const int32_t width = 500, height = 301;
     for (int threads : {1, 3}) {
         SCOPED_TRACE(std::to_string(threads) + " threads");
-        FrameSequence kept(p, width, height, threads);
+        FrameSequence kept(width, height, threads);
         // Big, then small, then none at all, then big again.
         const std::size_t counts[] = {3000, 1200, 0, 1100, 2500};
         for (std::size_t frame = 0; frame < std::size(counts); ++frame) {
             SCOPED_TRACE("frame " + std::to_string(frame));
-            std::vector<CanvasDot> dots = crowded_dots(p, width, height, counts[frame], 100 + frame, false);
-            if (!dots.empty() && dots[0].pen == 0) dots[0].pen = p.handles[0];
+            const std::vector<Dot> dots = crowded_dots(width, height, counts[frame], 100 + frame, false);
             kept.begin_frame();
-            kept.canvas.draw_dots(DotList{dots.data(), dots.size(), threads > 1 ? &kept.workers : nullptr});
+            kept.canvas.draw_dots(
+                FrameDots{dots.data(), dots.size(), &p.ramp, threads > 1 ? &kept.workers : nullptr});
             kept.canvas.prepare_pixels();
             Picture alone(width, height);
-            PixelCanvas fresh(p.pens);
+            PixelCanvas fresh;
             fresh.set_target(alone.pixels.data(), width, height, alone.stride);
-            fresh.select_pen(p.handles[0]);
-            fresh.draw_dots(DotList{dots.data(), dots.size()});
+            fresh.draw_dots(FrameDots{dots.data(), dots.size(), &p.ramp});
             ASSERT_EQ(kept.picture.pixels, alone.pixels);
             // Black is left between the dots, where the frame before may have painted.
             EXPECT_NE(std::count(alone.pixels.begin(), alone.pixels.end(), 0u), 0);
@@ -244,7 +231,7 @@ TEST(BandedPainting, ClearingWhatTheFrameBeforePaintedLeavesTheFrameOnBlack) {
 // cleared or painted, however the frame is drawn; a frame that draws
 // nothing passes it when its pixels are made ready to show.
 TEST(BandedPainting, TheGateIsPassedOnceBeforeTheFirstPixelIsWritten) {
-    const Pens p;
+    const Styles p;
     const int32_t width = 400, height = 250;
     struct WatchedGate final : SurfaceGate {
         const std::vector<uint32_t>* pixels = nullptr;
@@ -268,29 +255,27 @@ TEST(BandedPainting, TheGateIsPassedOnceBeforeTheFirstPixelIsWritten) {
                  {Drawing::nothing, 0, "no dot: only the clear"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        FrameSequence frames(p, width, height, 4);
+        FrameSequence frames(width, height, 4);
         PixelCanvas& canvas = frames.canvas;
         WatchedGate gate;
         gate.pixels = &frames.picture.pixels;
-        std::vector<CanvasDot> dots = crowded_dots(p, width, height, std::max<std::size_t>(c.dots, 1), 7, false);
-        dots[0] = CanvasDot{width / 2, height / 2, p.handles[0]};  // one dot on the frame at least
+        std::vector<Dot> dots = crowded_dots(width, height, std::max<std::size_t>(c.dots, 1), 7, false);
+        dots[0] = Dot{width / 2, height / 2, 0};  // one dot on the frame at least
         for (int frame = 0; frame < 2; ++frame) {
             SCOPED_TRACE("frame " + std::to_string(frame));
             gate.at_start = frames.picture.pixels;
             gate.passes = 0;
             frames.begin_frame(&gate);
             // The second frame clears what the first painted, and paints its dots elsewhere.
-            for (CanvasDot& d : dots)
+            for (Dot& d : dots)
                 if (d.x >= 0 && d.x < width) d.x += 5 * frame;  // those at the ends of int32_t stay there
             if (frame == 0 || c.drawing != Drawing::nothing) {
-                canvas.select_pen(p.handles[0]);
                 if (c.drawing == Drawing::one_by_one) {
-                    for (std::size_t i = 0; i < c.dots; ++i) {
-                        canvas.move_to(dots[i].x, dots[i].y);
-                        canvas.line_to(dots[i].x + 1, dots[i].y);
-                    }
+                    // As a field without room for its list draws: a list of one dot at a time.
+                    for (std::size_t i = 0; i < c.dots; ++i)
+                        canvas.draw_dots(FrameDots{&dots[i], 1, &p.ramp});
                 } else {
-                    canvas.draw_dots(DotList{dots.data(), c.dots == 0 ? 1 : c.dots, &frames.workers});
+                    canvas.draw_dots(FrameDots{dots.data(), c.dots == 0 ? 1 : c.dots, &p.ramp, &frames.workers});
                 }
             }
             canvas.prepare_pixels();
@@ -305,146 +290,27 @@ TEST(BandedPainting, TheGateIsPassedOnceBeforeTheFirstPixelIsWritten) {
 // A stop asked for during a huge frame cuts the drawing short, one by one
 // and in bands: no more than the first 255 dots are painted.
 TEST(BandedPainting, AnAbandonedListStopsWithinItsFirst256Dots) {
-    const Pens p;
+    const Styles p;
     const int32_t width = 300, height = 200;
-    const std::vector<CanvasDot> dots = crowded_dots(p, width, height, 3000, 5, false);
-    std::vector<CanvasDot> first(dots.begin(), dots.begin() + 255);
+    const std::vector<Dot> dots = crowded_dots(width, height, 3000, 5, false);
+    const std::vector<Dot> first(dots.begin(), dots.begin() + 255);
     const Picture expected = paint(p, first, width, height, 1);
+    std::vector<uint32_t> reference(expected.pixels.size(), kPastTheWidth);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) reference[static_cast<std::size_t>(y) * expected.stride + x] = 0;
+    paint_dots(first, p.ramp, reference.data(), width, height, expected.stride);
+    ASSERT_EQ(expected.pixels, reference);
     const std::atomic<bool> abandon{true};
     for (int threads : {1, 4}) {
         SCOPED_TRACE(std::to_string(threads) + " threads");
         Picture picture(width, height);
-        PixelCanvas canvas(p.pens);
+        PixelCanvas canvas;
         canvas.set_target(picture.pixels.data(), width, height, picture.stride);
         StepWorkers workers;
         workers.resize(threads);
-        canvas.draw_dots(DotList{dots.data(), dots.size(), threads > 1 ? &workers : nullptr, &abandon});
-        // As `paint` leaves it: one dot more in the pen left selected.
-        canvas.select_pen(0);
-        canvas.move_to(width / 2, height / 2);
-        canvas.line_to(width / 2 + 1, height / 2);
-        if (threads == 1) {
-            EXPECT_EQ(picture.pixels, expected.pixels);
-        } else {
-            // Bands stop at the same dot; the pen left selected is the whole list's.
-            std::vector<CanvasDot> with_last = first;
-            PenHandle pen = 0;
-            for (const CanvasDot& d : dots) pen = d.pen != 0 ? d.pen : pen;
-            with_last.push_back(CanvasDot{width / 2, height / 2, pen});
-            std::vector<uint32_t> reference(picture.pixels.size(), kPastTheWidth);
-            for (int32_t y = 0; y < height; ++y)
-                for (int32_t x = 0; x < width; ++x) reference[static_cast<std::size_t>(y) * picture.stride + x] = 0;
-            std::vector<CanvasDot> resolved = with_last;
-            PenHandle current = 0;
-            for (CanvasDot& d : resolved) d.pen = current = d.pen != 0 ? d.pen : current;
-            paint_dots(resolved, p.pens, reference.data(), width, height, picture.stride);
-            EXPECT_EQ(picture.pixels, reference);
-        }
-    }
-}
-
-TEST(TileMarks, MarksClipToTheFrameAndRunsCoverTheMarks) {
-    constexpr int32_t w = TileMarks::kTileWidth, h = TileMarks::kTileHeight;
-    TileMarks marks;
-    marks.resize(3 * w + 5, 2 * h + 3);  // 4 x 3 tiles, the last ones cut short
-    ASSERT_EQ(marks.columns(), 4);
-    ASSERT_EQ(marks.rows(), 3);
-    EXPECT_EQ(marks.marked_count(), 0u);
-    marks.mark(-1000, -5, 0, 0);                         // the corner pixel only
-    marks.mark(2 * w + 1, 2 * h, int64_t{1} << 40, 1 << 30);  // to the far corner
-    marks.mark(w + 6, h + 4, w + 5, h + 4);              // empty: right before left
-    marks.mark(4 * w, 1, 5 * w, 2);                      // wholly outside
-    std::vector<ScreenRect> runs;
-    marks.for_each_run([&](const ScreenRect& r) { runs.push_back(r); });
-    ASSERT_EQ(runs.size(), 2u);
-    EXPECT_EQ((std::vector<int32_t>{runs[0].left, runs[0].top, runs[0].right, runs[0].bottom}),
-              (std::vector<int32_t>{0, 0, w, h}));
-    EXPECT_EQ((std::vector<int32_t>{runs[1].left, runs[1].top, runs[1].right, runs[1].bottom}),
-              (std::vector<int32_t>{2 * w, 2 * h, 3 * w + 5, 2 * h + 3}));
-    EXPECT_EQ(marks.marked_count(), 3u);
-
-    // Marks taken in join a run side by side.
-    TileMarks other;
-    other.resize(3 * w + 5, 2 * h + 3);
-    other.mark(w, 0, w, 0);
-    marks.take_in(other);
-    runs.clear();
-    marks.for_each_run([&](const ScreenRect& r) { runs.push_back(r); }, 0, 1);
-    ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].right, 2 * w);
-
-    // Marks of another size stand for everything.
-    TileMarks smaller;
-    smaller.resize(10, 10);
-    marks.take_in(smaller);
-    EXPECT_EQ(marks.marked_count(), 12u);
-    runs.clear();
-    marks.for_each_run([&](const ScreenRect& r) { runs.push_back(r); });
-    EXPECT_EQ(runs.size(), 3u);
-    marks.clear();
-    EXPECT_EQ(marks.marked_count(), 0u);
-}
-
-// The marks held against a plain grid of flags, at widths of tiles around
-// the edges of the words a row is kept in: marks, marks taken in, all
-// marked, and the runs read back within ranges of rows.
-TEST(TileMarks, MarksAndRunsAgreeWithAPlainGridAtEveryRowLength) {
-    constexpr int32_t w = TileMarks::kTileWidth, h = TileMarks::kTileHeight;
-    const int32_t column_counts[] = {1, 2, 63, 64, 65, 127, 128, 129, 200};
-    for (int32_t columns : column_counts) {
-        for (int32_t cut : {0, 5}) {  // the last column whole, or cut short
-            const int32_t width = columns * w - (cut != 0 && columns > 0 ? w - cut : 0), height = 7 * h - 3;
-            SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
-            Numbers n(static_cast<uint64_t>(columns * 31 + cut));
-            TileMarks marks, taken;
-            marks.resize(width, height);
-            taken.resize(width, height);
-            ASSERT_EQ(marks.columns(), columns);
-            std::vector<std::vector<bool>> grid(7, std::vector<bool>(static_cast<std::size_t>(columns)));
-            auto mark_both = [&](TileMarks& m) {
-                const int32_t left = n.between(-20, width + 20), top = n.between(-10, height + 10);
-                const int32_t right = left + n.between(-3, width / 2 + 70), bottom = top + n.between(-3, 2 * h);
-                m.mark(left, top, right, bottom);
-                for (int32_t y = std::max(top, 0); y <= std::min(bottom, height - 1); ++y)
-                    for (int32_t x = std::max(left, 0); x <= std::min(right, width - 1); ++x)
-                        grid[static_cast<std::size_t>(y / h)][static_cast<std::size_t>(x / w)] = true;
-            };
-            for (int i = 0; i < 12; ++i) mark_both(marks);
-            for (int i = 0; i < 6; ++i) mark_both(taken);
-            marks.take_in(taken);
-            for (int step = 0; step < 2; ++step) {
-                std::size_t count = 0;
-                std::vector<ScreenRect> expected;
-                for (int32_t row = 0; row < 7; ++row)
-                    for (int32_t c = 0; c < columns; ++c) {
-                        const bool set = grid[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)];
-                        ASSERT_EQ(marks.marked(c, row), set) << c << "," << row;
-                        count += set;
-                        if (!set) continue;
-                        const ScreenRect tile{c * w, row * h, std::min(width, (c + 1) * w), std::min(height, (row + 1) * h)};
-                        if (c > 0 && grid[static_cast<std::size_t>(row)][static_cast<std::size_t>(c - 1)])
-                            expected.back().right = tile.right;
-                        else
-                            expected.push_back(tile);
-                    }
-                EXPECT_EQ(marks.marked_count(), count);
-                for (const auto& [first_row, last_row] : {std::pair{0, INT32_MAX}, std::pair{2, 5}, std::pair{-3, 1}}) {
-                    std::vector<ScreenRect> runs, wanted;
-                    marks.for_each_run([&](const ScreenRect& r) { runs.push_back(r); }, first_row, last_row);
-                    for (const ScreenRect& r : expected)
-                        if (r.top / h >= first_row && r.top / h < last_row) wanted.push_back(r);
-                    ASSERT_EQ(runs.size(), wanted.size());
-                    for (std::size_t i = 0; i < runs.size(); ++i)
-                        EXPECT_TRUE(runs[i].left == wanted[i].left && runs[i].top == wanted[i].top &&
-                                    runs[i].right == wanted[i].right && runs[i].bottom == wanted[i].bottom)
-                            << "run " << i << ": " << runs[i].left << "," << runs[i].top << " " << runs[i].right
-                            << "," << runs[i].bottom;
-                }
-                // Then every tile, the last ones cut at the frame's edges.
-                marks.mark_all();
-                for (auto& row : grid) std::fill(row.begin(), row.end(), true);
-            }
-        }
+        canvas.draw_dots(FrameDots{dots.data(), dots.size(), &p.ramp, threads > 1 ? &workers : nullptr, &abandon});
+        // Bands stop at the same dot.
+        EXPECT_EQ(picture.pixels, expected.pixels);
     }
 }
 

@@ -45,16 +45,11 @@ protected:
     static constexpr int32_t kWidth = 7;
     static constexpr int32_t kHeight = 5;
 
-    struct Dot {
-        int32_t x, y;
-        PenHandle pen;
-    };
-
     void SetUp() override {
-        red = pens.create_pen(1, make_colour(250, 1, 2));
-        green = pens.create_pen(1, make_colour(3, 240, 4));
-        blue = pens.create_pen(1, make_colour(5, 6, 230));
-        grey = pens.create_pen(1, make_colour(0x12, 0x34, 0x56));
+        ramp[red] = DotStyle{1, make_colour(250, 1, 2)};
+        ramp[green] = DotStyle{1, make_colour(3, 240, 4)};
+        ramp[blue] = DotStyle{1, make_colour(5, 6, 230)};
+        ramp[grey] = DotStyle{1, make_colour(0x12, 0x34, 0x56)};
         ScreenRect area{10, 20, 10 + kWidth, 20 + kHeight};  // a placement away from the origin
         presenter = presenters.open(1, area);
         ASSERT_NE(presenter, nullptr);
@@ -66,11 +61,7 @@ protected:
         ASSERT_NE(frame.canvas, nullptr);
         EXPECT_EQ(frame.width, kWidth);
         EXPECT_EQ(frame.height, kHeight);
-        for (const Dot& dot : dots) {
-            frame.canvas->select_pen(dot.pen);
-            frame.canvas->move_to(dot.x, dot.y);
-            frame.canvas->line_to(dot.x + 1, dot.y);
-        }
+        frame.canvas->draw_dots(FrameDots{dots.data(), dots.size(), &ramp});
     }
 
     // The bytes the canvas should get: black but for the dots.
@@ -98,10 +89,10 @@ protected:
     }
 
     FakeCanvas canvas;
-    SoftwarePens pens;
-    CanvasPresenters presenters{canvas, pens};
+    CanvasPresenters presenters{canvas};
     std::unique_ptr<Presenter> presenter;
-    PenHandle red = 0, green = 0, blue = 0, grey = 0;
+    DotRamp ramp{};
+    static constexpr int32_t red = 0, green = 1, blue = 2, grey = 3;
 };
 
 TEST_F(CanvasPresenterTest, AFrameReachesTheCanvasAsItsBytesThenItsTextsInOrder) {
@@ -161,10 +152,47 @@ TEST_F(CanvasPresenterTest, ShowAgainRepeatsTheLastFrameShown) {
     EXPECT_EQ(canvas.puts, second);
 }
 
+// The pixels are kept from frame to frame: each frame clears only what the
+// frame before painted and turns only what changed into bytes again; every
+// frame shown must still be its dots alone on black, whatever frames were
+// begun in between without being shown.
+TEST(CanvasPresenter, EveryFrameShowsItsDotsAloneThoughOnlyItsChangesAreRedrawn) {
+    constexpr int32_t kWidth = 150, kHeight = 70;
+    DotRamp ramp{};
+    for (std::size_t i = 0; i < kRampSize; ++i)
+        ramp[i] = DotStyle{static_cast<int32_t>(1 + i % 9), make_colour(static_cast<uint32_t>(40 + 4 * i), 90, 200)};
+    FakeCanvas canvas;
+    CanvasPresenters presenters{canvas};
+    std::unique_ptr<Presenter> presenter = presenters.open(1, ScreenRect{0, 0, kWidth, kHeight});
+    ASSERT_NE(presenter, nullptr);
+    uint64_t state = 99;
+    const auto next = [&](uint32_t below) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        return static_cast<int32_t>((state >> 33) % below);
+    };
+    for (int frame = 0; frame < 40; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        std::vector<Dot> dots;
+        const int32_t count = frame % 7 == 3 ? 0 : next(30);  // now and then none at all
+        for (int32_t i = 0; i < count; ++i) dots.push_back(Dot{next(kWidth + 20) - 10, next(kHeight + 20) - 10, next(50)});
+        FrameCanvas begun;
+        ASSERT_EQ(presenter->begin_frame(begun), FrameStart::drawing);
+        begun.canvas->draw_dots(FrameDots{dots.data(), dots.size(), &ramp});
+        if (frame % 5 == 4) continue;  // begun and never shown: the next frame is drawn over it
+        canvas.puts.clear();
+        ASSERT_EQ(presenter->show(), FrameShown::shown);
+
+        std::vector<uint32_t> alone(static_cast<std::size_t>(kWidth) * kHeight, 0u);
+        paint_dots(dots, ramp, alone.data(), kWidth, kHeight, static_cast<std::size_t>(kWidth));
+        std::vector<uint8_t> want(alone.size() * 4);
+        rgba_of_xrgb(alone.data(), alone.size(), want.data());
+        ASSERT_EQ(canvas.last_pixels(), want);
+    }
+}
+
 TEST(CanvasPresenters, APlacementWithoutPixelsHasNoPresenter) {
     FakeCanvas canvas;
-    SoftwarePens pens;
-    CanvasPresenters presenters(canvas, pens);
+    CanvasPresenters presenters(canvas);
     for (const ScreenRect area : {ScreenRect{0, 0, 0, 5}, ScreenRect{0, 0, 5, 0}, ScreenRect{10, 10, 5, 20},
                                   ScreenRect{10, 10, 20, -5}}) {
         SCOPED_TRACE(std::to_string(area.left) + "," + std::to_string(area.top) + "," +

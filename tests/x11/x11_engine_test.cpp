@@ -210,8 +210,8 @@ TEST_P(X11EngineTest, EveryFrameShowsWholeThoughOnlyItsChangesAreSent) {
 // for the server to have copied it, taking the completion the server sent,
 // so none pile up on the drawing connection.
 TEST_P(X11EngineTest, AFrameIsSentWithoutWaitingAndTheNextWaitsForItsCopy) {
-    SoftwarePens& pens = platform_->pens;
-    const PenHandle pen = pens.create_pen(9, make_colour(200, 100, 50));
+    DotRamp ramp{};
+    ramp[0] = DotStyle{9, make_colour(200, 100, 50)};
     std::unique_ptr<Presenter> presenter =
         platform_->presenters.open(static_cast<WindowHandle>(window_), ScreenRect{0, 0, kWidth, kHeight});
     ASSERT_NE(presenter, nullptr);
@@ -224,9 +224,8 @@ TEST_P(X11EngineTest, AFrameIsSentWithoutWaitingAndTheNextWaitsForItsCopy) {
         ASSERT_EQ(presenter->begin_frame(begun), FrameStart::drawing);
         // Nothing is written yet: the last frame's copy may still be under way.
         EXPECT_EQ(back_image->puts_in_flight(), frame == 0 ? 0 : in_flight_after_show);
-        begun.canvas->select_pen(pen);
-        begun.canvas->move_to(10 + 7 * frame, 20 + 3 * frame);
-        begun.canvas->line_to(11 + 7 * frame, 20 + 3 * frame);
+        const Dot dot{10 + 7 * frame, 20 + 3 * frame, 0};
+        begun.canvas->draw_dots(FrameDots{&dot, 1, &ramp});
         EXPECT_EQ(back_image->puts_in_flight(), 0);
         ASSERT_EQ(presenter->show(), FrameShown::shown);
         EXPECT_EQ(back_image->puts_in_flight(), in_flight_after_show);
@@ -242,19 +241,15 @@ TEST_P(X11EngineTest, AFrameIsSentWithoutWaitingAndTheNextWaitsForItsCopy) {
 
 TEST_P(X11EngineTest, DotsShowAsTheCommandLineToolRasterisesThem) {
     // The same dots through the X11 presenter and through pellidrift-sim's rasteriser.
-    SoftwarePens& pens = platform_->pens;
-    const PenHandle small = pens.create_pen(1, make_colour(200, 10, 10));
-    const PenHandle even = pens.create_pen(6, make_colour(10, 200, 10));
-    const PenHandle odd = pens.create_pen(9, make_colour(10, 10, 200));
-    const PenHandle gone = pens.create_pen(9, make_colour(90, 90, 90));
-    pens.delete_pen(gone);
+    DotRamp ramp{};
+    const int32_t small = 0, even = 1, odd = 2, outside = kRampSize;
+    ramp[small] = DotStyle{1, make_colour(200, 10, 10)};
+    ramp[even] = DotStyle{6, make_colour(10, 200, 10)};
+    ramp[odd] = DotStyle{9, make_colour(10, 10, 200)};
     DotRecorder recorder;
     recorder.clear(8);
-    const struct {
-        PenHandle pen;
-        int32_t x, y;
-    } dots[] = {{small, 3, 3}, {even, 40, 50}, {odd, 0, 0}, {odd, kWidth - 2, kHeight - 1},
-                {gone, 100, 100}, {even, 41, 52}, {odd, -3, 120}, {small, kWidth - 1, 0}};
+    const Dot dots[] = {{3, 3, small},      {40, 50, even}, {0, 0, odd},  {kWidth - 2, kHeight - 1, odd},
+                        {100, 100, outside}, {41, 52, even}, {-3, 120, odd}, {kWidth - 1, 0, small}};
 
     // A run's presenter, with the back image the platform chooses: shared
     // memory here where it is allowed, else XPutImage's.
@@ -267,19 +262,12 @@ TEST_P(X11EngineTest, DotsShowAsTheCommandLineToolRasterisesThem) {
     ASSERT_EQ(presenter->begin_frame(begun), FrameStart::drawing);
     EXPECT_EQ(begun.width, kWidth);
     EXPECT_EQ(begun.height, kHeight);
-    DotCanvas& canvas = *begun.canvas;
-    for (const auto& dot : dots) {
-        for (DotCanvas* c : {&canvas, static_cast<DotCanvas*>(&recorder)}) {
-            c->select_pen(dot.pen);
-            c->move_to(dot.x, dot.y);
-            c->line_to(dot.x + 1, dot.y);
-        }
-    }
+    for (DotCanvas* c : {begun.canvas, static_cast<DotCanvas*>(&recorder)})
+        c->draw_dots(FrameDots{dots, std::size(dots), &ramp});
     ASSERT_EQ(presenter->show(), FrameShown::shown);
     XSync(drawing_, False);
 
-    const std::array<PenHandle, kRampSize> ramp{small, even, odd, gone};
-    const FramePalette palette = make_frame_palette(pens, ramp);
+    const FramePalette palette = make_frame_palette(ramp);
     IndexedFrame frame;
     rasterise(recorder.dots(), palette, kWidth, kHeight, 1.0, frame);
     std::vector<uint8_t> rgb(frame.pixels.size() * 3);

@@ -1,4 +1,4 @@
-// The DirectDraw layer and the GDI drawing of spots on the real ddraw, gdi32
+// The DirectDraw layer and the GDI drawing of dots on the real ddraw, gdi32
 // and user32 (Windows build, run under Wine with a display): the objects a
 // run's render thread sets up, a back surface drawn into through its device
 // context, and the pixels that come out.
@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -140,11 +141,22 @@ protected:
         ASSERT_EQ(display_.blit_fill(back_, ScreenRect{0, 0, kSurfaceWidth, kSurfaceHeight}, 0), kDirectDrawOk);
     }
 
-    // A spot as the field draws it: select, move, a one-pixel line.
-    void draw_dot(GdiCanvas& canvas, PenHandle pen, int32_t x, int32_t y) {
-        canvas.select_pen(pen);
-        canvas.move_to(x, y);
-        canvas.line_to(x + 1, y);
+    // A dot as a frame hands it over, drawn with the ramp's pens (null:
+    // none) into a device context.
+    void draw_dot(HDC dc, const GdiRampPens* pens, int32_t style, int32_t x, int32_t y) {
+        GdiDotCanvas canvas(display_);
+        canvas.bind(reinterpret_cast<DeviceContext>(dc), pens);
+        const Dot dot{x, y, style};
+        const DotRamp ramp{};
+        canvas.draw_dots(FrameDots{&dot, 1, &ramp});
+    }
+
+    // A ramp whose style 0 is the pen colour and style 1 the other one.
+    static DotRamp test_ramp() {
+        DotRamp ramp{};
+        for (DotStyle& style : ramp) style = DotStyle{kPenWidth, kPenColour};
+        ramp[1] = DotStyle{kPenWidth, kOtherColour};
+        return ramp;
     }
 
     int count_pixels(HDC dc, COLORREF colour) {
@@ -183,15 +195,12 @@ TEST_F(DirectDrawOnWindow, BackSurfaceGivesADeviceContext) {
 TEST_F(DirectDrawOnWindow, DotsDrawnWithTheRampPensLandOnTheSurface) {
     ASSERT_NO_FATAL_FAILURE(create_back_surface());
     ASSERT_NO_FATAL_FAILURE(clear());
-    GdiPenMaker pens;
-    const PenHandle pen = pens.create_pen(kPenWidth, kPenColour);
-    ASSERT_NE(pen, 0u);
+    const GdiRampPens pens(display_, test_ramp());
+    ASSERT_NE(pens.pen(0), 0u);
 
     HDC dc = get_dc();
-    GdiCanvas canvas;
-    canvas.bind(dc);
-    draw_dot(canvas, pen, 15, 20);
-    draw_dot(canvas, pen, 45, 30);
+    draw_dot(dc, &pens, 0, 15, 20);
+    draw_dot(dc, &pens, 0, 45, 30);
     // The centres, and points within the dots' radius, have the pen's colour.
     for (const POINT centre : {POINT{15, 20}, POINT{45, 30}}) {
         SCOPED_TRACE("dot at " + std::to_string(centre.x) + ", " + std::to_string(centre.y));
@@ -218,19 +227,15 @@ TEST_F(DirectDrawOnWindow, DotsDrawnWithTheRampPensLandOnTheSurface) {
     EXPECT_EQ(hex(GetPixel(dc, 15, 20)), hex(kPenColour));
     EXPECT_EQ(count_pixels(dc, kPenColour), coloured);
     release_dc(dc);
-    pens.delete_pen(pen);
 }
 
 TEST_F(DirectDrawOnWindow, ColourFillClearsTheRectangleOnly) {
     ASSERT_NO_FATAL_FAILURE(create_back_surface());
     ASSERT_NO_FATAL_FAILURE(clear());
-    GdiPenMaker pens;
-    const PenHandle pen = pens.create_pen(kPenWidth, kPenColour);
+    const GdiRampPens pens(display_, test_ramp());
     HDC dc = get_dc();
-    GdiCanvas canvas;
-    canvas.bind(dc);
-    draw_dot(canvas, pen, 15, 20);
-    draw_dot(canvas, pen, 45, 30);
+    draw_dot(dc, &pens, 0, 15, 20);
+    draw_dot(dc, &pens, 0, 45, 30);
     release_dc(dc);
 
     // White is all ones in every pixel format of 24 or 32 bits.
@@ -247,38 +252,28 @@ TEST_F(DirectDrawOnWindow, ColourFillClearsTheRectangleOnly) {
     dc = get_dc();
     EXPECT_EQ(count_pixels(dc, kBlack), static_cast<int>(kSurfaceWidth * kSurfaceHeight));
     release_dc(dc);
-    pens.delete_pen(pen);
 }
 
-TEST_F(DirectDrawOnWindow, NullPenLeavesTheCurrentPenSelected) {
+TEST_F(DirectDrawOnWindow, ADotWithoutAPenKeepsTheCurrentPenSelected) {
     ASSERT_NO_FATAL_FAILURE(create_back_surface());
     ASSERT_NO_FATAL_FAILURE(clear());
-    GdiPenMaker pens;
-    const PenHandle first = pens.create_pen(kPenWidth, kOtherColour);
-    const PenHandle second = pens.create_pen(kPenWidth, kPenColour);
+    const GdiRampPens pens(display_, test_ramp());
     HDC dc = get_dc();
-    GdiCanvas canvas;
-    canvas.bind(dc);
-    draw_dot(canvas, first, 15, 20);
-    draw_dot(canvas, 0, 45, 30);  // a pen that could not be made: the previous spot's
+    draw_dot(dc, &pens, 1, 15, 20);
+    draw_dot(dc, nullptr, 0, 45, 30);  // no pen, as where it could not be made: the previous dot's
     EXPECT_EQ(hex(GetPixel(dc, 45, 30)), hex(kOtherColour));
-    draw_dot(canvas, second, 30, 10);
+    draw_dot(dc, &pens, 0, 30, 10);
     EXPECT_EQ(hex(GetPixel(dc, 30, 10)), hex(kPenColour));
     release_dc(dc);
-    pens.delete_pen(first);
-    pens.delete_pen(second);
 }
 
 TEST_F(DirectDrawOnWindow, BackSurfaceCopiesToTheWindowOnThePrimary) {
     ASSERT_NO_FATAL_FAILURE(set_up_primary_with_clipper());
     ASSERT_NO_FATAL_FAILURE(create_back_surface());
     ASSERT_NO_FATAL_FAILURE(clear());
-    GdiPenMaker pens;
-    const PenHandle pen = pens.create_pen(kPenWidth, kPenColour);
+    const GdiRampPens pens(display_, test_ramp());
     HDC dc = get_dc();
-    GdiCanvas canvas;
-    canvas.bind(dc);
-    draw_dot(canvas, pen, 15, 20);
+    draw_dot(dc, &pens, 0, 15, 20);
     release_dc(dc);
 
     RECT on_screen;
@@ -295,21 +290,30 @@ TEST_F(DirectDrawOnWindow, BackSurfaceCopiesToTheWindowOnThePrimary) {
     EXPECT_EQ(hex(GetPixel(window_dc, 15, 20)), hex(kPenColour));
     EXPECT_EQ(hex(GetPixel(window_dc, 40, 10)), hex(kBlack));
     ReleaseDC(window_->handle(), window_dc);
-    pens.delete_pen(pen);
 }
 
-TEST(GdiPenMaker, MakesSolidPensOfTheGivenWidthAndColour) {
-    GdiPenMaker pens;
-    const PenHandle pen = pens.create_pen(kPenWidth, kPenColour);
-    ASSERT_NE(pen, 0u);
-    LOGPEN description{};
-    ASSERT_EQ(GetObjectA(reinterpret_cast<HGDIOBJ>(pen), sizeof description, &description),
-              static_cast<int>(sizeof description));
-    EXPECT_EQ(description.lopnStyle, static_cast<UINT>(PS_SOLID));
-    EXPECT_EQ(description.lopnWidth.x, kPenWidth);
-    EXPECT_EQ(hex(description.lopnColor), hex(kPenColour));
-    pens.delete_pen(pen);
-    EXPECT_EQ(GetObjectType(reinterpret_cast<HGDIOBJ>(pen)), 0u);  // deleted
+TEST(GdiRampPens, MakesASolidPenOfEachStylesWidthAndColourAndDeletesThemAll) {
+    DirectDrawDisplay display;
+    DotRamp ramp{};
+    for (std::size_t i = 0; i < kRampSize; ++i)
+        ramp[i] = DotStyle{kPenWidth - static_cast<int32_t>(i % 3), static_cast<Colour>(kPenColour + i)};
+    std::vector<PenHandle> made;
+    {
+        const GdiRampPens pens(display, ramp);
+        for (std::size_t i = 0; i < kRampSize; ++i) {
+            SCOPED_TRACE("style " + std::to_string(i));
+            const PenHandle pen = pens.pen(static_cast<int32_t>(i));
+            ASSERT_NE(pen, 0u);
+            made.push_back(pen);
+            LOGPEN description{};
+            ASSERT_EQ(GetObjectA(reinterpret_cast<HGDIOBJ>(pen), sizeof description, &description),
+                      static_cast<int>(sizeof description));
+            EXPECT_EQ(description.lopnStyle, static_cast<UINT>(PS_SOLID));
+            EXPECT_EQ(description.lopnWidth.x, ramp[i].width);
+            EXPECT_EQ(hex(description.lopnColor), hex(ramp[i].colour));
+        }
+    }
+    for (PenHandle pen : made) EXPECT_EQ(GetObjectType(reinterpret_cast<HGDIOBJ>(pen)), 0u);  // deleted
 }
 
 }  // namespace

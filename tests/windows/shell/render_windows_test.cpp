@@ -64,8 +64,7 @@ struct Services {
     DirectDrawPresenters presenters{display};
     Win32RenderWindows windows;
     PerformanceCounterClock clock;
-    GdiPenMaker pens;
-    EnginePlatform platform{presenters, windows, clock, pens};
+    EnginePlatform platform{presenters, windows, clock};
 };
 
 class RenderWindows : public ::testing::Test {
