@@ -21,7 +21,7 @@ bool SaverEngine::set_up_run(RunFigures& figures) {
     // Without a window there is nothing to set a display up for.
     if (render_window_ != 0) presenter_ = platform_.presenters.open(render_window_, placement_);
     if (!presenter_) return false;
-    spot_field_->step_threads = step_threads_for_run(parent_window_ == 0, platform_.hardware_threads);
+    spot_field_->take_step_threads(step_threads_for_run(parent_window_ == 0, platform_.hardware_threads));
     spot_field_->prepare(placement_);
     step_workers_.resize(spot_field_->step_threads_wanted());
     kept_ramp_ = presenter_->keep_ramp(spot_field_->pens, std::move(kept_ramp_));

@@ -7,7 +7,7 @@ SaverEngine::SaverEngine(EnginePlatform& platform)
       ticks_per_second_(platform.clock.ticks_per_second()),
       seconds_per_tick_(1.0 / static_cast<double>(ticks_per_second_)),
       spot_field_(std::make_unique<SpotField>(platform.windows.primary_screen())) {
-    spot_field_->abandon_step = &stop_requested_;
+    spot_field_->abandon_when(&stop_requested_);
 }
 
 SaverEngine::~SaverEngine() {

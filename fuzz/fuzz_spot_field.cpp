@@ -114,13 +114,13 @@ struct Run {
         std::vector<Spot> before;
         for (const Spot* s = field.spots; s != nullptr; s = s->next_spot) before.push_back(*s);
         const std::atomic<bool> stopping{true};
-        field.abandon_step = &stopping;
+        field.abandon_when(&stopping);
         for (int i = 0; i < count; ++i) {
             CheckingCanvas canvas(field.pens);
             field.advance_and_draw(canvas, dt);
             pd_fuzz::require(canvas.dots == 0, "an abandoned step draws nothing");
         }
-        field.abandon_step = nullptr;
+        field.abandon_when(nullptr);
         std::size_t i = 0;
         for (const Spot* s = field.spots; s != nullptr; s = s->next_spot, ++i)
             pd_fuzz::require(std::memcmp(s, &before[i], offsetof(Spot, next_spot)) == 0,

@@ -7,7 +7,7 @@
 #include "sim/reflection.h"
 #include "sim/spot_field.h"
 
-void SpotField::step(double dt, StepWorkers* workers) { run_step(dt, pair_loop, workers); }
+void SpotField::step(double dt, StepWorkers* workers) { run_step(dt, pair_loop_, workers); }
 
 void SpotField::step_reference(double dt) { run_step(dt, PairLoop::reference, nullptr); }
 
@@ -17,10 +17,10 @@ void SpotField::run_step(double dt, PairLoop loop, StepWorkers* workers) {
                             params.sott};
     std::size_t listed = 0;
     Spot* const* in_order = nullptr;
-    if (loop == PairLoop::grid && grid_.apply_pair_impulses(spots, forces, workers, abandon_step))
+    if (loop == PairLoop::grid && grid_.apply_pair_impulses(spots, forces, workers, abandon_step_))
         in_order = grid_.listed_spots(listed);
     else
-        apply_pair_impulses_reference(spots, forces, abandon_step);
+        apply_pair_impulses_reference(spots, forces, abandon_step_);
     if (step_abandoned()) return;
 
     // Phase 2: movement, walls half a dot inside the edges, speed statistics.

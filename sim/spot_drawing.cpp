@@ -49,14 +49,14 @@ void SpotField::advance_and_draw(DotCanvas& canvas, double dt, StepWorkers* step
         if (!spot_is_drawable(*s)) continue;
         const int32_t x = truncate_to_int32(s->pos_x), y = truncate_to_int32(s->pos_y);
         if (!listing) {
-            draw_alone(canvas, Dot{x, y, style}, pens, abandon_step);
+            draw_alone(canvas, Dot{x, y, style}, pens, abandon_step_);
             continue;
         }
         if (frame_dots_.size() == frame_dots_.capacity()) {
-            canvas.draw_dots(FrameDots{frame_dots_.data(), frame_dots_.size(), &pens, workers, abandon_step});
+            canvas.draw_dots(FrameDots{frame_dots_.data(), frame_dots_.size(), &pens, workers, abandon_step_});
             frame_dots_.clear();
         }
         frame_dots_.push_back(Dot{x, y, style});
     }
-    canvas.draw_dots(FrameDots{frame_dots_.data(), frame_dots_.size(), &pens, workers, abandon_step});
+    canvas.draw_dots(FrameDots{frame_dots_.data(), frame_dots_.size(), &pens, workers, abandon_step_});
 }

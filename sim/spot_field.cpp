@@ -84,7 +84,7 @@ void SpotField::prepare(const ScreenRect& area) {
     const std::array<Colour, kRampSize> colours = ramp_colours(params.color1, params.color2);
     for (int i = 0; i < kRampSize; ++i) pens[i] = DotStyle{params.dot_size, colours[i]};
     spawn();
-    grid_.reserve(static_cast<std::size_t>(spot_count()), step_threads, threaded_minimum, shared_movement_minimum);
+    grid_.reserve(static_cast<std::size_t>(spot_count()), step_threads_, threaded_minimum_, shared_movement_minimum_);
     reserve_frame_dots();
 }
 
@@ -99,8 +99,8 @@ void SpotField::reserve_frame_dots() {
 }
 
 void SpotField::use_step_threads(int threads) {
-    step_threads = threads;
-    grid_.reserve(static_cast<std::size_t>(spot_count()), step_threads, threaded_minimum, shared_movement_minimum);
+    step_threads_ = threads;
+    grid_.reserve(static_cast<std::size_t>(spot_count()), step_threads_, threaded_minimum_, shared_movement_minimum_);
 }
 
 void SpotField::spawn() {

@@ -70,19 +70,22 @@ public:
     // the colours from color1 toward color2.
     DotRamp pens{};
 
-    PairLoop pair_loop = PairLoop::grid;
-
+    // Finds the pair impulses of the grid's steps by that loop from now on.
+    void use_pair_loop(PairLoop loop) { pair_loop_ = loop; }
     // Threads a step of the grid may use (the caller's among them), taken
-    // when the field is prepared; fields of fewer than `threaded_minimum`
-    // spots use one. Any number gives the same bits.
-    int step_threads = 1;
-    std::size_t threaded_minimum = GridStep::kThreadedMinimumSpots;
-    // Fields of at least this many spots move them on the step threads too.
-    std::size_t shared_movement_minimum = GridStep::kSharedSpotWorkMinimum;
+    // when the field is next prepared; any number gives the same bits.
+    void take_step_threads(int threads) { step_threads_ = threads; }
+    // Fields of fewer than `threaded` spots step on one thread; fields of at
+    // least `shared_movement` move their spots on the step threads too.
+    // Taken when the field is next prepared.
+    void take_thread_thresholds(std::size_t threaded, std::size_t shared_movement) {
+        threaded_minimum_ = threaded;
+        shared_movement_minimum_ = shared_movement;
+    }
     // Takes another number of step threads for the spots the field holds.
     void use_step_threads(int threads);
     // The threads the steps would share, the caller's among them, as the
-    // field was prepared: step_threads, or 1 for fewer spots than the
+    // field was prepared: the step threads taken, or 1 for fewer spots than the
     // threaded minimum. The field makes no thread: its owner makes a pool
     // of this many and hands it to step and advance_and_draw.
     int step_threads_wanted() const { return grid_.workers_wanted(); }
@@ -94,17 +97,23 @@ public:
     // The grid of the steps: its last step's pairs and split.
     const GridStep& grid() const { return grid_; }
 
-    // When set and true, a step in progress is abandoned and nothing is
-    // drawn: the owner is ending the run and the field will be prepared
-    // anew before it is used again. Lets a stop cut short a huge frame.
-    const std::atomic<bool>* abandon_step = nullptr;
+    // Once `flag` (null: none) is true, a step in progress is abandoned and
+    // nothing is drawn: the owner is ending the run and the field will be
+    // prepared anew before it is used again. Lets a stop cut short a huge
+    // frame.
+    void abandon_when(const std::atomic<bool>* flag) { abandon_step_ = flag; }
 
 private:
-    bool step_abandoned() const { return abandon_step != nullptr && abandon_step->load(std::memory_order_relaxed); }
+    bool step_abandoned() const { return abandon_step_ != nullptr && abandon_step_->load(std::memory_order_relaxed); }
     void run_step(double dt, PairLoop pair_loop, StepWorkers* workers);
     void reserve_frame_dots();
     void delete_spots_after(Spot* last_kept);
 
+    PairLoop pair_loop_ = PairLoop::grid;
+    int step_threads_ = 1;
+    std::size_t threaded_minimum_ = GridStep::kThreadedMinimumSpots;
+    std::size_t shared_movement_minimum_ = GridStep::kSharedSpotWorkMinimum;
+    const std::atomic<bool>* abandon_step_ = nullptr;
     GridStep grid_;
     std::vector<Dot> frame_dots_;  // the dots of the frame being drawn; room for every spot
 };

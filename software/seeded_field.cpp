@@ -16,8 +16,8 @@ void append_format(std::string& out, const char* format, auto... values) {
 
 SeededField::SeededField(const SeededFieldSpec& spec) : width_(spec.width), height_(spec.height) {
     const ScreenRect area{0, 0, spec.width, spec.height};
-    if (spec.plain_pairs) field_.pair_loop = SpotField::PairLoop::reference;
-    field_.step_threads = spec.step_threads > 0 ? spec.step_threads : 1;
+    if (spec.plain_pairs) field_.use_pair_loop(SpotField::PairLoop::reference);
+    field_.take_step_threads(spec.step_threads > 0 ? spec.step_threads : 1);
     vector_width_ = spec.has_vector_width ? field_.use_vector_width(spec.vector_width)
                                           : field_.use_vector_width(default_vector_width());
     field_.apply_area_defaults(area);

@@ -42,7 +42,7 @@ struct SettledField {
         field.apply_area_defaults(kArea);
         field.params.dot_num = n;
         seed_random(20261222u);
-        field.step_threads = hardware_threads();
+        field.take_step_threads(hardware_threads());
         field.prepare(kArea);
         workers.resize(field.step_threads_wanted());
         for (int i = 0; i < kSettleSteps; ++i) field.step(1.0, &workers);

@@ -63,11 +63,10 @@ std::vector<VectorWidth> vector_widths() {
 
 void prepare_twin(Twin& twin, const GridCase& c, uint32_t seed, int threads, VectorWidth width) {
     ASSERT_EQ(twin.fast.use_vector_width(width), width);
-    twin.fast.step_threads = threads;
-    twin.fast.threaded_minimum = 64;
+    twin.fast.take_step_threads(threads);
     // Odd thread counts and small fields move their spots on the threads
     // too, so that both ways of moving meet the plain loop.
-    twin.fast.shared_movement_minimum = threads % 2 == 1 ? 64 : GridStep::kSharedSpotWorkMinimum;
+    twin.fast.take_thread_thresholds(64, threads % 2 == 1 ? 64 : GridStep::kSharedSpotWorkMinimum);
     for (SpotField* field : {&twin.fast, &twin.reference}) {
         field->apply_area_defaults(c.area);
         field->params.dot_num = c.spots;
@@ -472,7 +471,7 @@ TEST(NeighbourGrid, AFieldWantsStepThreadsOnlyForEnoughSpots) {
         SpotField field;
         field.apply_area_defaults({0, 0, 1920, 1080});
         field.params.dot_num = spots;
-        field.step_threads = 6;
+        field.take_step_threads(6);
         field.prepare({0, 0, 1920, 1080});
         EXPECT_EQ(field.step_threads_wanted(), wanted);
         field.use_step_threads(3);
