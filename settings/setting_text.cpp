@@ -102,16 +102,12 @@ bool parse_whole_decimal(std::string_view text, double& value) {
     return true;
 }
 
-namespace {
-
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
-
-}  // namespace
 
 bool parse_hash_colour(std::string_view text, uint32_t& colour_number) {
     if (text.size() != 7 || text[0] != '#') return false;

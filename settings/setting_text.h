@@ -38,6 +38,10 @@ bool parse_whole_integer(std::string_view text, int64_t& value);
 // False, and `value` untouched, otherwise.
 bool parse_whole_decimal(std::string_view text, double& value);
 
+// The value of a hexadecimal digit in either letter case; -1 for any
+// other character.
+int hex_digit(char c);
+
 // "#RRGGBB" (six hexadecimal digits in either letter case) as the stored
 // colour number: red in the low byte, blue in the third. False, and
 // `colour_number` untouched, for any other text.

@@ -12,13 +12,6 @@
 
 namespace {
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // '+' is a space and "%XY" the byte XY; a '%' without two hex digits stays.
 std::string percent_decoded(const std::string& text) {
     std::string out;
