@@ -3,10 +3,7 @@
 #include "settings/setting_table.h"
 #include "sim/spot_field.h"
 
-namespace {
-
-// Where the engine holds each of its own settings.
-SettingSlot slot_of(EngineSettings& settings, SettingId id) {
+SettingSlot engine_setting_slot(EngineSettings& settings, SettingId id) {
     switch (id) {
         case SettingId::targetfps: return {.integer = &settings.targetfps};
         case SettingId::showfps: return {.integer = &settings.showfps};
@@ -25,11 +22,9 @@ SettingSlot slot_of(EngineSettings& settings, SettingId id) {
     return {};
 }
 
-}  // namespace
-
 void set_engine_setting(EngineSettings& settings, SpotField& field, const char* name, const char* text) {
     if (const SettingRow* row = find_setting(name, SettingOwner::engine))
-        read_setting_text(*row, slot_of(settings, row->id), text);
+        read_setting_text(*row, engine_setting_slot(settings, row->id), text);
     else
         field.set_setting(name, text);
 }
@@ -39,7 +34,7 @@ void visit_engine_settings(const EngineSettings& settings, const SpotField& fiel
     EngineSettings copy = settings;
     for (const SettingRow& row : kSettingTable) {
         if (row.owner != SettingOwner::engine) continue;
-        visitor(row.name, write_setting_text(row, slot_of(copy, row.id)).text, context);
+        visitor(row.name, write_setting_text(row, engine_setting_slot(copy, row.id)).text, context);
     }
     field.visit_settings(visitor, context);
 }

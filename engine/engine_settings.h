@@ -13,6 +13,10 @@ struct EngineSettings {
     int32_t showcpu = setting_row(SettingId::showcpu).construction_value;      // nonzero: load estimate in the overlay
 };
 
+// Where the engine holds one of its own three settings; no slot for the
+// simulation's.
+SettingSlot engine_setting_slot(EngineSettings& settings, SettingId id);
+
 // Sets the engine's setting of that exact name; any other name goes to the
 // field, which ignores names it does not know.
 void set_engine_setting(EngineSettings& settings, SpotField& field, const char* name, const char* text);

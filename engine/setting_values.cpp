@@ -1,5 +1,7 @@
 #include "engine/setting_values.h"
 
+#include "sim/spot_field.h"
+
 SettingValues default_settings(const ScreenRect& area) {
     SettingValues values;
     values.field = area_defaults(area);
@@ -7,22 +9,8 @@ SettingValues default_settings(const ScreenRect& area) {
 }
 
 SettingSlot setting_slot(SettingValues& values, SettingId id) {
-    switch (id) {
-        case SettingId::targetfps: return {.integer = &values.engine.targetfps};
-        case SettingId::showfps: return {.integer = &values.engine.showfps};
-        case SettingId::showcpu: return {.integer = &values.engine.showcpu};
-        case SettingId::dot_num: return {.integer = &values.field.dot_num};
-        case SettingId::dot_size: return {.integer = &values.field.dot_size};
-        case SettingId::color1: return {.colour = &values.field.color1};
-        case SettingId::color2: return {.colour = &values.field.color2};
-        case SettingId::radius1: return {.real = &values.field.radius1};
-        case SettingId::radius2: return {.real = &values.field.radius2};
-        case SettingId::sott: return {.real = &values.field.sott};
-        case SettingId::spri: return {.real = &values.field.spri};
-        case SettingId::minstartspd: return {.real = &values.field.minstartspd};
-        case SettingId::maxstartspd: return {.real = &values.field.maxstartspd};
-    }
-    return {};
+    return setting_row(id).owner == SettingOwner::engine ? engine_setting_slot(values.engine, id)
+                                                         : sim_param_slot(values.field, id);
 }
 
 void set_stored_text(SettingValues& values, const char* name, const char* text) {

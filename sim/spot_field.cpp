@@ -23,8 +23,9 @@ double magnitude(int32_t value) {
     return static_cast<double>(value < 0 ? 0u - bits : bits);
 }
 
-// Where the parameters hold each of the simulation's settings.
-SettingSlot slot_of(SimParams& p, SettingId id) {
+}  // namespace
+
+SettingSlot sim_param_slot(SimParams& p, SettingId id) {
     switch (id) {
         case SettingId::dot_num: return {.integer = &p.dot_num};
         case SettingId::dot_size: return {.integer = &p.dot_size};
@@ -43,8 +44,6 @@ SettingSlot slot_of(SimParams& p, SettingId id) {
     return {};
 }
 
-}  // namespace
-
 SpotField::SpotField(const ScreenRect& initial_area) : params(area_defaults(initial_area)) {
     seed_random(static_cast<uint32_t>(std::time(nullptr)));
 }
@@ -55,14 +54,14 @@ void SpotField::apply_area_defaults(const ScreenRect& area) { params = area_defa
 
 void SpotField::set_setting(const char* name, const char* text) {
     if (const SettingRow* row = find_setting(name, SettingOwner::simulation))
-        read_setting_text(*row, slot_of(params, row->id), text);
+        read_setting_text(*row, sim_param_slot(params, row->id), text);
 }
 
 void SpotField::visit_settings(SettingVisitor visitor, void* context) const {
     SimParams copy = params;
     for (const SettingRow& row : kSettingTable) {
         if (row.owner != SettingOwner::simulation) continue;
-        visitor(row.name, write_setting_text(row, slot_of(copy, row.id)).text, context);
+        visitor(row.name, write_setting_text(row, sim_param_slot(copy, row.id)).text, context);
     }
 }
 

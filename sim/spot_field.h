@@ -6,6 +6,7 @@
 
 #include "sim/dot_canvas.h"
 #include "sim/screen_rect.h"
+#include "settings/setting_table.h"
 #include "settings/setting_visitor.h"
 #include "sim/colour_ramp.h"
 #include "sim/neighbour_grid_step.h"
@@ -117,6 +118,10 @@ private:
     GridStep grid_;
     std::vector<Dot> frame_dots_;  // the dots of the frame being drawn; room for every spot
 };
+
+// Where the parameters hold one of the simulation's ten settings; no slot
+// for the engine's.
+SettingSlot sim_param_slot(SimParams& params, SettingId id);
 
 // A spot is drawn only where its position truncates to a pixel coordinate
 // whose right neighbour is one too; a spot whose position is not finite or
