@@ -15,7 +15,7 @@ void SaverEngine::compose_frame(double dt) {
     // the next frame that can.
     FrameCanvas frame;
     if (presenter_->begin_frame(frame) != FrameStart::drawing) return;
-    spot_field_->advance_and_draw(*frame.canvas, dt, &step_workers_);
+    field_run_->advance_and_draw(*frame.canvas, dt);
     if (overlay_text_[0] != '\0' && parent_window_ == 0)
         presenter_->draw_text(kOverlayLeft, frame.height - kOverlayAboveBottom, overlay_text_, kOverlayColour);
 }

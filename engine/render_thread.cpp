@@ -21,10 +21,8 @@ bool SaverEngine::set_up_run(RunFigures& figures) {
     // Without a window there is nothing to set a display up for.
     if (render_window_ != 0) presenter_ = platform_.presenters.open(render_window_, placement_);
     if (!presenter_) return false;
-    spot_field_->take_step_threads(step_threads_for_run(parent_window_ == 0, platform_.hardware_threads));
-    spot_field_->prepare(placement_);
-    step_workers_.resize(spot_field_->step_threads_wanted());
-    kept_ramp_ = presenter_->keep_ramp(spot_field_->pens, std::move(kept_ramp_));
+    field_run_->prepare(placement_, step_threads_for_run(parent_window_ == 0, platform_.hardware_threads));
+    kept_ramp_ = presenter_->keep_ramp(field_run_->field().pens, std::move(kept_ramp_));
     running_ = true;
     last_ticks_ = platform_.clock.ticks();
     elapsed_ms_ = 0.0;

@@ -6,8 +6,8 @@ SaverEngine::SaverEngine(EnginePlatform& platform)
     : platform_(platform),
       ticks_per_second_(platform.clock.ticks_per_second()),
       seconds_per_tick_(1.0 / static_cast<double>(ticks_per_second_)),
-      spot_field_(std::make_unique<SpotField>(platform.windows.primary_screen())) {
-    spot_field_->abandon_when(&stop_requested_);
+      field_run_(std::make_unique<FieldRun>(platform.windows.primary_screen())) {
+    field_run_->field().abandon_when(&stop_requested_);
 }
 
 SaverEngine::~SaverEngine() {
@@ -22,14 +22,26 @@ SaverEngine::~SaverEngine() {
 }
 
 void SaverEngine::set_setting(const char* name, const char* text) {
-    set_engine_setting(settings_, *spot_field_, name, text);
+    set_engine_setting(settings_, field_run_->field(), name, text);
 }
 
 void SaverEngine::visit_settings(SettingVisitor visitor, void* context) const {
-    visit_engine_settings(settings_, *spot_field_, visitor, context);
+    visit_engine_settings(settings_, field_run_->field(), visitor, context);
 }
 
-void SaverEngine::apply_area_defaults(const ScreenRect& area) { spot_field_->apply_area_defaults(area); }
+void SaverEngine::apply_area_defaults(const ScreenRect& area) { field_run_->field().apply_area_defaults(area); }
+
+void SaverEngine::set_value(const SettingValue& value) {
+    if (setting_row(value.id).owner == SettingOwner::engine) put_setting_value(value, engine_setting_slot(settings_, value.id));
+    else field_run_->field().set_value(value);
+}
+
+void SaverEngine::take_settings(const SettingValues& values) {
+    settings_ = values.engine;
+    field_run_->field().take_settings(values.field);
+}
+
+SettingValues SaverEngine::settings() const { return {settings_, field_run_->field().params}; }
 
 void SaverEngine::set_finish_notice(FinishNotice notice) { finish_notice_ = std::move(notice); }
 

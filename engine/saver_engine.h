@@ -11,9 +11,9 @@
 #include "engine/engine_settings.h"
 #include "engine/frame_pacing.h"
 #include "engine/input_rule.h"
+#include "engine/setting_values.h"
 #include "settings/setting_visitor.h"
-#include "sim/spot_field.h"
-#include "sim/step_workers.h"
+#include "sim/field_run.h"
 
 // Called at the end of every stop, on the thread that called stop; it
 // carries whatever it needs of its owner.
@@ -56,6 +56,10 @@ public:
     void set_setting(const char* name, const char* text);
     void visit_settings(SettingVisitor visitor, void* context) const;
     void apply_area_defaults(const ScreenRect& area);
+    // The same as values: one setting, all thirteen, and what they are now.
+    void set_value(const SettingValue& value);
+    void take_settings(const SettingValues& values);
+    SettingValues settings() const;
 
     // Called at the end of every stop from now on; an empty one, never.
     void set_finish_notice(FinishNotice notice);
@@ -130,10 +134,9 @@ private:
     // without it, so that input is never held up by a long frame.
     std::atomic<double> elapsed_ms_{0.0};
     double seconds_per_tick_ = 0.0;
-    // The threads the field's steps and drawing share, made for the field
-    // as each run prepares it.
-    StepWorkers step_workers_;
-    std::unique_ptr<SpotField> spot_field_;
+    // The field and the threads its steps and drawing share, made for the
+    // field as each run prepares it.
+    std::unique_ptr<FieldRun> field_run_;
     // What the display made of the field's ramp when the field was last
     // prepared: it goes with that ramp, at the next prepare or with the field.
     std::unique_ptr<KeptRamp> kept_ramp_;

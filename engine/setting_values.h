@@ -1,5 +1,6 @@
 #pragma once
 #include <string_view>
+#include <vector>
 
 #include "engine/engine_settings.h"
 #include "settings/setting_table.h"
@@ -24,13 +25,22 @@ SettingValues default_settings(const ScreenRect& area);
 // Where the values hold one setting: the slot of its kind.
 SettingSlot setting_slot(SettingValues& values, SettingId id);
 
+// Stores the value in the setting it is of.
+void set_value(SettingValues& values, const SettingValue& value);
+// The value the values hold of one setting.
+SettingValue setting_value(const SettingValues& values, SettingId id);
+
+// The defaults of an area with the given values over them, in their order
+// (a later value of one setting wins).
+SettingValues settings_over_defaults(const ScreenRect& area, const std::vector<SettingValue>& given);
+
 // A stored text (the registry, the settings file, localStorage) read as
 // the engine reads it: the setting of that exact name, the lenient reading;
 // another name changes nothing.
 void set_stored_text(SettingValues& values, const char* name, const char* text);
 
 // A value a person gave (an option, a link, the page's panel), read as
-// read_given_setting reads it; false, and the values untouched, when the
+// given_setting_value reads it; false, and the values untouched, when the
 // text is no value of the setting's kind and range.
 bool set_given_text(SettingValues& values, const SettingRow& row, std::string_view text);
 

@@ -36,13 +36,33 @@ SettingRange option_range(SettingKind kind) {
     return {0, 0};
 }
 
-void read_setting_text(const SettingRow& row, const SettingSlot& slot, const char* text) {
+SettingValue stored_setting_value(const SettingRow& row, const char* text) {
+    SettingValue value{.id = row.id};
     switch (row.kind) {
         case SettingKind::signed_int:
-        case SettingKind::count: *slot.integer = parse_setting_int(text); return;
-        case SettingKind::colour: *slot.colour = static_cast<uint32_t>(parse_setting_int(text)); return;
-        case SettingKind::real: *slot.real = parse_setting_double(text); return;
+        case SettingKind::count: value.integer = parse_setting_int(text); break;
+        case SettingKind::colour: value.colour = static_cast<uint32_t>(parse_setting_int(text)); break;
+        case SettingKind::real: value.real = parse_setting_double(text); break;
     }
+    return value;
+}
+
+void put_setting_value(const SettingValue& value, const SettingSlot& slot) {
+    switch (setting_row(value.id).kind) {
+        case SettingKind::signed_int:
+        case SettingKind::count: *slot.integer = value.integer; return;
+        case SettingKind::colour: *slot.colour = value.colour; return;
+        case SettingKind::real: *slot.real = value.real; return;
+    }
+}
+
+SettingText setting_value_text(const SettingValue& value) {
+    SettingValue copy = value;
+    return write_setting_text(setting_row(value.id), {.integer = &copy.integer, .colour = &copy.colour, .real = &copy.real});
+}
+
+void read_setting_text(const SettingRow& row, const SettingSlot& slot, const char* text) {
+    put_setting_value(stored_setting_value(row, text), slot);
 }
 
 SettingText write_setting_text(const SettingRow& row, const SettingSlot& slot) {
@@ -65,25 +85,17 @@ const char* setting_kind_description(SettingKind kind) {
     return "";
 }
 
-bool read_given_setting(const SettingRow& row, const SettingSlot& slot, std::string_view text) {
-    if (row.kind == SettingKind::real) return parse_whole_decimal(text, *slot.real);
-    if (row.kind == SettingKind::colour && parse_hash_colour(text, *slot.colour)) return true;
-    int64_t value = 0;
+std::optional<SettingValue> given_setting_value(const SettingRow& row, std::string_view text) {
+    SettingValue value{.id = row.id};
+    if (row.kind == SettingKind::real) {
+        if (!parse_whole_decimal(text, value.real)) return std::nullopt;
+        return value;
+    }
+    if (row.kind == SettingKind::colour && parse_hash_colour(text, value.colour)) return value;
+    int64_t number = 0;
     const SettingRange range = option_range(row.kind);
-    if (!parse_whole_integer(text, value) || value < range.low || value > range.high) return false;
-    if (row.kind == SettingKind::colour) *slot.colour = static_cast<uint32_t>(value);
-    else *slot.integer = static_cast<int32_t>(value);
-    return true;
-}
-
-std::optional<std::string> given_setting_text(const SettingRow& row, std::string_view text) {
-    int32_t integer = 0;
-    uint32_t colour = 0;
-    double real = 0.0;
-    if (!read_given_setting(row, {.integer = &integer, .colour = &colour, .real = &real}, text)) return std::nullopt;
-    // A colour's number for "#RRGGBB"; otherwise the text itself, which the
-    // lenient reading takes whole to the same value ("%f" would keep six
-    // decimals of a real).
-    if (row.kind == SettingKind::colour && !text.empty() && text[0] == '#') return std::to_string(colour);
-    return std::string(text);
+    if (!parse_whole_integer(text, number) || number < range.low || number > range.high) return std::nullopt;
+    if (row.kind == SettingKind::colour) value.colour = static_cast<uint32_t>(number);
+    else value.integer = static_cast<int32_t>(number);
+    return value;
 }

@@ -171,8 +171,6 @@ SettingRange option_range(SettingKind kind);
 // it: "a whole number from 0 to 2147483647".
 const char* setting_kind_description(SettingKind kind);
 
-
-
 // Where an owner holds one setting's value: exactly one pointer is set, the
 // one of the row's kind (integer for signed_int and count, colour, real).
 struct SettingSlot {
@@ -181,22 +179,35 @@ struct SettingSlot {
     double* real = nullptr;
 };
 
+// One setting's value of its kind, read once from a text: what an option,
+// a link, the settings file, the registry or the dialog hands on, and the
+// engine and the field store without reading a text again.
+struct SettingValue {
+    SettingId id = SettingId::targetfps;
+    int32_t integer = 0;  // signed_int and count
+    uint32_t colour = 0;
+    double real = 0.0;
+    bool operator==(const SettingValue&) const = default;
+};
+
+// The lenient reading of a stored text (the registry, the settings file,
+// the page's storage), every text giving a value.
+SettingValue stored_setting_value(const SettingRow& row, const char* text);
+
+// A value a person gives a setting (an option, a link, the page's panel),
+// read strictly and the same way everywhere: the whole text is a number of
+// the kind within option_range (integers: parse_whole_integer; reals:
+// parse_whole_decimal; colours: "#RRGGBB" or a whole number). Nothing when
+// the text is no such value, which the caller refuses and says
+// (setting_kind_description names what would do).
+std::optional<SettingValue> given_setting_value(const SettingRow& row, std::string_view text);
+
+// Stores the value in the slot of its kind.
+void put_setting_value(const SettingValue& value, const SettingSlot& slot);
+// The value's text in its row's form: "%i", "%u" or "%f".
+SettingText setting_value_text(const SettingValue& value);
+
 // Stores the lenient reading of the text in the slot.
 void read_setting_text(const SettingRow& row, const SettingSlot& slot, const char* text);
 // The value's text in the row's form: "%i", "%u" or "%f".
 SettingText write_setting_text(const SettingRow& row, const SettingSlot& slot);
-
-// A value a person gives a setting (an option, a link, the page's panel),
-// read strictly and the same way everywhere, into the slot of the row's
-// kind: the whole text is a number of the kind within option_range
-// (integers: parse_whole_integer; reals: parse_whole_decimal; colours:
-// "#RRGGBB" or a whole number). False, and the slot untouched, when the
-// text is no such value, which the caller refuses and says
-// (setting_kind_description names what would do).
-bool read_given_setting(const SettingRow& row, const SettingSlot& slot, std::string_view text);
-
-// The same reading, for a caller that passes the value on as a stored
-// text: the text to set, which the lenient reading takes as exactly the
-// value (the text as given, but "#RRGGBB" as its number); nothing when the
-// text is no such value.
-std::optional<std::string> given_setting_text(const SettingRow& row, std::string_view text);

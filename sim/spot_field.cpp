@@ -57,6 +57,10 @@ void SpotField::set_setting(const char* name, const char* text) {
         read_setting_text(*row, sim_param_slot(params, row->id), text);
 }
 
+void SpotField::set_value(const SettingValue& value) {
+    if (setting_row(value.id).owner == SettingOwner::simulation) put_setting_value(value, sim_param_slot(params, value.id));
+}
+
 void SpotField::visit_settings(SettingVisitor visitor, void* context) const {
     SimParams copy = params;
     for (const SettingRow& row : kSettingTable) {

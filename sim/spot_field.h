@@ -37,6 +37,11 @@ public:
     void set_setting(const char* name, const char* text);
     // Hands every parameter to the visitor as (name, text), in order.
     void visit_settings(SettingVisitor visitor, void* context) const;
+    // Sets the parameter the value is of; a value of the engine's settings
+    // changes nothing.
+    void set_value(const SettingValue& value);
+    // Replaces all ten parameters.
+    void take_settings(const SimParams& settings) { params = settings; }
 
     // Takes the area as bounds, makes the ramp of the 50 styles and spawns
     // the spots.

@@ -181,11 +181,15 @@ FieldLink read_field_link(const std::string& fragment) {
         } else if (const SettingRow* row = setting_named(name)) {
             // A setting's value is read whole, as an option's and the
             // panel's are; one that is no value of the setting is left out.
-            if (const std::optional<std::string> given = given_setting_text(*row, text))
-                link.settings.emplace_back(row->name, *given);
-            else
+            if (const std::optional<SettingValue> given = given_setting_value(*row, text)) {
+                link.values.push_back(*given);
+                // "#RRGGBB" is written as the colour's number.
+                const bool hash_colour = row->kind == SettingKind::colour && text.starts_with('#');
+                link.settings.emplace_back(row->name, hash_colour ? setting_value_text(*given).text : text);
+            } else {
                 refused.push_back(std::string(row->name) + " " + quoted(text) + ", not " +
                                   setting_kind_description(row->kind));
+            }
         } else {
             left_out.push_back(name);
         }

@@ -34,7 +34,13 @@ struct FieldLink {
     double dt = 1.0;         // the held frames' time step
     bool has_steps = false;  // hold frame `steps` instead of running
     int32_t steps = 0;
-    std::vector<std::pair<std::string, std::string>> settings;  // stored name as the table spells it, text to set
+    // The settings as the link writes them: stored name as the table spells
+    // it, and the text.
+    std::vector<std::pair<std::string, std::string>> settings;
+    // The same settings read, each once, as values of their kinds: what a
+    // link read gives its field (read_field_link fills both; write_field_link
+    // writes the texts).
+    std::vector<SettingValue> values;
     // Empty when the whole link is used. Otherwise one line: why nothing of
     // the link is used (unusable), or what of it was left out.
     std::string problem;
@@ -52,8 +58,9 @@ struct FieldLink {
 // size, dt or steps that is not a number, a size with a side of 0 or beyond
 // the page's bounds, or a fragment longer than kMaxLinkBytes makes the link
 // unusable: the result then holds no field (only problem). A setting's value
-// is read whole, as a person's value is everywhere (given_setting_text:
-// "#RRGGBB" colours too), and kept as the text to set; one that is no value
+// is read whole, as a person's value is everywhere (given_setting_value:
+// "#RRGGBB" colours too), and kept as its value and as the text to write
+// (a colour's number for "#RRGGBB", else the text as given); one that is no value
 // of the setting is left out and named in problem, as is a name that is
 // neither of the four nor a setting. problem is one
 // line of printable text, however long or strange the link: quoted texts

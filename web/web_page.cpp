@@ -29,11 +29,22 @@ void collect(const char* name, const char* text, void* context) {
     static_cast<std::vector<std::pair<std::string, std::string>>*>(context)->emplace_back(name, text);
 }
 
-// The thirteen settings of a new field of that size, as texts.
-std::vector<std::pair<std::string, std::string>> defaults_of(int32_t width, int32_t height) {
+std::vector<std::pair<std::string, std::string>> texts_of(const SettingValues& values) {
     std::vector<std::pair<std::string, std::string>> settings;
-    visit_setting_values(default_settings(ScreenRect{0, 0, width, height}), collect, &settings);
+    visit_setting_values(values, collect, &settings);
     return settings;
+}
+
+void set_from_stored_text(const char* name, const char* text, void* values) {
+    set_stored_text(*static_cast<SettingValues*>(values), name, text);
+}
+
+// The thirteen settings of a new live field of that size: the defaults as
+// their stored texts give them back, as the page's storage keeps them.
+SettingValues live_defaults(int32_t width, int32_t height) {
+    SettingValues values;
+    visit_setting_values(default_settings(ScreenRect{0, 0, width, height}), set_from_stored_text, &values);
+    return values;
 }
 
 }  // namespace
@@ -122,10 +133,10 @@ void WebPage::start_live(bool load_stored) {
     if (from_link_ || load_stored) {
         // Every setting from the defaults of the field's size first, so that
         // nothing of the field shown before stays.
-        for (const auto& [name, text] : defaults_of(width_, height_)) engine_.set_setting(name.c_str(), text.c_str());
+        engine_.take_settings(live_defaults(width_, height_));
     }
     if (from_link_) {
-        for (const auto& [name, text] : link_.settings) engine_.set_setting(name.c_str(), text.c_str());
+        for (const SettingValue& value : link_.values) engine_.set_value(value);
     } else if (load_stored) {
         load_engine_settings(engine_, store_, area);
     }
@@ -145,7 +156,7 @@ void WebPage::start_holding() {
     spec.height = height_;
     spec.has_seed = true;
     spec.seed = link_.seed;
-    spec.settings = link_.settings;
+    spec.given = link_.values;
     // Any number of threads gives the same bits.
     spec.step_threads = static_cast<int32_t>(std::min(64u, platform_.hardware_threads));
     held_ = std::make_unique<SeededField>(spec);
@@ -191,37 +202,29 @@ void WebPage::show_held_frame() {
 
 void WebPage::set_hidden(bool hidden) { clock_->set_hidden(hidden); }
 
-std::vector<std::pair<std::string, std::string>> WebPage::used_settings() const {
-    std::vector<std::pair<std::string, std::string>> settings;
-    if (held_) visit_engine_settings(held_->engine_settings(), held_->field(), collect, &settings);
-    else engine_.visit_settings(collect, &settings);
-    return settings;
-}
+SettingValues WebPage::used_settings() const { return held_ ? held_->settings() : engine_.settings(); }
 
 std::string WebPage::settings_text() const {
     std::string text;
-    for (const auto& [name, value] : used_settings()) text += name + "=" + value + "\n";
+    for (const auto& [name, value] : texts_of(used_settings())) text += name + "=" + value + "\n";
     return text;
 }
 
 std::string WebPage::change_setting(const std::string& name, const std::string& text) {
     const SettingRow* row = setting_named(name);
     if (row == nullptr) return {};
-    const std::optional<std::string> given = given_setting_text(*row, text);
+    const std::optional<SettingValue> given = given_setting_value(*row, text);
     if (!given) {
-        std::string kept;
-        for (const auto& [used, value] : used_settings())
-            if (used == row->name) kept = value;
         return std::string(row->dialog.label) + ": " + quoted_for_message(text, kQuotedPanelBytes) + " is not " +
-               setting_kind_description(row->kind) + "; it stays " + kept;
+               setting_kind_description(row->kind) + "; it stays " + setting_text(used_settings(), row->id).text;
     }
     stop_live();
     if (from_link_) {
         // The link's field changes: the setting takes its place in the link.
-        std::erase_if(link_.settings, [row](const auto& setting) { return setting.first == row->name; });
-        link_.settings.emplace_back(row->name, *given);
+        std::erase_if(link_.values, [row](const SettingValue& value) { return value.id == row->id; });
+        link_.values.push_back(*given);
     } else {
-        engine_.set_setting(row->name, given->c_str());
+        engine_.set_value(*given);
     }
     start_changed_field();
     return {};
@@ -229,14 +232,14 @@ std::string WebPage::change_setting(const std::string& name, const std::string& 
 
 void WebPage::calculate() {
     stop_live();
-    for (const auto& [name, text] : defaults_of(width_, height_)) {
-        const SettingRow* row = find_setting(name.c_str());
-        if (row == nullptr || !row->dialog.calculated) continue;
+    const SettingValues defaults = live_defaults(width_, height_);
+    for (const SettingRow& row : kSettingTable) {
+        if (!row.dialog.calculated) continue;
         // A link's field takes the default by leaving the setting out.
         if (from_link_)
-            std::erase_if(link_.settings, [row](const auto& setting) { return setting.first == row->name; });
+            std::erase_if(link_.values, [&row](const SettingValue& value) { return value.id == row.id; });
         else
-            engine_.set_setting(row->name, text.c_str());
+            engine_.set_value(setting_value(defaults, row.id));
     }
     start_changed_field();
 }
@@ -262,8 +265,8 @@ std::string WebPage::link() const {
     shown.has_steps = held_ != nullptr;
     shown.steps = link_.steps;
     shown.dt = link_.dt;
-    const auto defaults = defaults_of(width_, height_);
-    for (const auto& setting : used_settings())
+    const auto defaults = texts_of(default_settings(ScreenRect{0, 0, width_, height_}));
+    for (const auto& setting : texts_of(used_settings()))
         if (std::find(defaults.begin(), defaults.end(), setting) == defaults.end()) shown.settings.push_back(setting);
     return write_field_link(shown);
 }

@@ -6,7 +6,7 @@
 
 #include "engine/engine_platform.h"
 #include "engine/saver_engine.h"
-#include "software/seeded_field.h"
+#include "engine/seeded_field.h"
 #include "software/software_canvas.h"
 #include "web/canvas_presenter.h"
 #include "web/field_link.h"
@@ -64,7 +64,7 @@ public:
     // What is used, one "name=text" line per setting in the table's order.
     std::string settings_text() const;
     // Sets one setting from the text a person gave it, read whole as every
-    // given value is (given_setting_text), and starts the field again with
+    // given value is (given_setting_value), and starts the field again with
     // it. A text that is no value of the setting changes nothing: the result
     // is then one line saying why, and empty when the change is made (or the
     // name is no setting's).
@@ -93,7 +93,7 @@ private:
     // After a change of settings: the held frame is stepped again, or the
     // live field starts again (the stored field's settings saved first).
     void start_changed_field();
-    std::vector<std::pair<std::string, std::string>> used_settings() const;
+    SettingValues used_settings() const;
     void show_held_frame();
 
     PageCanvas& canvas_;

@@ -163,15 +163,15 @@ ParsedOptions parse_run_options(const std::vector<std::string>& arguments, const
     if (have_delay) {
         int64_t microseconds = 0;
         if (parse_whole_integer(delay_text, microseconds) && microseconds >= 1 && microseconds <= INT32_MAX)
-            options.settings.emplace_back(setting_row(SettingId::targetfps).name,
-                                          std::to_string(std::max<int64_t>(1, 1000000 / microseconds)));
+            options.settings.push_back(
+                {.id = SettingId::targetfps, .integer = static_cast<int32_t>(std::max<int64_t>(1, 1000000 / microseconds))});
         else
             problems.push_back("--delay: " + quoted(delay_text) +
                                " is not a whole number of microseconds from 1 to 2147483647");
     }
     for (const PendingSetting& setting : pending) {
-        if (const std::optional<std::string> text = given_setting_text(*setting.row, setting.value))
-            options.settings.emplace_back(setting.row->name, *text);
+        if (const std::optional<SettingValue> value = given_setting_value(*setting.row, setting.value))
+            options.settings.push_back(*value);
         else
             problems.push_back(std::string("--") + setting.row->option + ": " + quoted(setting.value) + " is not " +
                                setting_kind_description(setting.row->kind));

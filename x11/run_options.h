@@ -18,9 +18,9 @@ struct RunOptions {
     unsigned long window_id = 0;
     bool fullscreen = false;   // own_window only: covers the primary monitor
     std::string display_name;  // --display; empty for $DISPLAY
-    // Settings from the options, canonical names and texts, in order; they
-    // are applied after the settings file, so they win over it.
-    std::vector<std::pair<std::string, std::string>> settings;
+    // Settings from the options, in order, each read once as the value of
+    // its kind; they are applied after the settings file, so they win over it.
+    std::vector<SettingValue> settings;
 };
 
 // --add-to-xscreensaver and --remove-from-xscreensaver: the list of hacks
@@ -48,7 +48,7 @@ struct ParsedOptions {
 // setting's name with '-' for '_' (--dot-num 400, --targetfps 30, --color1
 // '#7d7d64'); --fps is --showfps 1; --delay MICROSECONDS sets the target
 // frame rate to one frame per that time (1000000 / MICROSECONDS, at least
-// 1). A value is read as given_setting_text reads it (a colour is the
+// 1). A value is read as given_setting_value reads it (a colour is the
 // stored number, red in the low byte, or #RRGGBB). An option's value is
 // the next argument unless that is another of the program's options, so an
 // option missing its value takes nothing from the next one.

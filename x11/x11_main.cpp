@@ -331,7 +331,7 @@ int main(int argc, char** argv) {
     // not those of the window the engine was made for.
     engine->apply_area_defaults(run.screen);
     load_engine_settings(*engine, settings_file, run.screen);
-    for (const auto& [name, text] : options.settings) engine->set_setting(name.c_str(), text.c_str());
+    for (const SettingValue& value : options.settings) engine->set_value(value);
 
     EventContext context;
     context.window = run.window;

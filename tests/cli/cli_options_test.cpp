@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/settings/given_values.h"
+
 #include "tools/sim_cli/cli_options.h"
 
 namespace {
@@ -143,7 +145,7 @@ TEST(CliOptions, SettingsAreReadAsEveryShellReadsThem) {
         const CliParseResult r = parse_cli(args);
         SCOPED_TRACE(c.args[1]);
         ASSERT_TRUE(r.ok) << r.error;
-        EXPECT_EQ(r.options.settings, c.settings);
+        EXPECT_EQ(r.options.settings, values_of(c.settings));
         EXPECT_EQ(r.warnings, c.warnings);
     }
 }
@@ -181,9 +183,7 @@ TEST(CliOptions, ReadsEveryOptionOfRun) {
     EXPECT_EQ(o.seed, 4294967295u);
     EXPECT_EQ(o.steps, 0);
     EXPECT_EQ(o.dt, 0.5);
-    ASSERT_EQ(o.settings.size(), 2u);
-    EXPECT_EQ(o.settings[0], (std::pair<std::string, std::string>{"dot_num", "7"}));
-    EXPECT_EQ(o.settings[1], (std::pair<std::string, std::string>{"radius1", "a=b"}));
+    EXPECT_EQ(o.settings, values_of({{"dot_num", "7"}, {"radius1", "a=b"}}));
     EXPECT_TRUE(o.dump);
     EXPECT_EQ(o.png_path, "out.png");
     EXPECT_TRUE(o.plain_pairs);

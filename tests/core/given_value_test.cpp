@@ -16,7 +16,7 @@ namespace {
 struct GivenCase {
     SettingId id;
     const char* given;
-    const char* stored;  // null: refused
+    const char* stored;  // the stored text that reads as the same value; null: refused
 };
 
 const GivenCase kGivenCases[] = {
@@ -69,34 +69,38 @@ const GivenCase kGivenCases[] = {
     {SettingId::radius1, "1,5", nullptr},
 };
 
-TEST(GivenSettingText, TheWholeTextIsAValueOfItsKindWithinItsRange) {
+TEST(GivenSettingValue, TheWholeTextIsAValueOfItsKindWithinItsRange) {
     for (const GivenCase& c : kGivenCases) {
-        const std::optional<std::string> text = given_setting_text(setting_row(c.id), c.given);
+        const std::optional<SettingValue> value = given_setting_value(setting_row(c.id), c.given);
         SCOPED_TRACE(std::string(setting_row(c.id).name) + " given '" + c.given + "'");
         if (c.stored == nullptr) {
-            EXPECT_FALSE(text.has_value()) << *text;
+            EXPECT_FALSE(value.has_value()) << setting_value_text(*value).text;
         } else {
-            ASSERT_TRUE(text.has_value());
-            EXPECT_EQ(*text, c.stored);
+            ASSERT_TRUE(value.has_value());
+            EXPECT_EQ(value->id, c.id);
+            EXPECT_TRUE(*value == stored_setting_value(setting_row(c.id), c.stored))
+                << setting_value_text(*value).text << " against " << c.stored;
         }
     }
 }
 
-TEST(GivenSettingText, TheStoredTextReadsBackAsTheValueGiven) {
-    // Through the lenient reading every store and the field use.
+TEST(GivenSettingValue, IsTheValueTheTextWrites) {
+    // The same value the lenient reading of every store and the field gives.
     for (const char* given : {"0.1", "44.44444444444444", "1e-300", "-123456.789e-3", "2.5e+10"}) {
         double value = 0.0;
         ASSERT_TRUE(parse_whole_decimal(given, value)) << given;
-        const std::optional<std::string> text = given_setting_text(setting_row(SettingId::sott), given);
-        ASSERT_TRUE(text.has_value()) << given;
-        EXPECT_EQ(parse_setting_double(text->c_str()), value) << given;
+        const std::optional<SettingValue> read = given_setting_value(setting_row(SettingId::sott), given);
+        ASSERT_TRUE(read.has_value()) << given;
+        EXPECT_EQ(read->real, value) << given;
+        EXPECT_EQ(read->real, parse_setting_double(given)) << given;
     }
     for (const char* given : {"2147483647", "-2147483648", "-1"}) {
-        const std::optional<std::string> text = given_setting_text(setting_row(SettingId::targetfps), given);
-        ASSERT_TRUE(text.has_value()) << given;
+        const std::optional<SettingValue> read = given_setting_value(setting_row(SettingId::targetfps), given);
+        ASSERT_TRUE(read.has_value()) << given;
         int64_t value = 0;
         ASSERT_TRUE(parse_whole_integer(given, value));
-        EXPECT_EQ(parse_setting_int(text->c_str()), value) << given;
+        EXPECT_EQ(read->integer, value) << given;
+        EXPECT_EQ(read->integer, parse_setting_int(given)) << given;
     }
 }
 

@@ -68,4 +68,31 @@ TEST(SettingValues, GivenTextsAreReadWholeOrRefused) {
     EXPECT_EQ(values.field.dot_size, 10);
 }
 
+TEST(SettingValues, GivenValuesLieOverTheDefaultsOfTheArea) {
+    const ScreenRect area{0, 0, 1920, 1080};
+    const SettingValues values = settings_over_defaults(
+        area, {{.id = SettingId::dot_num, .integer = 7}, {.id = SettingId::targetfps, .integer = 30},
+               {.id = SettingId::dot_num, .integer = 9}});
+    SettingValues expected = default_settings(area);
+    expected.field.dot_num = 9;  // the later of two values of one setting
+    expected.engine.targetfps = 30;
+    EXPECT_EQ(texts_of(values), texts_of(expected));
+    EXPECT_EQ(values.field.radius1, expected.field.radius1);  // exactly, not through a text
+}
+
+TEST(SettingValues, ASpotFieldTakesOnlyTheSimulationsValues) {
+    SpotField field;
+    const SimParams before = field.params;
+    field.set_value({.id = SettingId::targetfps, .integer = 5});
+    field.set_value({.id = SettingId::showfps, .integer = 5});
+    EXPECT_EQ(field.params.dot_num, before.dot_num);
+    EXPECT_EQ(field.params.dot_size, before.dot_size);
+    field.set_value({.id = SettingId::dot_size, .integer = 5});
+    field.set_value({.id = SettingId::color1, .colour = 0x123456});
+    field.set_value({.id = SettingId::spri, .real = 0.5});
+    EXPECT_EQ(field.params.dot_size, 5);
+    EXPECT_EQ(field.params.color1, 0x123456u);
+    EXPECT_EQ(field.params.spri, 0.5);
+}
+
 }  // namespace

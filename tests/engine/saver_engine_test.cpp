@@ -53,6 +53,37 @@ TEST(SaverEngine, NewEngineEnumeratesItsThreeSettingsFirst) {
     EXPECT_EQ(Probe::overlay_text(engine)[0], '\0');
 }
 
+TEST(SaverEngine, SettingsAsValuesAreTheSettingsItsTextsSet) {
+    // A value set once, and the same setting's text, leave two engines alike.
+    const SettingValue values[] = {{.id = SettingId::targetfps, .integer = -30},
+                                   {.id = SettingId::showcpu, .integer = 1},
+                                   {.id = SettingId::dot_num, .integer = 400},
+                                   {.id = SettingId::color2, .colour = 0xFF00FFu},
+                                   {.id = SettingId::radius1, .real = 72.5},
+                                   {.id = SettingId::maxstartspd, .real = -0.25}};
+    FakePlatform platform;
+    SaverEngine by_value(platform.services);
+    SaverEngine by_text(platform.services);
+    for (const SettingValue& value : values) {
+        by_value.set_value(value);
+        by_text.set_setting(setting_row(value.id).name, setting_value_text(value).text);
+    }
+    std::vector<std::pair<std::string, std::string>> value_texts, text_texts;
+    by_value.visit_settings(record_visit, &value_texts);
+    by_text.visit_settings(record_visit, &text_texts);
+    EXPECT_EQ(value_texts, text_texts);
+    for (const SettingValue& value : values)
+        EXPECT_TRUE(setting_value(by_value.settings(), value.id) == value) << setting_row(value.id).name;
+
+    // All thirteen at once, and back as they were given.
+    SettingValues given = default_settings(ScreenRect{0, 0, 333, 222});
+    given.engine.showfps = 5;
+    given.field.sott = 1.0 / 3.0;
+    by_value.take_settings(given);
+    for (const SettingRow& row : kSettingTable)
+        EXPECT_TRUE(setting_value(by_value.settings(), row.id) == setting_value(given, row.id)) << row.name;
+}
+
 TEST(SaverEngine, StopOnANeverStartedEngineCallsOnFinishedAndDestructionAgain) {
     FakePlatform platform;
     finished_calls = 0;

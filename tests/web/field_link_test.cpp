@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/settings/given_values.h"
 #include "web/field_link.h"
 
 namespace {
@@ -135,7 +136,19 @@ TEST(FieldLink, UsableLinksReadAsTheirField) {
         EXPECT_FALSE(link.unusable);
         EXPECT_EQ(shape(link), c.want);
         EXPECT_EQ(link.problem, c.problem);
+        // The values the field is given are the texts it writes, read once.
+        EXPECT_EQ(link.values, values_of(link.settings));
     }
+}
+
+TEST(FieldLink, ASettingIsReadOnceAsAValueOfItsKind) {
+    const FieldLink link = read_field_link(
+        "dot_num=300&COLOR1=%23ff0000&radius1=0.1000000000000000055511151231257827&bogus=1&dot_size=-3&showfps=-7");
+    const std::vector<SettingValue> expected = {{.id = SettingId::dot_num, .integer = 300},
+                                                {.id = SettingId::color1, .colour = 255},
+                                                {.id = SettingId::radius1, .real = 0.1},
+                                                {.id = SettingId::showfps, .integer = -7}};
+    EXPECT_EQ(link.values, expected);
 }
 
 TEST(FieldLink, APlainAddressDescribesNoField) {

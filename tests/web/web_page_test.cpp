@@ -15,7 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine_settings.h"
-#include "software/seeded_field.h"
+#include "engine/seeded_field.h"
+#include "tests/settings/given_values.h"
 #include "tests/cli/png_reader.h"
 #include "tests/web/page_fakes.h"
 #include "web/field_link.h"
@@ -56,7 +57,7 @@ Settings size_defaults(int32_t width, int32_t height, const Settings& changes = 
     spec.height = height;
     const SeededField field(spec);
     Settings settings;
-    visit_engine_settings(field.engine_settings(), field.field(), collect, &settings);
+    visit_setting_values(field.settings(), collect, &settings);
     for (const auto& [name, text] : changes)
         for (auto& setting : settings)
             if (setting.first == name) setting.second = text;
@@ -85,7 +86,7 @@ std::vector<uint8_t> seeded_field_rgba(const Held& held) {
     spec.height = held.height;
     spec.has_seed = true;
     spec.seed = held.seed;
-    spec.settings = held.settings;
+    spec.given = values_of(held.settings);
     SeededField field(spec);
     for (int32_t i = 0; i < held.steps; ++i) field.advance(held.dt);
     IndexedFrame picture;

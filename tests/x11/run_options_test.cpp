@@ -9,6 +9,7 @@
 
 #include "engine/saver_engine.h"
 #include "tests/engine/fake_platform.h"
+#include "tests/settings/given_values.h"
 #include "x11/run_options.h"
 
 namespace {
@@ -57,7 +58,7 @@ struct SettingCase {
     Settings settings;  // in a window of its own
 };
 
-TEST(RunOptions, OptionTextsBecomeSettingTexts) {
+TEST(RunOptions, OptionTextsBecomeSettingValues) {
     const SettingCase cases[] = {
         {{"--dot-num", "400"}, {{"dot_num", "400"}}},
         {{"-dot-num=400", "--dot-size", "7"}, {{"dot_num", "400"}, {"dot_size", "7"}}},
@@ -76,7 +77,7 @@ TEST(RunOptions, OptionTextsBecomeSettingTexts) {
     for (const SettingCase& c : cases) {
         const ParsedOptions parsed = parse_run_options(c.arguments, nullptr);
         EXPECT_EQ(parsed.error, "") << c.arguments[0];
-        EXPECT_EQ(parsed.options.settings, c.settings) << c.arguments[0];
+        EXPECT_EQ(parsed.options.settings, values_of(c.settings)) << c.arguments[0];
     }
 }
 
@@ -120,7 +121,7 @@ TEST(RunOptions, BadValuesAreErrorsInAWindowAndPassedOverUnderTheDaemon) {
         EXPECT_EQ(under_daemon.error, "") << c.arguments[0];
         EXPECT_EQ(under_daemon.warnings, std::vector<std::string>{std::string(c.message) + "; passed over"})
             << c.arguments[0];
-        EXPECT_EQ(under_daemon.options.settings, Settings{}) << c.arguments[0];
+        EXPECT_EQ(under_daemon.options.settings, values_of(Settings{})) << c.arguments[0];
         EXPECT_EQ(under_daemon.options.target, TargetKind::existing_window) << c.arguments[0];
     }
 }
@@ -232,7 +233,7 @@ TEST(RunOptions, EachSettingTakesExactlyTheRangeOfItsType) {
         const ParsedOptions in_window = parse_run_options(arguments, nullptr);
         if (c.valid) {
             EXPECT_EQ(in_window.error, "") << shown;
-            EXPECT_EQ(in_window.options.settings, (Settings{{setting, c.value}})) << shown;
+            EXPECT_EQ(in_window.options.settings, values_of((Settings{{setting, c.value}}))) << shown;
         } else {
             EXPECT_EQ(in_window.error.rfind(arguments[0] + ": '" + c.value + "' is not ", 0), 0u)
                 << shown << ": " << in_window.error;
@@ -243,7 +244,7 @@ TEST(RunOptions, EachSettingTakesExactlyTheRangeOfItsType) {
             on_existing.insert(on_existing.end(), arguments.begin(), arguments.end());
             const ParsedOptions under_daemon = parse_run_options(on_existing, "0x400007");
             EXPECT_EQ(under_daemon.error, "") << target[0] << " " << shown;
-            EXPECT_EQ(under_daemon.options.settings, (c.valid ? Settings{{setting, c.value}} : Settings{}))
+            EXPECT_EQ(under_daemon.options.settings, values_of(c.valid ? Settings{{setting, c.value}} : Settings{}))
                 << target[0] << " " << shown;
             EXPECT_EQ(under_daemon.warnings.size(), c.valid ? 0u : 1u) << target[0] << " " << shown;
         }
@@ -306,7 +307,7 @@ TEST(RunOptions, UnknownOptionsAreErrorsInAWindowAndWarningsOnAnExistingWindow) 
             EXPECT_EQ(under_daemon.error, "") << shown;
             EXPECT_EQ(under_daemon.options.target, TargetKind::existing_window) << shown;
             EXPECT_EQ(under_daemon.warnings, c.warnings) << shown;
-            EXPECT_EQ(under_daemon.options.settings, c.settings) << shown;
+            EXPECT_EQ(under_daemon.options.settings, values_of(c.settings)) << shown;
         }
     }
 }
@@ -352,7 +353,7 @@ TEST(RunOptions, EverySettingOfAnEngineHasAnOption) {
             if (c == '_') c = '-';
         const ParsedOptions parsed = parse_run_options({option, text}, nullptr);
         EXPECT_EQ(parsed.error, "") << option << " " << text;
-        EXPECT_EQ(parsed.options.settings, (Settings{{name, text}})) << option;
+        EXPECT_EQ(parsed.options.settings, values_of((Settings{{name, text}}))) << option;
         EXPECT_NE(usage_text().find("  " + option + " "), std::string::npos) << option;
     }
 }

@@ -124,7 +124,7 @@ TEST(SettingsPage, EveryArgumentItCanPassParses) {
         // Alone, strictly checked as in a window of its own, and as the daemon passes it.
         const ParsedOptions alone = parse_run_options(words(argument), nullptr);
         EXPECT_EQ(alone.error, "") << argument;
-        for (const auto& setting : alone.options.settings) reached.insert(setting.first);
+        for (const SettingValue& setting : alone.options.settings) reached.insert(setting_row(setting.id).name);
         for (const std::string& word : words(argument)) all.push_back(word);
     }
     const ParsedOptions together = parse_run_options(all, "0x400007");

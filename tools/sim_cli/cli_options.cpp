@@ -224,13 +224,15 @@ CliParseResult parse_cli(const std::vector<std::string>& args) {
             const std::string name = value.substr(0, equals);
             const std::string text = value.substr(equals + 1);
             if (id == RunOption::set_text) {
-                options.settings.emplace_back(name, text);
+                // As a store hands its texts on: the exact name, any text; another name changes nothing.
+                if (const SettingRow* row = find_setting(name.c_str()))
+                    options.settings.push_back(stored_setting_value(*row, text.c_str()));
             } else if (const SettingRow* row = setting_named(name)) {
-                const std::optional<std::string> stored = given_setting_text(*row, text);
-                if (!stored)
+                const std::optional<SettingValue> given = given_setting_value(*row, text);
+                if (!given)
                     return failure("run: bad --set " + quoted_for_message(value) + ": " + row->name + " is " +
                                    setting_kind_description(row->kind));
-                options.settings.emplace_back(row->name, *stored);
+                options.settings.push_back(*given);
             } else {
                 result.warnings.push_back("--set " + quoted_for_message(value) + ": no setting is named " +
                                           quoted_for_message(name) + nearest_setting_hint(name) + "; ignored");
@@ -331,7 +333,7 @@ SeededFieldSpec seeded_field_spec(const CliOptions& options, int32_t threads) {
     spec.height = options.height;
     spec.has_seed = options.has_seed;
     spec.seed = options.seed;
-    spec.settings = options.settings;
+    spec.given = options.settings;
     spec.step_threads = options.threads > 0 ? options.threads : threads;
     spec.plain_pairs = options.plain_pairs;
     spec.has_vector_width = options.has_vector_width;

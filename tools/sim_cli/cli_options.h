@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "sim/vector_width.h"
-#include "software/seeded_field.h"
+#include "engine/seeded_field.h"
 
 // The command line of pellidrift-sim, parsed without side effects.
 
@@ -22,8 +22,9 @@ struct CliOptions {
     uint32_t seed = 0;
     int32_t steps = 1;
     double dt = 1.0;
-    // --set (its stored name and text) and --set-text (as given), in order.
-    std::vector<std::pair<std::string, std::string>> settings;
+    // --set (read whole, as a person's value) and --set-text (read as a
+    // stored text), each read once, in order.
+    std::vector<SettingValue> settings;
     bool dump = false;
     bool plain_pairs = false;  // the plain loop over every pair instead of the grid
     int32_t threads = 0;       // threads of a step; 0: every hardware thread

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "software/seeded_field.h"
+#include "engine/seeded_field.h"
 #include "tools/sim_cli/cli_options.h"
 
 // The run's field as the options make it, one frame at a time: the same

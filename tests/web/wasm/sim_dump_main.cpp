@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "software/seeded_field.h"
+#include "engine/seeded_field.h"
 #include "tools/sim_cli/cli_options.h"
 
 namespace {

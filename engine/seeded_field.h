@@ -1,16 +1,14 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "engine/engine_settings.h"
-#include "sim/spot_field.h"
-#include "sim/step_workers.h"
+#include "engine/setting_values.h"
+#include "sim/field_run.h"
 #include "sim/vector_width.h"
 #include "software/software_canvas.h"
 
-// What makes a seeded field: its size, the seed, and the settings given on
+// What makes a seeded field: its size, the seed, and the values given on
 // top of that size's defaults, in order. Two fields of one description
 // step and draw to the same bits, whatever the threads or vector width.
 struct SeededFieldSpec {
@@ -18,7 +16,7 @@ struct SeededFieldSpec {
     int32_t height = 0;
     bool has_seed = false;  // otherwise the generator keeps whatever state it has
     uint32_t seed = 0;
-    std::vector<std::pair<std::string, std::string>> settings;  // stored name, text
+    std::vector<SettingValue> given;  // over the defaults of the size (settings_over_defaults)
     // How the steps are computed; none of these changes a bit.
     int32_t step_threads = 1;
     bool plain_pairs = false;  // the plain loop over every pair instead of the grid
@@ -26,9 +24,10 @@ struct SeededFieldSpec {
     VectorWidth vector_width = VectorWidth::sse2;
 };
 
-// A field made as pellidrift-sim and the browser page make theirs: the
-// area's defaults, the settings, the seed, then the spawn; advanced one
-// frame at a time by a fixed time step, each frame drawn into a recorder.
+// A field made as every field is (the settings of its size, the seed, then
+// the spawn) and advanced one frame at a time by a fixed time step, each
+// frame drawn into a recorder: pellidrift-sim's frames and the browser
+// page's held frame.
 class SeededField {
 public:
     explicit SeededField(const SeededFieldSpec& spec);
@@ -44,9 +43,10 @@ public:
     // The last frame drawn, at the field's size times scale.
     void picture(double scale, IndexedFrame& out) const;
     const FramePalette& palette() const { return palette_; }
-    const SpotField& field() const { return field_; }
+    const SpotField& field() const { return run_.field(); }
     const DotRecorder& last_frame() const { return frame_; }
-    const EngineSettings& engine_settings() const { return engine_; }
+    // The thirteen settings the field was made with.
+    const SettingValues& settings() const { return settings_; }
 
     // Every spot after the last frame, one line each ("x y vx vy speed pen",
     // the pen being the spot's place on the ramp in that frame, or -1 where
@@ -58,9 +58,8 @@ public:
 private:
     int32_t width_;
     int32_t height_;
-    EngineSettings engine_;
-    StepWorkers workers_;  // the threads the field's steps share
-    SpotField field_;
+    SettingValues settings_;
+    FieldRun run_;
     DotRecorder frame_;
     FramePalette palette_;
     VectorWidth vector_width_ = VectorWidth::sse2;
