@@ -23,10 +23,12 @@ SettingSlot engine_setting_slot(EngineSettings& settings, SettingId id) {
 }
 
 void set_engine_setting(EngineSettings& settings, SpotField& field, const char* name, const char* text) {
-    if (const SettingRow* row = find_setting(name, SettingOwner::engine))
-        read_setting_text(*row, engine_setting_slot(settings, row->id), text);
-    else
-        field.set_setting(name, text);
+    // One look at the table and one reading of the text, whichever owns it.
+    const SettingRow* row = find_setting(name);
+    if (row == nullptr) return;
+    const SettingValue value = stored_setting_value(*row, text);
+    put_setting_value(value, engine_setting_slot(settings, row->id));  // no slot for the field's
+    field.set_value(value);
 }
 
 void visit_engine_settings(const EngineSettings& settings, const SpotField& field, SettingVisitor visitor,

@@ -17,8 +17,8 @@ struct EngineSettings {
 // simulation's.
 SettingSlot engine_setting_slot(EngineSettings& settings, SettingId id);
 
-// Sets the engine's setting of that exact name; any other name goes to the
-// field, which ignores names it does not know.
+// Sets the engine's setting of that exact name, or the field's; any other
+// name changes nothing.
 void set_engine_setting(EngineSettings& settings, SpotField& field, const char* name, const char* text);
 
 // Hands "targetfps", "showfps", "showcpu" ("%i") and then the field's ten

@@ -32,8 +32,9 @@ void SaverEngine::visit_settings(SettingVisitor visitor, void* context) const {
 void SaverEngine::apply_area_defaults(const ScreenRect& area) { field_run_->field().apply_area_defaults(area); }
 
 void SaverEngine::set_value(const SettingValue& value) {
-    if (setting_row(value.id).owner == SettingOwner::engine) put_setting_value(value, engine_setting_slot(settings_, value.id));
-    else field_run_->field().set_value(value);
+    // Each owner has a slot only for its own settings.
+    put_setting_value(value, engine_setting_slot(settings_, value.id));
+    field_run_->field().set_value(value);
 }
 
 void SaverEngine::take_settings(const SettingValues& values) {

@@ -47,15 +47,6 @@ SettingValue stored_setting_value(const SettingRow& row, const char* text) {
     return value;
 }
 
-void put_setting_value(const SettingValue& value, const SettingSlot& slot) {
-    switch (setting_row(value.id).kind) {
-        case SettingKind::signed_int:
-        case SettingKind::count: *slot.integer = value.integer; return;
-        case SettingKind::colour: *slot.colour = value.colour; return;
-        case SettingKind::real: *slot.real = value.real; return;
-    }
-}
-
 SettingText setting_value_text(const SettingValue& value) {
     SettingValue copy = value;
     return write_setting_text(setting_row(value.id), {.integer = &copy.integer, .colour = &copy.colour, .real = &copy.real});

@@ -203,7 +203,11 @@ SettingValue stored_setting_value(const SettingRow& row, const char* text);
 std::optional<SettingValue> given_setting_value(const SettingRow& row, std::string_view text);
 
 // Stores the value in the slot of its kind.
-void put_setting_value(const SettingValue& value, const SettingSlot& slot);
+inline void put_setting_value(const SettingValue& value, const SettingSlot& slot) {
+    if (slot.integer != nullptr) *slot.integer = value.integer;
+    if (slot.colour != nullptr) *slot.colour = value.colour;
+    if (slot.real != nullptr) *slot.real = value.real;
+}
 // The value's text in its row's form: "%i", "%u" or "%f".
 SettingText setting_value_text(const SettingValue& value);
 

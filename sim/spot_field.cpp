@@ -58,7 +58,7 @@ void SpotField::set_setting(const char* name, const char* text) {
 }
 
 void SpotField::set_value(const SettingValue& value) {
-    if (setting_row(value.id).owner == SettingOwner::simulation) put_setting_value(value, sim_param_slot(params, value.id));
+    put_setting_value(value, sim_param_slot(params, value.id));  // no slot for the engine's
 }
 
 void SpotField::visit_settings(SettingVisitor visitor, void* context) const {
