@@ -46,7 +46,7 @@ struct SettledField {
     std::size_t pairs = 0;  // interacting pairs of the settled state's step
     explicit SettledField(int n, int threads = 1) {
         field.apply_area_defaults(kArea);
-        field.params.dot_num = n;
+        field.set_value({.id = SettingId::dot_num, .integer = n});
         seed_random(20261222u);
         field.take_step_threads(hardware_threads());
         field.prepare(kArea);

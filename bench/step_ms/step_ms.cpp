@@ -40,7 +40,7 @@ struct SettledField {
     explicit SettledField(int n) {
         field.use_vector_width(VectorWidth::sse2);
         field.apply_area_defaults(kArea);
-        field.params.dot_num = n;
+        field.set_value({.id = SettingId::dot_num, .integer = n});
         seed_random(20261222u);
         field.take_step_threads(hardware_threads());
         field.prepare(kArea);
