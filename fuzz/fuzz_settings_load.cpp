@@ -26,7 +26,7 @@
 #include "fuzz/fuzz_support.h"
 #include "tests/engine/fake_platform.h"
 #include "windows/registry_store.h"
-#include "tests/settings/fake_registry_calls.h"
+#include "tests/windows/fake_registry_calls.h"
 
 namespace {
 

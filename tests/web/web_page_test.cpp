@@ -16,7 +16,7 @@
 
 #include "engine/engine_settings.h"
 #include "software/seeded_field.h"
-#include "tests/cli/png_reader.h"
+#include "tests/common/png_reader.h"
 #include "tests/web/page_fakes.h"
 #include "web/field_link.h"
 #include "web/web_page.h"

@@ -13,7 +13,7 @@
 #include "settings/settings_store.h"
 #include "windows/registry_store.h"
 #include "tests/settings/engine_owner.h"
-#include "tests/settings/fake_registry_calls.h"
+#include "tests/windows/fake_registry_calls.h"
 
 namespace {
 
