@@ -79,7 +79,7 @@ const char* const kOwnNames[] = {"targetfps", "showfps", "showcpu", "dot_num", "
 // matches names; null for a foreign name.
 const char* setting_named(const std::string& name) {
     for (const char* own : kOwnNames)
-        if (pd_test::same_registry_name(name, own)) return own;
+        if (pd_test::same_name_any_case(name, own)) return own;
     return nullptr;
 }
 
