@@ -26,7 +26,7 @@
 #include "fuzz/fuzz_support.h"
 #include "tests/engine/fake_platform.h"
 #include "windows/registry_store.h"
-#include "tests/settings/fake_registry_calls.h"
+#include "tests/windows/fake_registry_calls.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ const char* const kOwnNames[] = {"targetfps", "showfps", "showcpu", "dot_num", "
 // matches names; null for a foreign name.
 const char* setting_named(const std::string& name) {
     for (const char* own : kOwnNames)
-        if (pd_test::same_registry_name(name, own)) return own;
+        if (pd_test::same_name_any_case(name, own)) return own;
     return nullptr;
 }
 

@@ -1,5 +1,7 @@
 """What the end-to-end tests' cases are made of: a check that fails the case
-with a message, a log line, and a wait for a condition with a deadline."""
+with a message, a log line, a wait for a condition with a deadline, and the
+verdict over a run of checks."""
+import shutil
 import time
 
 
@@ -26,3 +28,19 @@ def wait_until(condition, what, deadline):
             return value
         check(time.monotonic() < end, "%s: not within %d s" % (what, deadline))
         time.sleep(0.05)
+
+
+def verdict(checks, name=None, scratch=None):
+    """The exit status of checks(): 0 and "passed" when none failed, else 1
+    and the failure, after the test's name if given; the scratch folder, if
+    given, is removed either way."""
+    try:
+        checks()
+    except Failure as failure:
+        print("FAILED: %s%s" % (name + ": " if name else "", failure), flush=True)
+        return 1
+    finally:
+        if scratch is not None:
+            shutil.rmtree(scratch, ignore_errors=True)
+    print("passed", flush=True)
+    return 0

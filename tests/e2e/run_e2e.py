@@ -35,6 +35,7 @@ from collections import Counter
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 import xvfb  # noqa: E402
+from checks import Failure, check  # noqa: E402,F401
 
 SKIPPED = 77
 
@@ -82,15 +83,6 @@ def expand_sz(text):
 
 def multi_sz(*texts):
     return Raw(7, utf16("".join(t + "\0" for t in texts) + "\0"))
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def log(message):

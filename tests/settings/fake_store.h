@@ -2,7 +2,6 @@
 // An in-memory settings place that records every call and can refuse to be
 // read or written, fail chosen writes and stand in for a source of values
 // of any size.
-#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "settings/settings_place.h"
+#include "tests/common/recorded_calls.h"
 
 namespace pd_test {
 
@@ -23,12 +23,6 @@ struct StoredText {
 
 // Names are compared without regard to ASCII letter case, as a place's are;
 // a write to an existing value keeps its name as first written.
-inline bool same_value_name(const std::string& a, const std::string& b) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 class FakeStore final : public SettingsPlace {
 public:
     enum class Op { visit, begin_writing, write, end_writing };
@@ -67,23 +61,11 @@ public:
     }
 
     static const StoredText* find_value(const std::vector<StoredText>& values, const std::string& name) {
-        for (const StoredText& v : values)
-            if (same_value_name(v.name, name)) return &v;
-        return nullptr;
+        return find_named(values, name);
     }
 
-    std::vector<Op> ops() const {
-        std::vector<Op> out;
-        for (const Call& c : calls) out.push_back(c.op);
-        return out;
-    }
-
-    std::vector<Call> calls_of(Op op) const {
-        std::vector<Call> out;
-        for (const Call& c : calls)
-            if (c.op == op) out.push_back(c);
-        return out;
-    }
+    std::vector<Op> ops() const { return ops_of(calls); }
+    std::vector<Call> calls_of(Op op) const { return calls_with(calls, op); }
 
     StoreOutcome visit(SettingVisitor visitor, void* context) override {
         Call call{Op::visit, {}, {}, StoreOutcome::done, 0};
@@ -133,9 +115,8 @@ public:
         } else if (failing_writes.count(ordinal) != 0) {
             call.outcome = StoreOutcome::denied;
         } else {
-            auto found = std::find_if(values_->begin(), values_->end(),
-                                      [&](const StoredText& v) { return same_value_name(v.name, name); });
-            if (found == values_->end())
+            StoredText* found = find_named(*values_, name);
+            if (found == nullptr)
                 values_->push_back({name, text});
             else
                 found->text = text;

@@ -18,22 +18,16 @@
 
 namespace {
 
+using pd_test::concat;
 using pd_test::EngineOwner;
 using pd_test::FakeStore;
 using pd_test::kNewEngineTexts;
 using pd_test::kPrimaryScreenTexts;
+using pd_test::repeated;
 using pd_test::SettingPairs;
 using pd_test::StoredText;
 using pd_test::with_texts;
 using Op = FakeStore::Op;
-
-std::vector<Op> repeated(Op op, std::size_t n) { return std::vector<Op>(n, op); }
-
-std::vector<Op> concat(std::initializer_list<std::vector<Op>> parts) {
-    std::vector<Op> out;
-    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
 
 // The (name, text) pairs of a run of writes.
 SettingPairs written(const std::vector<FakeStore::Call>& writes) {

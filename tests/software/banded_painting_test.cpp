@@ -11,24 +11,9 @@
 
 #include "sim/step_workers.h"
 #include "software/software_canvas.h"
+#include "tests/software/fixed_numbers.h"
 
 namespace {
-
-// A fixed sequence of numbers, so that every run paints the same fields.
-class Numbers {
-public:
-    explicit Numbers(uint64_t seed) : state_(seed) {}
-    uint32_t next() {
-        state_ = state_ * 6364136223846793005u + 1442695040888963407u;
-        return static_cast<uint32_t>(state_ >> 33);
-    }
-    int32_t between(int32_t low, int32_t high) {
-        return low + static_cast<int32_t>(next() % static_cast<uint32_t>(high - low + 1));
-    }
-
-private:
-    uint64_t state_;
-};
 
 // Styles of every kind a ramp can hold: the widths of small and large
 // screens, a width of 0 and a negative one (one pixel), and a huge one.
@@ -52,7 +37,7 @@ struct Styles {
 // style far wider than the frame.
 std::vector<Dot> crowded_dots(int32_t width, int32_t height, std::size_t count, uint64_t seed,
                               bool with_huge = true) {
-    Numbers n(seed);
+    pd_test::FixedNumbers n(seed);
     std::vector<Dot> dots;
     const int32_t cluster_x[] = {width / 3, width - 2, 1}, cluster_y[] = {height / 2, 3, height - 1};
     for (std::size_t i = 0; i < count; ++i) {

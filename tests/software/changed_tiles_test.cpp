@@ -10,24 +10,9 @@
 #include <vector>
 
 #include "software/changed_tiles.h"
+#include "tests/software/fixed_numbers.h"
 
 namespace {
-
-// A fixed sequence of numbers, so that every run marks the same tiles.
-class Numbers {
-public:
-    explicit Numbers(uint64_t seed) : state_(seed) {}
-    uint32_t next() {
-        state_ = state_ * 6364136223846793005u + 1442695040888963407u;
-        return static_cast<uint32_t>(state_ >> 33);
-    }
-    int32_t between(int32_t low, int32_t high) {
-        return low + static_cast<int32_t>(next() % static_cast<uint32_t>(high - low + 1));
-    }
-
-private:
-    uint64_t state_;
-};
 
 TEST(TileMarks, MarksClipToTheFrameAndRunsCoverTheMarks) {
     constexpr int32_t w = TileMarks::kTileWidth, h = TileMarks::kTileHeight;
@@ -81,7 +66,7 @@ TEST(TileMarks, MarksAndRunsAgreeWithAPlainGridAtEveryRowLength) {
         for (int32_t cut : {0, 5}) {  // the last column whole, or cut short
             const int32_t width = columns * w - (cut != 0 && columns > 0 ? w - cut : 0), height = 7 * h - 3;
             SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
-            Numbers n(static_cast<uint64_t>(columns * 31 + cut));
+            pd_test::FixedNumbers n(static_cast<uint64_t>(columns * 31 + cut));
             TileMarks marks, taken;
             marks.resize(width, height);
             taken.resize(width, height);

@@ -16,8 +16,8 @@
 
 #include "engine/engine_settings.h"
 #include "engine/seeded_field.h"
+#include "tests/common/png_reader.h"
 #include "tests/settings/given_values.h"
-#include "tests/cli/png_reader.h"
 #include "tests/web/page_fakes.h"
 #include "web/field_link.h"
 #include "web/web_page.h"

@@ -26,6 +26,12 @@ std::unique_ptr<Presenter> open_on(FakePlatform& platform, SaverEngine& engine) 
     return platform.presenters.open(kWindow, kArea);
 }
 
+// A surface lost that no restore brings back.
+void lose_for_good(FakePlatform& platform, Kind kind) {
+    platform.display.restore_fails = true;
+    platform.display.lose(kind);
+}
+
 // Counts the device contexts asked for; every first of two reports a lost
 // surface, as a surface lost after IsLost was asked would.
 class EveryOtherDcLost : public FakeDisplay {
@@ -114,10 +120,7 @@ TEST(DirectDrawPresenter, AFrameBeginsOnTheClearedClientAreaOrNotNow) {
         {"GetDC lost for good", [](FakePlatform& p) { p.display.get_dc_result = kSurfaceLost; },
          FrameStart::not_now, 0},
         {"lost, restore failing",
-         [](FakePlatform& p) {
-             p.display.restore_fails = true;
-             p.display.lose(Kind::offscreen);
-         },
+         [](FakePlatform& p) { lose_for_good(p, Kind::offscreen); },
          FrameStart::not_now, 0},
     };
     for (const Case& c : cases) {
@@ -186,10 +189,7 @@ TEST(DirectDrawPresenter, ShowingRetriesAStillDrawingOrLostBlitAtMost64Times) {
         {"back surface lost: restored too", [](FakePlatform& p) { p.display.lose(Kind::offscreen); },
          FrameShown::shown, 2},
         {"lost for good",
-         [](FakePlatform& p) {
-             p.display.restore_fails = true;
-             p.display.lose(Kind::primary);
-         },
+         [](FakePlatform& p) { lose_for_good(p, Kind::primary); },
          FrameShown::not_now, 64},
         {"another error", [](FakePlatform& p) { p.display.blit_copy_result = 0x88760005u; }, FrameShown::not_now, 1},
     };

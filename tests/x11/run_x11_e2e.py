@@ -535,16 +535,8 @@ CASES = {"window": case_window, "fullscreen": case_fullscreen, "root": case_root
 def main():
     program, sim, name = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
     scratch = tempfile.mkdtemp(prefix="pellidrift-x11-")
-    try:
-        print("x11 e2e %s" % name, flush=True)
-        CASES[name](program, sim, scratch)
-    except Failure as failure:
-        print("FAILED: %s" % failure, flush=True)
-        return 1
-    finally:
-        shutil.rmtree(scratch, ignore_errors=True)
-    print("passed", flush=True)
-    return 0
+    print("x11 e2e %s" % name, flush=True)
+    return checks.verdict(lambda: CASES[name](program, sim, scratch), scratch=scratch)
 
 
 if __name__ == "__main__":

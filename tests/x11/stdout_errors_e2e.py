@@ -12,7 +12,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from checks import Failure, check, log  # noqa: E402
+import checks  # noqa: E402
+from checks import check, log  # noqa: E402
 
 
 def run(program, arguments, home, stdout):
@@ -29,26 +30,24 @@ def run(program, arguments, home, stdout):
     return done.returncode, done.stderr, done.stdout if stdout == "pipe" else None
 
 
+def check_outputs(program):
+    with tempfile.TemporaryDirectory(prefix="pellidrift-stdout-") as home:
+        for arguments, says in ((["--help"], b"usage"), (["--remove-from-xscreensaver"], b"nothing to remove")):
+            code, err, out = run(program, arguments, home, "pipe")
+            check(code == 0 and err == b"" and says in out.lower(), "%s to a pipe: exit %d, %r %r" %
+                  (arguments[0], code, out, err))
+            for stdout in ("full", "closed"):
+                code, err, _ = run(program, arguments, home, stdout)
+                check(code != 0 and err == b"", "%s to a %s stdout: exit %d, stderr %r" %
+                      (arguments[0], stdout, code, err))
+                log("%s to a %s stdout: exit %d, nothing said" % (arguments[0], stdout, code))
+        check(os.listdir(home) == [], "files left in the home folder: %r" % os.listdir(home))
+
+
 def main():
     program = os.path.abspath(sys.argv[1])
     print("stdout errors e2e", flush=True)
-    try:
-        with tempfile.TemporaryDirectory(prefix="pellidrift-stdout-") as home:
-            for arguments, says in ((["--help"], b"usage"), (["--remove-from-xscreensaver"], b"nothing to remove")):
-                code, err, out = run(program, arguments, home, "pipe")
-                check(code == 0 and err == b"" and says in out.lower(), "%s to a pipe: exit %d, %r %r" %
-                      (arguments[0], code, out, err))
-                for stdout in ("full", "closed"):
-                    code, err, _ = run(program, arguments, home, stdout)
-                    check(code != 0 and err == b"", "%s to a %s stdout: exit %d, stderr %r" %
-                          (arguments[0], stdout, code, err))
-                    log("%s to a %s stdout: exit %d, nothing said" % (arguments[0], stdout, code))
-            check(os.listdir(home) == [], "files left in the home folder: %r" % os.listdir(home))
-    except Failure as failure:
-        print("FAILED: stdout_errors_e2e: %s" % failure, flush=True)
-        return 1
-    print("passed", flush=True)
-    return 0
+    return checks.verdict(lambda: check_outputs(program), "stdout_errors_e2e")
 
 
 if __name__ == "__main__":

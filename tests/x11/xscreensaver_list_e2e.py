@@ -30,7 +30,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 import checks  # noqa: E402
-from checks import Failure, check, log  # noqa: E402
+from checks import check, log  # noqa: E402
 from xvfb import Xvfb  # noqa: E402
 
 DEADLINE = 60.0  # seconds: generous, the machines are shared
@@ -300,6 +300,43 @@ def run_left_alone(name, mode, owner, group, linked, program, fixtures, scratch)
         log("%s %s: %s" % (name, command, said))
 
 
+def check_lists(program, fixtures, only, scratch):
+    os.chmod(scratch, 0o755)
+    copy = os.path.join(scratch, "pellidrift")
+    shutil.copy(program, copy)
+    os.chmod(copy, 0o755)
+    print("xscreensaver list e2e", flush=True)
+    for case in CASES:
+        if not only or case[0] in only:
+            run_case(*case, copy, fixtures, scratch)
+    if not only or "xattr" in only:
+        run_case("xattr", "one-entry", 0o644, "added", copy, fixtures, scratch, xattr=True)
+    for name, mode, owner, group, linked in LEFT_ALONE:
+        if not only or name in only:
+            run_left_alone(name, mode, owner, group, linked, copy, fixtures, scratch)
+    if os.access(INSTALLED, os.X_OK):
+        log("skipped the programs in other folders: %s is installed, and the entries name it" % INSTALLED)
+        return
+    # A program of another name: its own entry, added once, taken out.
+    if not only or "pellidrift-dev" in only:
+        dev = os.path.join(scratch, "pellidrift-dev")
+        shutil.copy(program, dev)
+        os.chmod(dev, 0o755)
+        run_case("pellidrift-dev", "fresh", 0o644, "added", dev, fixtures, scratch)
+    for name, folder, expected in HOSTILE:
+        if only and name not in only:
+            continue
+        place = os.path.join(os.fsencode(scratch), b"from", folder)
+        os.makedirs(place)
+        os.chmod(place, 0o755)
+        os.chmod(os.path.join(os.fsencode(scratch), b"from"), 0o755)
+        hostile = os.path.join(place, b"pellidrift")
+        shutil.copy(program, hostile)
+        os.chmod(hostile, 0o755)
+        run_case("from " + name, "fresh", 0o644, expected, os.fsdecode(hostile), fixtures, scratch)
+        check(not pwned(scratch), "%s: a PWNED file appeared: %r" % (name, pwned(scratch)))
+
+
 def main():
     if os.geteuid() != 0:
         print("skipped: the files are edited as another user, which needs root", flush=True)
@@ -307,48 +344,7 @@ def main():
     program, fixtures = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     only = sys.argv[3:]
     scratch = tempfile.mkdtemp(prefix="pellidrift-xss-list-")
-    try:
-        os.chmod(scratch, 0o755)
-        copy = os.path.join(scratch, "pellidrift")
-        shutil.copy(program, copy)
-        os.chmod(copy, 0o755)
-        print("xscreensaver list e2e", flush=True)
-        for case in CASES:
-            if not only or case[0] in only:
-                run_case(*case, copy, fixtures, scratch)
-        if not only or "xattr" in only:
-            run_case("xattr", "one-entry", 0o644, "added", copy, fixtures, scratch, xattr=True)
-        for name, mode, owner, group, linked in LEFT_ALONE:
-            if not only or name in only:
-                run_left_alone(name, mode, owner, group, linked, copy, fixtures, scratch)
-        if os.access(INSTALLED, os.X_OK):
-            log("skipped the programs in other folders: %s is installed, and the entries name it" % INSTALLED)
-            return 0
-        # A program of another name: its own entry, added once, taken out.
-        if not only or "pellidrift-dev" in only:
-            dev = os.path.join(scratch, "pellidrift-dev")
-            shutil.copy(program, dev)
-            os.chmod(dev, 0o755)
-            run_case("pellidrift-dev", "fresh", 0o644, "added", dev, fixtures, scratch)
-        for name, folder, expected in HOSTILE:
-            if only and name not in only:
-                continue
-            place = os.path.join(os.fsencode(scratch), b"from", folder)
-            os.makedirs(place)
-            os.chmod(place, 0o755)
-            os.chmod(os.path.join(os.fsencode(scratch), b"from"), 0o755)
-            hostile = os.path.join(place, b"pellidrift")
-            shutil.copy(program, hostile)
-            os.chmod(hostile, 0o755)
-            run_case("from " + name, "fresh", 0o644, expected, os.fsdecode(hostile), fixtures, scratch)
-            check(not pwned(scratch), "%s: a PWNED file appeared: %r" % (name, pwned(scratch)))
-    except Failure as failure:
-        print("FAILED: xscreensaver_list_e2e: %s" % failure, flush=True)
-        return 1
-    finally:
-        shutil.rmtree(scratch, ignore_errors=True)
-    print("passed", flush=True)
-    return 0
+    return checks.verdict(lambda: check_lists(program, fixtures, only, scratch), "xscreensaver_list_e2e", scratch)
 
 
 if __name__ == "__main__":

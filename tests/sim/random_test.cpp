@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/random.h"
-#include "tests/core/fakes.h"
+#include "tests/sim/fakes.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "engine/engine_settings.h"
 #include "sim/spot_field.h"
-#include "tests/core/fakes.h"
+#include "tests/sim/fakes.h"
 
 namespace {
 

@@ -18,35 +18,17 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from bounded_run import ENDLESS, UNCHECKED_WITHIN, bounded_run  # noqa: E402
+from recorded_checks import check, verdict  # noqa: E402
+
 SKIPPED = 77
-ENDLESS = "2147483647"  # frames: a run that would go on for days
-UNCHECKED_WITHIN = 120  # seconds; a run that checks its output first ends in a fraction of one
-
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-        print("FAILED: " + message, flush=True)
-    return condition
 
 
 def run(program, arguments):
     """(status, stderr) of the tool, or None when it was still running at the deadline."""
-    process = subprocess.Popen([program] + arguments, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                               env=dict(os.environ, CI="true"))
-    try:
-        _, err = process.communicate(timeout=UNCHECKED_WITHIN)
-    except subprocess.TimeoutExpired:
-        process.terminate()  # which the tool ends by, removing its temporary files
-        try:
-            process.communicate(timeout=30)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.communicate()
-        return None
-    return process.returncode, err.decode(errors="replace")
+    result = bounded_run([program] + arguments, stdout=subprocess.DEVNULL)
+    return None if result is None else (result[0], result[2])
 
 
 def fill(disk):
@@ -112,13 +94,7 @@ def main():
             subprocess.run(["umount", disk])
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
-    if failures:
-        print("%d failed:" % len(failures))
-        for failure in failures:
-            print("  FAILED: " + failure)
-        return 1
-    print("passed")
-    return 0
+    return verdict()
 
 
 if __name__ == "__main__":

@@ -13,14 +13,16 @@
 #include "settings/settings_store.h"
 #include "windows/registry_store.h"
 #include "tests/settings/engine_owner.h"
-#include "tests/settings/fake_registry_calls.h"
+#include "tests/windows/fake_registry_calls.h"
 
 namespace {
 
+using pd_test::concat;
 using pd_test::EngineOwner;
 using pd_test::FakeRegistryCalls;
 using pd_test::kNewEngineTexts;
 using pd_test::kPrimaryScreenTexts;
+using pd_test::repeated;
 using pd_test::registry_string;
 using pd_test::RegistryValue;
 using pd_test::SettingPairs;
@@ -28,14 +30,6 @@ using pd_test::with_texts;
 using Op = FakeRegistryCalls::Op;
 
 const std::string kKeyPath = "Software\\Quelmir\\Pellidrift";
-
-std::vector<Op> repeated(Op op, std::size_t n) { return std::vector<Op>(n, op); }
-
-std::vector<Op> concat(std::initializer_list<std::vector<Op>> parts) {
-    std::vector<Op> out;
-    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
 
 // The (name, text) pairs of a run of set calls, each REG_SZ with its zero.
 SettingPairs written(const std::vector<FakeRegistryCalls::Call>& sets) {
@@ -99,6 +93,19 @@ protected:
         EXPECT_EQ(calls.bad_handle_uses, 0) << "a call used a handle that was not open";
     }
 
+    // Every open of the settings' key asks KEY_READ, every create
+    // KEY_READ | KEY_WRITE.
+    void expect_key_opened_to_read_and_created_to_write() {
+        for (const auto& c : calls.calls_of(Op::open)) {
+            EXPECT_EQ(c.text, kKeyPath);
+            EXPECT_EQ(c.number, 0x20019u);
+        }
+        for (const auto& c : calls.calls_of(Op::create)) {
+            EXPECT_EQ(c.text, kKeyPath);
+            EXPECT_EQ(c.number, 0x2001Fu);
+        }
+    }
+
     // The key holds exactly the thirteen settings as REG_SZ texts with their
     // zero, and besides them exactly `others`, byte for byte.
     void expect_key_holds(const SettingPairs& settings, const std::vector<RegistryValue>& others = {}) {
@@ -140,14 +147,7 @@ TEST_F(RegistryStore, ReadingOpensWithKeyReadAndWritingCreatesWithKeyReadAndWrit
     // A failed open or create leaves no key to close.
     EXPECT_EQ(calls.ops(), (std::vector<Op>{Op::open, Op::create, Op::create, Op::close, Op::open, Op::open,
                                             Op::enumerate, Op::close}));
-    for (const auto& c : calls.calls_of(Op::open)) {
-        EXPECT_EQ(c.text, kKeyPath);
-        EXPECT_EQ(c.number, 0x20019u);
-    }
-    for (const auto& c : calls.calls_of(Op::create)) {
-        EXPECT_EQ(c.text, kKeyPath);
-        EXPECT_EQ(c.number, 0x2001Fu);
-    }
+    expect_key_opened_to_read_and_created_to_write();
 }
 
 TEST_F(RegistryStore, ValuesReadAsTextsOnlyWhenTheyAreRegSz) {
@@ -210,14 +210,7 @@ TEST_F(RegistryStore, FirstRunStoresTheScreenDefaultsReadsThemBackAndStoresThemA
                                    {Op::close, Op::create},
                                    repeated(Op::set, 13),
                                    {Op::close}}));
-    for (const auto& c : calls.calls_of(Op::open)) {
-        EXPECT_EQ(c.text, kKeyPath);
-        EXPECT_EQ(c.number, 0x20019u);
-    }
-    for (const auto& c : calls.calls_of(Op::create)) {
-        EXPECT_EQ(c.text, kKeyPath);
-        EXPECT_EQ(c.number, 0x2001Fu);
-    }
+    expect_key_opened_to_read_and_created_to_write();
     const auto enums = calls.calls_of(Op::enumerate);
     for (std::size_t i = 0; i < enums.size(); ++i) {
         EXPECT_EQ(enums[i].number, i);

@@ -1,4 +1,4 @@
-#include "tests/cli/png_reader.h"
+#include "tests/common/png_reader.h"
 
 #include <png.h>
 

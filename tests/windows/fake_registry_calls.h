@@ -2,7 +2,6 @@
 // An in-memory registry behind RegistryCalls, in advapi32's terms, that
 // records every call and can refuse keys, fail chosen writes and stand in
 // for a hostile enumeration.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/recorded_calls.h"
 #include "windows/registry_store.h"
 
 namespace pd_test {
@@ -34,12 +34,6 @@ constexpr RegistryStatus kRegistryInvalidHandle = 6;  // ERROR_INVALID_HANDLE
 // Names of keys and values are compared without regard to ASCII letter case,
 // as the registry does; a write to an existing value keeps its name as
 // first written.
-inline bool same_registry_name(const std::string& a, const std::string& b) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 class FakeRegistryCalls : public RegistryCalls {
 public:
     enum class Op { create, open, enumerate, set, close };
@@ -70,7 +64,7 @@ public:
 
     const std::vector<RegistryValue>* find_key(const std::string& subkey) const {
         for (const auto& [path, values] : keys_)
-            if (same_registry_name(path, subkey)) return &values;
+            if (same_name_any_case(path, subkey)) return &values;
         return nullptr;
     }
 
@@ -87,23 +81,11 @@ public:
     }
 
     static const RegistryValue* find_value(const std::vector<RegistryValue>& values, const std::string& name) {
-        for (const RegistryValue& v : values)
-            if (same_registry_name(v.name, name)) return &v;
-        return nullptr;
+        return find_named(values, name);
     }
 
-    std::vector<Op> ops() const {
-        std::vector<Op> out;
-        for (const Call& c : calls) out.push_back(c.op);
-        return out;
-    }
-
-    std::vector<Call> calls_of(Op op) const {
-        std::vector<Call> out;
-        for (const Call& c : calls)
-            if (c.op == op) out.push_back(c);
-        return out;
-    }
+    std::vector<Op> ops() const { return ops_of(calls); }
+    std::vector<Call> calls_of(Op op) const { return calls_with(calls, op); }
 
     RegistryStatus create_key(const char* subkey, uint32_t access, RegistryKey* out) override {
         *out = nullptr;
@@ -148,9 +130,8 @@ public:
             call.status = kRegistryAccessDenied;
         } else {
             std::vector<RegistryValue>& values = values_of(it->second.first);
-            auto found = std::find_if(values.begin(), values.end(),
-                                      [&](const RegistryValue& v) { return same_registry_name(v.name, name); });
-            if (found == values.end())
+            RegistryValue* found = find_named(values, name);
+            if (found == nullptr)
                 values.push_back({name, kRegistryString, call.bytes});
             else
                 *found = {found->name, kRegistryString, call.bytes};
@@ -167,7 +148,7 @@ public:
 private:
     std::vector<RegistryValue>& values_of(const std::string& subkey) {
         for (auto& [path, values] : keys_)
-            if (same_registry_name(path, subkey)) return values;
+            if (same_name_any_case(path, subkey)) return values;
         keys_.emplace_back(subkey, std::vector<RegistryValue>{});
         return keys_.back().second;
     }

@@ -18,6 +18,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from recorded_checks import failures, verdict  # noqa: E402
+
 DEADLINE = 30.0   # seconds for the tool to reach a stage, or to end once signalled
 ENDED_WITHIN = 10.0  # far longer than an ending takes; a run that ignores the signal goes on for minutes
 
@@ -39,8 +42,6 @@ SIGNALS = {
     "encoding an MP4": ("SIGTERM", "SIGPIPE"),
     "writing a PNG": ("SIGINT", "SIGTERM", "SIGHUP", "SIGXFSZ"),
 }
-
-failures = []
 
 
 def wait_for(condition, deadline=DEADLINE):
@@ -128,13 +129,7 @@ def main():
                 run_case(program, work, stage, signal_name, with_old_file=index % 2 == 1)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    if failures:
-        print("%d failed:" % len(failures))
-        for failure in failures:
-            print("  FAILED: " + failure)
-        return 1
-    print("passed")
-    return 0
+    return verdict()
 
 
 if __name__ == "__main__":

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "tests/cli/media_readers.h"
+#include "tests/sim_cli/media_readers.h"
 #include "tools/sim_cli/cli_options.h"
 #include "tools/sim_cli/run_animation.h"
 #include "tools/sim_cli/video_encoder.h"

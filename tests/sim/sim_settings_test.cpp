@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/spot_field.h"
-#include "tests/core/fakes.h"
+#include "tests/sim/fakes.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "sim/random.h"
 #include "sim/spot_field.h"
-#include "tests/core/fakes.h"
+#include "tests/sim/fakes.h"
 
 namespace {
 

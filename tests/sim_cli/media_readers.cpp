@@ -1,4 +1,4 @@
-#include "tests/cli/media_readers.h"
+#include "tests/sim_cli/media_readers.h"
 
 #include <gif_lib.h>
 #include <webp/demux.h>

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/cli/png_reader.h"
+#include "tests/common/png_reader.h"
 
 // Test readers that decode the tool's files with the formats' own libraries,
 // every frame as 8-bit RGB rows.

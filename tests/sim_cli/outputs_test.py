@@ -25,21 +25,14 @@ import sys
 import tempfile
 import threading
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from bounded_run import ENDLESS, UNCHECKED_WITHIN, bounded_run  # noqa: E402
+from recorded_checks import check, failures, verdict  # noqa: E402
+
 NOBODY = 65534
 PNG = b"\x89PNG\r\n\x1a\n"
 GIF = b"GIF89a"
 FULL = "/dev/full"
-ENDLESS = "2147483647"  # steps or frames: a run that would go on for days
-UNCHECKED_WITHIN = 120  # seconds; a run that checks its outputs first ends in a fraction of one
-
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-        print("FAILED: " + message, flush=True)
-    return condition
 
 
 class Tool:
@@ -230,20 +223,8 @@ def text_cases(tool, work):
 def endless_run(tool, arguments, stdout=subprocess.PIPE, pass_fds=(), close_stdout=False):
     """Runs the tool on an output it cannot write; (status, stdout, stderr), or None when it was still running
     at the deadline, having begun the run before it looked at its output."""
-    process = subprocess.Popen(tool.command(arguments), stdout=stdout, stderr=subprocess.PIPE, pass_fds=pass_fds,
-                               preexec_fn=(lambda: os.close(1)) if close_stdout else None,
-                               env=dict(os.environ, CI="true"))
-    try:
-        out, err = process.communicate(timeout=UNCHECKED_WITHIN)
-    except subprocess.TimeoutExpired:
-        process.terminate()  # which the tool ends by, removing its temporary files
-        try:
-            process.communicate(timeout=30)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.communicate()
-        return None
-    return process.returncode, out or b"", err.decode(errors="replace")
+    return bounded_run(tool.command(arguments), stdout=stdout, pass_fds=pass_fds,
+                       preexec_fn=(lambda: os.close(1)) if close_stdout else None)
 
 
 def unwritable_outputs(tool, work):
@@ -376,13 +357,7 @@ def main():
             os.umask(old_mask)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
-    if failures:
-        print("%d failed:" % len(failures))
-        for failure in failures:
-            print("  FAILED: " + failure)
-        return 1
-    print("passed")
-    return 0
+    return verdict()
 
 
 if __name__ == "__main__":

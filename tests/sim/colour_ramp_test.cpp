@@ -8,7 +8,7 @@
 
 #include "sim/colour_ramp.h"
 #include "sim/spot_field.h"
-#include "tests/core/fakes.h"
+#include "tests/sim/fakes.h"
 
 namespace {
 
