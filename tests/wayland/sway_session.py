@@ -18,6 +18,15 @@ processes started here get SIGKILL if the test process dies.
 
 Failures raise checks.Failure with what did not happen and sway's last log
 lines.
+
+What sway 1.7 does here: an output's mode is in device pixels and its place
+in the layout in logical ones (800x600 at scale 2 is 400x300 in the layout),
+and grim gives device pixels (800x600). The seat has a pointer only while a
+virtual pointer exists: with pointer_tool, the session keeps one for its
+whole life (started before any client), so clients see wl_seat's pointer
+capability when they bind, as on a desktop. wtype makes a virtual keyboard
+for each call. An output made by `create_output` starts at 1920x1080; this
+module then sets the size and scale asked for.
 """
 
 import collections
