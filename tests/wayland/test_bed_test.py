@@ -22,7 +22,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import checks  # noqa: E402
 from checks import Failure, check, log  # noqa: E402
 from sway_session import DEADLINE, SwaySession  # noqa: E402
-from unprivileged import NOBODY, as_user  # noqa: E402
+from unprivileged import NOBODY, as_user, processes_with_environment  # noqa: E402
 
 SKIPPED = 77
 OUTPUTS = [(800, 600, 2), (1024, 768, 1)]
@@ -103,6 +103,11 @@ def without_the_protocol(tool):
         except subprocess.TimeoutExpired:
             weston.kill()
             weston.wait()
+        # weston's own clients (its keyboard and shell) end when it is gone: waited for, or ended.
+        marker = "XDG_RUNTIME_DIR=" + runtime
+        for pid in processes_with_environment(marker):
+            os.kill(pid, signal.SIGKILL)
+        checks.wait_until(lambda: not processes_with_environment(marker), "weston's clients ending", DEADLINE)
         shutil.rmtree(scratch, ignore_errors=True)
 
 
