@@ -44,6 +44,9 @@ if(PELLIDRIFT_TSAN)
 endif()
 
 # Warnings for the project's own targets (not for the test framework's sources).
+# A switch over an enumeration that misses one of its values is an error:
+# each setting is bound to its owner's member by one case of such a switch,
+# and a setting added to the table without its case would read a null slot.
 function(pellidrift_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror=switch)
 endfunction()

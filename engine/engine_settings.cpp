@@ -4,20 +4,12 @@
 #include "sim/spot_field.h"
 
 SettingSlot engine_setting_slot(EngineSettings& settings, SettingId id) {
+    if (setting_row(id).owner != SettingOwner::engine) return {};  // the simulation's
     switch (id) {
         case SettingId::targetfps: return {.integer = &settings.targetfps};
         case SettingId::showfps: return {.integer = &settings.showfps};
         case SettingId::showcpu: return {.integer = &settings.showcpu};
-        case SettingId::dot_num:
-        case SettingId::dot_size:
-        case SettingId::color1:
-        case SettingId::color2:
-        case SettingId::radius1:
-        case SettingId::radius2:
-        case SettingId::sott:
-        case SettingId::spri:
-        case SettingId::minstartspd:
-        case SettingId::maxstartspd: break;  // the simulation's
+        default: break;  // every row of the engine has its case above (the table's tests hold it)
     }
     return {};
 }

@@ -1,5 +1,6 @@
 // The thirteen settings as typed values: the defaults of an area, stored
 // texts read leniently, given texts strictly, and their texts in order.
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,6 +94,28 @@ TEST(SettingValues, ASpotFieldTakesOnlyTheSimulationsValues) {
     EXPECT_EQ(field.params.dot_size, 5);
     EXPECT_EQ(field.params.color1, 0x123456u);
     EXPECT_EQ(field.params.spri, 0.5);
+}
+
+TEST(SettingValues, EverySettingHasOneSlotOfItsKindInItsOwnersValues) {
+    SettingValues values;
+    std::vector<const void*> places;
+    for (const SettingRow& row : kSettingTable) {
+        SCOPED_TRACE(row.name);
+        const SettingSlot slot = setting_slot(values, row.id);
+        const bool integer = row.kind == SettingKind::signed_int || row.kind == SettingKind::count;
+        EXPECT_EQ(slot.integer != nullptr, integer);
+        EXPECT_EQ(slot.colour != nullptr, row.kind == SettingKind::colour);
+        EXPECT_EQ(slot.real != nullptr, row.kind == SettingKind::real);
+        places.push_back(slot.integer != nullptr ? static_cast<const void*>(slot.integer)
+                         : slot.colour != nullptr ? static_cast<const void*>(slot.colour)
+                                                  : static_cast<const void*>(slot.real));
+        // The other owner has no slot for it.
+        const SettingSlot other = row.owner == SettingOwner::engine ? sim_param_slot(values.field, row.id)
+                                                                    : engine_setting_slot(values.engine, row.id);
+        EXPECT_TRUE(other.integer == nullptr && other.colour == nullptr && other.real == nullptr);
+    }
+    std::sort(places.begin(), places.end());
+    EXPECT_EQ(std::adjacent_find(places.begin(), places.end()), places.end()) << "two settings share a slot";
 }
 
 }  // namespace

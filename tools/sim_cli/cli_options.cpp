@@ -19,7 +19,7 @@ const char* const kCliUsage =
     "                                                  [--crf X] [--preset NAME]]\n"
     "       pellidrift-sim --help\n"
     "\n"
-    "defaults  prints the 13 settings (name=text) a new engine holds after\n"
+    "defaults  prints every setting (name=text) a new engine holds after\n"
     "          taking the defaults for the area 0,0,WIDTH,HEIGHT (0 to 16384).\n"
     "run       renders the animation headlessly:\n"
     "  --size WxH       area of the field, each side 0 to 16384 (default 1152x864)\n"
