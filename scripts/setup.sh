@@ -15,6 +15,7 @@ packages=(
   libx11-dev libxext-dev xscreensaver x11-apps x11-xserver-utils attr
   debhelper dpkg-dev lintian mate-screensaver dbus-daemon dbus-x11 dconf-service libglib2.0-bin
   emscripten binaryen node-acorn nodejs chromium chromium-driver python3-selenium
+  sway swayidle grim wtype weston wayland-utils libwayland-dev wayland-protocols plasma-wayland-protocols
 )
 
 sudo_if_needed() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
