@@ -12,7 +12,7 @@
 
 #include "software/changed_tiles.h"
 #include "software/software_canvas.h"
-#include "wayland/buffer_slots.h"
+#include "wayland/buffered_frames.h"
 #include "wayland/overlay_font.h"
 #include "wayland/shm_buffer.h"
 #include "wayland/surface_damage.h"
@@ -76,7 +76,8 @@ public:
           display_(target.display),
           width_(area.right - area.left),
           height_(area.bottom - area.top),
-          queue_(wl_display_create_queue(display_)) {
+          queue_(wl_display_create_queue(display_)),
+          frames_(width_, height_) {
         shm_ = static_cast<wl_shm*>(wl_proxy_create_wrapper(target.shm));
         surface_ = static_cast<wl_surface*>(wl_proxy_create_wrapper(target.surface));
         wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(shm_), queue_);
@@ -113,11 +114,12 @@ public:
         const int slot = writable_buffer();
         if (slot < 0) return FrameStart::not_now;
         Buffer& buffer = buffers_[static_cast<std::size_t>(slot)];
-        buffer.changes.begin_frame();
         // The buffer holds the frame it was last drawn with: the tiles that
         // frame painted are cleared, whatever frames the others showed since.
+        ChangedTiles& changes = frames_.begin(slot);
         canvas_.set_target(buffer.shm->pixels(), width_, height_, static_cast<std::size_t>(width_));
-        canvas_.track(&buffer.changes.painted(), &buffer.changes.painted_before());
+        canvas_.track(&changes.painted(), &changes.painted_before());
+        painted_ = &changes.painted();
         drawing_ = slot;
         frame = FrameCanvas{&canvas_, width_, height_};
         return FrameStart::drawing;
@@ -130,7 +132,7 @@ public:
         uint32_t* pixels = buffer.shm->pixels();
         const uint32_t pixel = xrgb_pixel(colour);
         for_each_text_cell(x, y, text, [&](int32_t left, int32_t top) {
-            buffer.changes.painted().mark(left, top, int64_t{left} + kOverlayCell - 1, int64_t{top} + kOverlayCell - 1);
+            painted_->mark(left, top, int64_t{left} + kOverlayCell - 1, int64_t{top} + kOverlayCell - 1);
             for (int32_t row = top; row < top + kOverlayCell; ++row) {
                 if (row < 0 || row >= height_) continue;
                 for (int32_t column = left; column < left + kOverlayCell; ++column)
@@ -148,21 +150,12 @@ public:
         const int slot = drawing_;
         drawing_ = -1;
         Buffer& buffer = buffers_[static_cast<std::size_t>(slot)];
-        // A buffer the compositor never had is sent whole, as is the first frame.
-        const bool whole = !any_shown_ || !slots_.ever_committed(slot);
-        frame_damage(buffer.changes.painted(), shown_marks_, whole, width_, height_, scratch_, damage_);
+        frames_.commit(slot, damage_);
         wl_surface_attach(surface_, buffer.shm->buffer(), 0, 0);
         for (const DamageRect& rect : damage_) wl_surface_damage_buffer(surface_, rect.x, rect.y, rect.width, rect.height);
         request_frame_callback();
         wl_surface_commit(surface_);
         wl_display_flush(display_);
-        slots_.committed(slot);
-        try {
-            shown_marks_ = buffer.changes.painted();
-            any_shown_ = true;
-        } catch (const std::exception&) {
-            any_shown_ = false;  // the next frame is sent whole
-        }
         shown_slot_ = slot;
         ++frames_shown_;
         if (target_.frames_to_show > 0 && frames_shown_ >= target_.frames_to_show) {
@@ -180,7 +173,6 @@ public:
         wl_surface_damage_buffer(surface_, 0, 0, width_, height_);
         wl_surface_commit(surface_);
         wl_display_flush(display_);
-        slots_.committed(shown_slot_);
         return FrameShown::shown;
     }
 
@@ -189,12 +181,11 @@ private:
         WaylandPresenter* owner = nullptr;
         int slot = -1;
         std::unique_ptr<ShmBuffer> shm;
-        ChangedTiles changes;  // what the frame in this buffer, and the one before it there, painted
     };
 
     static void on_release(void* data, wl_buffer*) {
         Buffer* buffer = static_cast<Buffer*>(data);
-        buffer->owner->slots_.released(buffer->slot);
+        buffer->owner->frames_.release(buffer->slot);
     }
     static void on_frame_done(void* data, wl_callback* callback, uint32_t) {
         WaylandPresenter* self = static_cast<WaylandPresenter*>(data);
@@ -212,16 +203,14 @@ private:
 
     // A buffer of the surface's size in the next free slot; -1 when none can be had.
     int add_buffer() {
-        if (slots_.count() == BufferSlots::kMostBuffers) return -1;
+        if (frames_.slots().count() == BufferSlots::kMostBuffers) return -1;
         std::unique_ptr<ShmBuffer> made = ShmBuffer::make(shm_, width_, height_, why_);
         if (!made) return -1;
-        const int slot = slots_.add();
+        const int slot = frames_.add_buffer();
         Buffer& buffer = buffers_[static_cast<std::size_t>(slot)];
         buffer.owner = this;
         buffer.slot = slot;
         buffer.shm = std::move(made);
-        // Its pixels are not known to the canvas: the first frame clears them all.
-        buffer.changes.resize(width_, height_);
         wl_buffer_add_listener(buffer.shm->buffer(), &kBufferListener, &buffer);
         return slot;
     }
@@ -234,7 +223,7 @@ private:
         if (!dispatch_queue(display_, queue_, 0)) return -1;
         for (;;) {
             if (frame_callback_ == nullptr) {
-                const int slot = slots_.free_slot();
+                const int slot = frames_.slots().free_slot();
                 if (slot >= 0) return slot;
                 const int added = add_buffer();
                 if (added >= 0) return added;
@@ -253,16 +242,14 @@ private:
     wl_event_queue* queue_;
     wl_shm* shm_ = nullptr;          // wrappers on queue_: what they make reports there
     wl_surface* surface_ = nullptr;
+    BufferedFrames frames_;
     std::array<Buffer, BufferSlots::kMostBuffers> buffers_{};
-    BufferSlots slots_;
     wl_callback* frame_callback_ = nullptr;
     PixelCanvas canvas_;
     int drawing_ = -1;     // the buffer the frame begun draws into
     int shown_slot_ = -1;  // the buffer last committed
-    TileMarks shown_marks_;  // what the frame last committed painted
-    TileMarks scratch_;
+    TileMarks* painted_ = nullptr;  // what the frame begun paints
     std::vector<DamageRect> damage_;
-    bool any_shown_ = false;
     bool failed_ = false;   // no buffer could be had: nothing is drawn
     bool holding_ = false;  // the test's frames are shown: the picture stays
     int32_t frames_shown_ = 0;
