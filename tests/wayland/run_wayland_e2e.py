@@ -6,9 +6,9 @@
 pixels: full screen on two outputs of different sizes, one at scale 2, each
   covered at its device size, and each output's pixels (grim) equal to the
   last buffer the program committed there (a fixed seed, a fixed number of
-  frames, the buffer written out by the program); a key ends it, exit 0.
+  frames, the buffer written out by the program); a click ends it, exit 0.
 pointer: pointer motion past the input rule ends a full-screen run, and so
-  does a click.
+  do a click and a key.
 window: a toplevel "Pellidrift" that restarts at its new size when resized
   and ends with exit 0 when the compositor closes it.
 outputs: an output added while running gets its surface at its size.
@@ -87,10 +87,9 @@ def case_pixels(program, tool):
             sway.wait_for(lambda: sway.screenshot(o.name) == dump, "%s's pixels equal to the last buffer" % o.name)
             log("%s: %dx%d at scale %g, the output's pixels equal the last buffer" % (o.name, o.width, o.height,
                                                                                       o.scale))
-        sway.type_keys("x")
-        status = exit_of(sway, client, "a key")
-        check(status == 0, "a key: exit %s, stderr %r" % (status, sway.output_of(client)[1]))
-        log("a key ends it: exit 0")
+        sway.click()
+        status = exit_of(sway, client, "a click")
+        check(status == 0, "a click: exit %s, stderr %r" % (status, sway.output_of(client)[1]))
 
 
 def case_pointer(program, tool):
@@ -113,6 +112,14 @@ def case_pointer(program, tool):
         status = exit_of(sway, client, "a click")
         check(status == 0, "a click: exit %s" % status)
         log("a click ends it: exit 0")
+        client = sway.run([program, "--fullscreen"])
+        drawing_on(sway, "HEADLESS-1")
+        # wtype's keys go to the client with the keyboard's focus.
+        sway.swaymsg("[app_id=pellidrift] focus")
+        sway.type_keys("x")
+        status = exit_of(sway, client, "a key")
+        check(status == 0, "a key: exit %s, stderr %r" % (status, sway.output_of(client)[1]))
+        log("a key ends it: exit 0")
 
 
 def window_rect(sway):
