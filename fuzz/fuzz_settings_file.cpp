@@ -27,7 +27,7 @@
 #include "engine/saver_engine.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/engine/fake_platform.h"
-#include "x11/settings_file.h"
+#include "posix/settings_file.h"
 
 namespace {
 

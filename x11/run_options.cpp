@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "posix/setting_options.h"
 #include "settings/option_reader.h"
 #include "settings/setting_table.h"
 #include "settings/setting_text.h"
@@ -20,19 +21,14 @@ enum OwnId { root, window, fullscreen, help, help_letter, add_to_list, remove_fr
 constexpr OwnOption kOwnOptions[] = {
     {"root", false},     {"window", false},     {"fullscreen", false},
     {"help", false},     {"h", false},          {"add-to-xscreensaver", false},
-    {"remove-from-xscreensaver", false},        {"fps", false},
-    {"window-id", true}, {"display", true},     {"delay", true},
+    {"remove-from-xscreensaver", false},        kFpsOption,
+    {"window-id", true}, {"display", true},     kDelayOption,
 };
 constexpr OptionRules kRules{.single_dash_long = true,
                              .value_after_equals = true,
                              .settings_as_options = true,
                              .value_stops_at_an_option = true,
                              .unknown_takes_a_value = true};
-
-struct PendingSetting {
-    const SettingRow* row;
-    std::string value;
-};
 
 // base 0: 0x... hexadecimal, else decimal; base 16: hexadecimal with or without 0x.
 bool parse_window_id(const std::string& text, unsigned long& id, int base) {
@@ -52,9 +48,7 @@ ParsedOptions parse_run_options(const std::vector<std::string>& arguments, const
     bool window_given = false;
     bool have_window_id = false;
     unsigned long window_id_given = 0;
-    std::vector<PendingSetting> pending;
-    std::string delay_text;
-    bool have_delay = false;
+    SettingOptions setting_options;
     // Unknown options, each with the value taken with it (empty: none).
     std::vector<std::pair<std::string, std::string>> unknown;
     // What cannot be used, in order: the first stops a window of its own;
@@ -71,10 +65,7 @@ ParsedOptions parse_run_options(const std::vector<std::string>& arguments, const
         switch (argument.kind) {
             case ReadArgument::Kind::stray: problems.push_back("unexpected argument " + quoted(argument.written)); continue;
             case ReadArgument::Kind::unknown: unknown.emplace_back(argument.written, argument.value); continue;
-            case ReadArgument::Kind::setting:
-                if (lacks_value) problems.push_back(option + " needs a value");
-                else pending.push_back({argument.setting, argument.value});
-                continue;
+            case ReadArgument::Kind::setting: setting_options.take_setting(argument, lacks_value, problems); continue;
             case ReadArgument::Kind::own: break;
         }
         switch (static_cast<OwnId>(argument.own_index)) {
@@ -94,10 +85,7 @@ ParsedOptions parse_run_options(const std::vector<std::string>& arguments, const
                     parsed.list_command = command;
                 break;
             }
-            case fps:
-                if (argument.has_value) problems.push_back("--fps takes no value");
-                else pending.push_back({&setting_row(SettingId::showfps), "1"});
-                break;
+            case fps: setting_options.take_fps(argument, problems); break;
             case window_id:
                 if (lacks_value)
                     problems.push_back("--window-id needs a window id");
@@ -110,14 +98,7 @@ ParsedOptions parse_run_options(const std::vector<std::string>& arguments, const
                 if (lacks_value) problems.push_back("--display needs a display name");
                 else options.display_name = argument.value;
                 break;
-            case delay:
-                if (lacks_value) {
-                    problems.push_back("--delay needs a number of microseconds");
-                } else {
-                    delay_text = argument.value;
-                    have_delay = true;
-                }
-                break;
+            case delay: setting_options.take_delay(argument, lacks_value, problems); break;
         }
     }
 
@@ -160,22 +141,7 @@ ParsedOptions parse_run_options(const std::vector<std::string>& arguments, const
         }
     }
 
-    if (have_delay) {
-        int64_t microseconds = 0;
-        if (parse_whole_integer(delay_text, microseconds) && microseconds >= 1 && microseconds <= INT32_MAX)
-            options.settings.push_back(
-                {.id = SettingId::targetfps, .integer = static_cast<int32_t>(std::max<int64_t>(1, 1000000 / microseconds))});
-        else
-            problems.push_back("--delay: " + quoted(delay_text) +
-                               " is not a whole number of microseconds from 1 to 2147483647");
-    }
-    for (const PendingSetting& setting : pending) {
-        if (const std::optional<SettingValue> value = given_setting_value(*setting.row, setting.value))
-            options.settings.push_back(*value);
-        else
-            problems.push_back(std::string("--") + setting.row->option + ": " + quoted(setting.value) + " is not " +
-                               setting_kind_description(setting.row->kind));
-    }
+    setting_options.finish(options.settings, problems);
 
     if (options.target == TargetKind::own_window) {
         if (!problems.empty()) return fail(problems.front());
@@ -194,22 +160,7 @@ std::string usage_text() {
         "  --add-to-xscreensaver           list pellidrift --root in ~/.xscreensaver's programs\n"
         "  --remove-from-xscreensaver      take it out of that list again\n"
         "settings (see pellidrift(6)):\n";
-    for (const SettingRow& row : kSettingTable) {
-        std::string line = std::string("  --") + row.option + " " + setting_value_word(row.kind);
-        line.resize(std::max<std::size_t>(line.size() + 2, 34), ' ');
-        text += line + row.help + "\n";
-    }
-    return text;
-}
-
-const char* setting_value_word(SettingKind kind) {
-    switch (kind) {
-        case SettingKind::signed_int: return "INTEGER";
-        case SettingKind::count: return "COUNT";
-        case SettingKind::colour: return "#RRGGBB|NUMBER";
-        case SettingKind::real: return "NUMBER";
-    }
-    return "";
+    return text + setting_options_usage();
 }
 
 std::string error_line(const std::string& error) { return "pellidrift: " + error + " (see pellidrift --help)\n"; }

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "posix/setting_options.h"
 #include "settings/setting_table.h"
 
 // How the X11 program runs, from its arguments and environment.
@@ -64,10 +65,6 @@ ParsedOptions parse_run_options(const std::vector<std::string>& arguments, const
 
 // The usage text of --help, listing every option.
 std::string usage_text();
-
-// The word that stands for a value of the kind in the usage text and the
-// manual page.
-const char* setting_value_word(SettingKind kind);
 
 // What the program prints on stderr for an error of the arguments: one
 // line, with a hint of --help.

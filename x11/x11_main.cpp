@@ -25,7 +25,7 @@
 #include "x11/x11_presenter.h"
 #include "x11/x11_windows.h"
 #include "x11/run_options.h"
-#include "x11/settings_file.h"
+#include "posix/settings_file.h"
 #include "x11/window_events.h"
 #include "x11/xscreensaver_file.h"
 #include "x11/xscreensaver_list.h"

@@ -23,7 +23,7 @@
 #include "engine/engine_settings_store.h"
 #include "engine/saver_engine.h"
 #include "tests/engine/fake_platform.h"
-#include "x11/settings_file.h"
+#include "posix/settings_file.h"
 
 namespace {
 

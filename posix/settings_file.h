@@ -10,11 +10,11 @@
 
 #include "settings/settings_place.h"
 
-// The X11 program's settings: a text file of "name=text" lines (the form
-// `pellidrift-sim defaults` prints), as the settings place the settings
-// store works over, so that the store's load, canonical rewrite and
-// handling of bad values are the same as on Windows. Each line is one text
-// value; names match without regard to letter case, as the store's names
+// The POSIX programs' settings (the X11 and Wayland programs): a text file
+// of "name=text" lines (the form `pellidrift-sim defaults` prints), as the
+// settings place the settings store works over, so that the store's load,
+// canonical rewrite and handling of bad values are the same as on Windows.
+// Each line is one text value; names match without regard to letter case, as the store's names
 // do, and color1/color2 also read "#RRGGBB" as the colour options do.
 //
 // The file is the user's: what the program did not read stays byte for

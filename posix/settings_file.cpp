@@ -1,4 +1,4 @@
-#include "x11/settings_file.h"
+#include "posix/settings_file.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,0 +1,231 @@
+#!/usr/bin/python3
+"""pellidrift-wayland end to end on a headless sway of its own:
+
+    run_wayland_e2e.py PROGRAM POINTER_TOOL CASE
+
+pixels: full screen on two outputs of different sizes, one at scale 2, each
+  covered at its device size, and each output's pixels (grim) equal to the
+  last buffer the program committed there (a fixed seed, a fixed number of
+  frames, the buffer written out by the program); a click ends it, exit 0.
+pointer: pointer motion past the input rule ends a full-screen run, and so
+  do a click and a key.
+window: a toplevel "Pellidrift" that restarts at its new size when resized
+  and ends with exit 0 when the compositor closes it.
+outputs: an output added while running gets its surface at its size.
+endings: the compositor killed (one line, exit 1), a protocol error (said,
+  exit 1), SIGTERM (dies of it), no $WAYLAND_DISPLAY (one line, exit 1)."""
+
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from checks import Failure, check, log  # noqa: E402
+from sway_session import DEADLINE, SwaySession  # noqa: E402
+
+SKIPPED = 77
+TEST_FRAMES = 12
+
+
+def read_ppm(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    magic, size, depth, pixels = data.split(b"\n", 3)
+    width, height = map(int, size.split())
+    check(magic == b"P6" and depth == b"255" and len(pixels) == width * height * 3, "%s is no P6 dump" % path)
+    return width, height, pixels
+
+
+def dump_of(sway, name):
+    path = os.path.join(sway.home, "dumps", name + ".ppm")
+    return read_ppm(path) if os.path.exists(path) else None
+
+
+def dump_folder(sway):
+    folder = os.path.join(sway.home, "dumps")
+    os.makedirs(folder, exist_ok=True)
+    os.chown(folder, sway.uid, sway.gid)
+    return folder
+
+
+def test_environment(sway, frames=TEST_FRAMES, seed=7):
+    return ["PELLIDRIFT_TEST_FRAMES=%d" % frames, "PELLIDRIFT_TEST_SEED=%d" % seed,
+            "PELLIDRIFT_TEST_DUMP=" + dump_folder(sway)]
+
+
+def exit_of(sway, process, what):
+    end = time.monotonic() + DEADLINE
+    while process.poll() is None:
+        if time.monotonic() > end:
+            raise Failure("%s: the program did not end" % what)
+        time.sleep(0.05)
+    return process.returncode
+
+
+def lit(rgb):
+    return any(rgb[i] for i in range(0, len(rgb), 97))
+
+
+def drawing_on(sway, output):
+    sway.wait_for(lambda: lit(sway.screenshot(output)[2]), "the field drawn on %s" % output)
+
+
+def case_pixels(program, tool):
+    with SwaySession([(1024, 768, 1), (800, 600, 2)], pointer_tool=tool) as sway:
+        client = sway.run([program, "--fullscreen"], test_environment(sway))
+        for o in sway.outputs():
+            dump = sway.wait_for(lambda: dump_of(sway, o.name), "the last frame on %s" % o.name)
+            check(dump[:2] == (o.width, o.height),
+                  "%s: a frame of %dx%d on an output of %dx%d device pixels" % (o.name, dump[0], dump[1], o.width,
+                                                                                 o.height))
+            check(lit(dump[2]), "%s: the frame holds spots" % o.name)
+            # The compositor shows the commit a moment after it.
+            sway.wait_for(lambda: sway.screenshot(o.name) == dump, "%s's pixels equal to the last buffer" % o.name)
+            log("%s: %dx%d at scale %g, the output's pixels equal the last buffer" % (o.name, o.width, o.height,
+                                                                                      o.scale))
+        sway.click()
+        status = exit_of(sway, client, "a click")
+        check(status == 0, "a click: exit %s, stderr %r" % (status, sway.output_of(client)[1]))
+
+
+def case_pointer(program, tool):
+    with SwaySession([(640, 480, 1)], pointer_tool=tool) as sway:
+        client = sway.run([program, "--fullscreen"])
+        drawing_on(sway, "HEADLESS-1")
+        # The input rule counts motion after the run's first second, and stops
+        # the run at the 22nd event of a burst without a gap of a second.
+        time.sleep(1.2)
+        for i in range(60):
+            if client.poll() is not None:
+                break
+            sway.move_pointer(3 if i % 2 else -3, 2)
+        status = exit_of(sway, client, "pointer motion")
+        check(status == 0, "pointer motion: exit %s, stderr %r" % (status, sway.output_of(client)[1]))
+        log("pointer motion past the input rule ends it: exit 0")
+        client = sway.run([program, "--fullscreen"])
+        drawing_on(sway, "HEADLESS-1")
+        sway.click()
+        status = exit_of(sway, client, "a click")
+        check(status == 0, "a click: exit %s" % status)
+        log("a click ends it: exit 0")
+        client = sway.run([program, "--fullscreen"])
+        drawing_on(sway, "HEADLESS-1")
+        # wtype's keys go to the client with the keyboard's focus.
+        sway.swaymsg("[app_id=pellidrift] focus")
+        sway.type_keys("x")
+        status = exit_of(sway, client, "a key")
+        check(status == 0, "a key: exit %s, stderr %r" % (status, sway.output_of(client)[1]))
+        log("a key ends it: exit 0")
+
+
+def window_rect(sway):
+    def find(node):
+        if node.get("app_id") == "pellidrift":
+            return node
+        for child in node.get("nodes", []) + node.get("floating_nodes", []):
+            found = find(child)
+            if found:
+                return found
+        return None
+    return find(sway.swaymsg("-t", "get_tree"))
+
+
+def case_window(program, tool):
+    with SwaySession([(1024, 768, 2)], pointer_tool=tool) as sway:
+        client = sway.run([program, "--window"], test_environment(sway, frames=TEST_FRAMES))
+        node = sway.wait_for(lambda: window_rect(sway), "the window")
+        check(node["name"] == "Pellidrift", "the window's title: %r" % node["name"])
+        rect = node["window_rect"]  # the surface, inside the borders
+        dump = sway.wait_for(lambda: (lambda d: d if d and d[:2] == (rect["width"] * 2, rect["height"] * 2) else None)(
+            dump_of(sway, "window")), "a frame of the window's size at scale 2 (%dx%d logical)" %
+            (rect["width"], rect["height"]))
+        log("the window: %dx%d logical, frames of %dx%d device pixels" % (rect["width"], rect["height"], dump[0],
+                                                                          dump[1]))
+        sway.swaymsg("[app_id=pellidrift] floating enable, resize set 300 200")
+        sway.wait_for(lambda: (lambda d: d and d[:2] == (600, 400))(dump_of(sway, "window")),
+                      "a frame of the new size (300x200 logical, 600x400 device pixels)")
+        log("resized to 300x200: the field restarts at 600x400 device pixels")
+        sway.swaymsg("[app_id=pellidrift] kill")
+        status = exit_of(sway, client, "the compositor's close")
+        check(status == 0, "closed: exit %s, stderr %r" % (status, sway.output_of(client)[1]))
+        log("closed by the compositor: exit 0")
+
+
+def case_outputs(program, tool):
+    with SwaySession([(640, 480, 1)], pointer_tool=tool) as sway:
+        client = sway.run([program, "--fullscreen"], test_environment(sway, frames=5))
+        sway.wait_for(lambda: dump_of(sway, "HEADLESS-1"), "the frame on HEADLESS-1")
+        sway.swaymsg("create_output")
+        sway.swaymsg("output HEADLESS-2 resolution 800x600 scale 1")
+        dump = sway.wait_for(lambda: (lambda d: d if d and d[:2] == (800, 600) else None)(dump_of(sway, "HEADLESS-2")),
+                             "a frame on the output added")
+        sway.wait_for(lambda: sway.screenshot("HEADLESS-2") == dump, "HEADLESS-2 showing it")
+        log("an output added gets its surface: 800x600")
+        sway.click()
+        status = exit_of(sway, client, "a click")
+        check(status == 0, "a key: exit %s, stderr %r" % (status, sway.output_of(client)[1]))
+
+
+def case_endings(program, tool):
+    with SwaySession([(640, 480, 1)], pointer_tool=tool) as sway:
+        client = sway.run([program, "--fullscreen"])
+        drawing_on(sway, "HEADLESS-1")
+        sway.kill_compositor()
+        status = exit_of(sway, client, "the compositor killed")
+        err = sway.output_of(client)[1].decode()
+        check(status == 1 and err.count("\n") == 1 and "lost the connection" in err,
+              "the compositor killed: exit %s, stderr %r" % (status, err))
+        log("the compositor killed: %r, exit 1" % err.strip())
+    with SwaySession([(640, 480, 1)], pointer_tool=tool) as sway:
+        client = sway.run([program, "--fullscreen"], ["PELLIDRIFT_TEST_PROTOCOL_ERROR=1"])
+        status = exit_of(sway, client, "a protocol error")
+        err = sway.output_of(client)[1].decode()
+        check(status == 1 and "protocol error" in err and "wl_surface" in err,
+              "a protocol error: exit %s, stderr %r" % (status, err))
+        log("a protocol error: %r, exit 1" % err.strip())
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            client = sway.run([program, "--fullscreen"])
+            drawing_on(sway, "HEADLESS-1")
+            client.send_signal(sig)
+            status = exit_of(sway, client, "signal %d" % sig)
+            check(status == -sig, "signal %d: exit %s" % (sig, status))
+            log("signal %d: dies of it" % sig)
+    environment = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "WAYLAND_SOCKET")}
+    done = subprocess.run([program, "--fullscreen"], env=environment, capture_output=True, timeout=DEADLINE)
+    check(done.returncode == 1 and done.stderr.count(b"\n") == 1 and b"WAYLAND_DISPLAY" in done.stderr,
+          "no $WAYLAND_DISPLAY: exit %d, stderr %r" % (done.returncode, done.stderr))
+    environment["WAYLAND_DISPLAY"] = "no-such-compositor"
+    environment["XDG_RUNTIME_DIR"] = tempfile.mkdtemp(prefix="pellidrift-no-compositor-")
+    done = subprocess.run([program, "--fullscreen"], env=environment, capture_output=True, timeout=DEADLINE)
+    check(done.returncode == 1 and done.stderr.count(b"\n") == 1 and b"cannot connect" in done.stderr,
+          "no compositor: exit %d, stderr %r" % (done.returncode, done.stderr))
+    log("no $WAYLAND_DISPLAY, no compositor: one line, exit 1")
+
+
+CASES = {"pixels": case_pixels, "pointer": case_pointer, "window": case_window, "outputs": case_outputs,
+         "endings": case_endings}
+
+
+def main():
+    program, tool, case = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
+    for needed in ("sway", "swaymsg", "grim", "wtype"):
+        if subprocess.run(["which", needed], stdout=subprocess.DEVNULL).returncode != 0:
+            print("skipped: no %s (scripts/setup.sh installs it)" % needed, flush=True)
+            return SKIPPED
+    print("pellidrift-wayland: %s" % case, flush=True)
+    try:
+        CASES[case](program, tool)
+    except Failure as failure:
+        print("FAILED: wayland_e2e_%s: %s" % (case, failure), flush=True)
+        return 1
+    print("passed", flush=True)
+    return 0
+
+
+if __name__ == "__main__":
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))  # ctest's timeout: the session still closes
+    sys.exit(main())

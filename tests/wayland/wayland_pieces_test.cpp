@@ -1,0 +1,295 @@
+// The Wayland program's pieces that need no compositor: which buffers may
+// be written, what a commit damages when frames alternate between buffers,
+// the overlay's glyphs, the options.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "software/software_canvas.h"
+#include "wayland/buffer_slots.h"
+#include "wayland/buffered_frames.h"
+#include "wayland/overlay_font.h"
+#include "wayland/surface_damage.h"
+#include "wayland/wayland_options.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Buffer slots.
+
+TEST(BufferSlots, AHeldBufferIsNeverOfferedAndTheOldestFreeOneIs) {
+    BufferSlots slots(2);
+    EXPECT_EQ(slots.free_slot(), 0);
+    slots.committed(0);
+    EXPECT_TRUE(slots.held(0));
+    EXPECT_EQ(slots.free_slot(), 1);
+    slots.committed(1);
+    EXPECT_EQ(slots.free_slot(), -1) << "both held by the compositor";
+    slots.released(1);
+    EXPECT_EQ(slots.free_slot(), 1);
+    slots.released(0);
+    EXPECT_EQ(slots.free_slot(), 0) << "committed longest ago";
+    EXPECT_TRUE(slots.ever_committed(0));
+    const int third = slots.add();
+    EXPECT_EQ(third, 2);
+    EXPECT_FALSE(slots.ever_committed(third));
+    EXPECT_EQ(slots.free_slot(), 2) << "a buffer never committed comes first";
+    slots.add();
+    EXPECT_EQ(slots.add(), -1) << "at most " << BufferSlots::kMostBuffers;
+    EXPECT_EQ(slots.count(), BufferSlots::kMostBuffers);
+    // A release of a slot not held, or out of range, changes nothing.
+    slots.released(7);
+    slots.committed(-1);
+    EXPECT_FALSE(slots.held(2));
+}
+
+// ---------------------------------------------------------------------------
+// Frames in alternating buffers: each buffer must hold its frame whole, and
+// a compositor that takes from each commit only the damaged pixels must
+// show every frame whole.
+
+constexpr int32_t kWidth = 100;
+constexpr int32_t kHeight = 60;
+
+DotRamp test_ramp() {
+    DotRamp ramp{};
+    for (std::size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = DotStyle{1 + static_cast<int32_t>(i % 4), static_cast<Colour>(0x102030 + 0x030201 * i)};
+    return ramp;
+}
+
+// A frame's dots: a few spots moving along fixed paths, frame by frame.
+std::vector<Dot> frame_dots(int frame) {
+    std::vector<Dot> dots;
+    for (int i = 0; i < 6; ++i)
+        dots.push_back(Dot{(7 + 13 * i + 9 * frame) % (kWidth + 6) - 3, (5 + 11 * i + 4 * frame * (i + 1)) % kHeight,
+                           (i * 9 + frame) % kRampSize});
+    if (frame % 5 == 3) dots.clear();  // an empty frame now and then
+    return dots;
+}
+
+std::vector<uint32_t> painted_alone(const std::vector<Dot>& dots, const DotRamp& ramp) {
+    std::vector<uint32_t> pixels(static_cast<std::size_t>(kWidth) * kHeight, 0);
+    paint_dots(dots, ramp, pixels.data(), kWidth, kHeight, kWidth);
+    return pixels;
+}
+
+// Runs frames into the buffers in the order given and checks the buffer and
+// the compositor's picture after each commit. A copying compositor lets a
+// buffer go as soon as it has taken the damaged pixels; otherwise it holds
+// the buffer it shows until the next commit.
+void run_frames(const std::vector<int>& order, int buffers, bool copying) {
+    const DotRamp ramp = test_ramp();
+    BufferedFrames frames(kWidth, kHeight);
+    std::vector<std::vector<uint32_t>> pixels;
+    for (int i = 0; i < buffers; ++i) {
+        ASSERT_EQ(frames.add_buffer(), i);
+        // Whatever was in the memory before: the first frame clears it all.
+        pixels.emplace_back(static_cast<std::size_t>(kWidth) * kHeight, 0xABCDEFu);
+    }
+    std::vector<uint32_t> screen(static_cast<std::size_t>(kWidth) * kHeight, 0x123456u);
+    PixelCanvas canvas;
+    std::vector<DamageRect> damage;
+    int held = -1;
+    for (std::size_t frame = 0; frame < order.size(); ++frame) {
+        const int slot = order[frame];
+        ASSERT_FALSE(frames.slots().held(slot)) << "frame " << frame;
+        ChangedTiles& changes = frames.begin(slot);
+        std::vector<uint32_t>& target = pixels[static_cast<std::size_t>(slot)];
+        canvas.set_target(target.data(), kWidth, kHeight, kWidth);
+        canvas.track(&changes.painted(), &changes.painted_before());
+        const std::vector<Dot> dots = frame_dots(static_cast<int>(frame));
+        canvas.draw_dots(FrameDots{dots.data(), dots.size(), &ramp});
+        canvas.prepare_pixels();
+        frames.commit(slot, damage);
+        // The compositor takes the damaged pixels, then lets the buffer it held go.
+        for (const DamageRect& rect : damage) {
+            ASSERT_GE(rect.x, 0);
+            ASSERT_GE(rect.y, 0);
+            ASSERT_LE(rect.x + rect.width, kWidth);
+            ASSERT_LE(rect.y + rect.height, kHeight);
+            for (int32_t y = rect.y; y < rect.y + rect.height; ++y)
+                for (int32_t x = rect.x; x < rect.x + rect.width; ++x) {
+                    const std::size_t at = static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x);
+                    screen[at] = target[at];
+                }
+        }
+        if (held >= 0 && held != slot) frames.release(held);
+        held = slot;
+        if (copying) {
+            frames.release(slot);
+            held = -1;
+        }
+        const std::vector<uint32_t> expected = painted_alone(dots, ramp);
+        ASSERT_EQ(target, expected) << "the buffer of frame " << frame << " (slot " << slot << ")";
+        ASSERT_EQ(screen, expected) << "the picture after frame " << frame << " (slot " << slot << ")";
+    }
+}
+
+TEST(BufferedFrames, EveryFrameIsWholeInItsBufferAndOnTheScreen) {
+    struct Case {
+        const char* what;
+        int buffers;
+        bool copying;
+        std::vector<int> order;
+    };
+    const Case cases[] = {
+        {"two buffers in turn", 2, false, {0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1}},
+        {"one buffer again and again, copied at once", 2, true, {0, 0, 0, 1, 1, 0, 0, 1, 0, 1, 1, 1}},
+        {"three buffers, one left out for a while", 3, false, {0, 1, 0, 1, 2, 0, 1, 2, 1, 0, 2, 0, 1, 2, 0}},
+        {"four buffers, in turn and back", 4, false, {0, 1, 2, 3, 0, 1, 2, 3, 2, 1, 0, 1, 3, 0}},
+        {"four buffers, copied at once", 4, true, {0, 1, 2, 3, 3, 3, 0, 2, 2, 1, 0, 0, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_frames(c.order, c.buffers, c.copying);
+    }
+}
+
+TEST(BufferedFrames, DamageIsWholeFirstAndForANewBufferThenOnlyWhatChanged) {
+    BufferedFrames frames(kWidth, kHeight);
+    std::vector<DamageRect> damage;
+    const std::vector<DamageRect> whole{{0, 0, kWidth, kHeight}};
+    frames.add_buffer();
+    frames.add_buffer();
+    frames.begin(0).painted().mark(20, 10, 20, 10);
+    frames.commit(0, damage);
+    EXPECT_EQ(damage, whole) << "the first frame";
+    frames.release(0);
+    frames.begin(1).painted().mark(40, 30, 40, 30);
+    frames.commit(1, damage);
+    EXPECT_EQ(damage, whole) << "a buffer the compositor never had";
+    frames.begin(0).painted().mark(70, 50, 70, 50);
+    frames.commit(0, damage);
+    // The tiles this frame painted and those the frame shown (slot 1's) painted;
+    // not those of the frame before in this buffer, which the screen no longer shows.
+    const std::vector<DamageRect> changed{{32, 24, 16, 8}, {64, 48, 16, 8}};
+    EXPECT_EQ(damage, changed);
+    frames.release(1);
+    frames.begin(1);
+    frames.commit(1, damage);
+    const std::vector<DamageRect> cleared{{64, 48, 16, 8}};
+    EXPECT_EQ(damage, cleared) << "an empty frame damages what the frame shown painted";
+}
+
+TEST(SurfaceDamage, PastTheMostRectanglesTheWholeIsDamagedAndEdgesAreClipped) {
+    TileMarks now, before, scratch;
+    std::vector<DamageRect> damage;
+    now.resize(1000, 50);
+    before.resize(1000, 50);
+    // Every other tile of every row: 32 runs a row, 7 rows = 224 runs, then one row more = 256.
+    for (int32_t row = 0; row < 7; ++row)
+        for (int32_t column = 0; column < 63; column += 2)
+            now.mark(column * 16, row * 8, column * 16, row * 8);
+    frame_damage(now, before, false, 1000, 50, scratch, damage);
+    EXPECT_EQ(damage.size(), 7u * 32u);
+    EXPECT_EQ(damage.back(), (DamageRect{992, 48, 8, 2})) << "the last tile cut at the frame's edges";
+    for (int32_t column = 1; column < 64; column += 2) before.mark(column * 16, 0, column * 16, 0);
+    frame_damage(now, before, false, 1000, 50, scratch, damage);
+    EXPECT_EQ(damage.front(), (DamageRect{0, 0, 1000, 8})) << "a row of runs from either frame becomes one";
+    before.clear();
+    for (int32_t row = 0; row < 7; ++row)
+        for (int32_t column = 0; column < 63; column += 2) before.mark(column * 16, row * 8, column * 16, row * 8);
+    now.clear();
+    for (int32_t row = 0; row < 7; ++row)
+        for (int32_t column = 1; column < 62; column += 2) now.mark(column * 16, row * 8 + 1, column * 16, row * 8 + 1);
+    // Runs join across the two: one a row.
+    frame_damage(now, before, false, 1000, 50, scratch, damage);
+    EXPECT_EQ(damage.size(), 7u);
+    TileMarks many;
+    many.resize(16 * 600, 8);
+    for (int32_t column = 0; column < 600; column += 2) many.mark(column * 16, 0, column * 16, 0);
+    TileMarks none;
+    none.resize(16 * 600, 8);
+    frame_damage(many, none, false, 16 * 600, 8, scratch, damage);
+    EXPECT_EQ(damage, (std::vector<DamageRect>{{0, 0, 16 * 600, 8}})) << "300 runs: the whole";
+    frame_damage(many, none, false, 0, 8, scratch, damage);
+    EXPECT_TRUE(damage.empty()) << "a frame without pixels";
+}
+
+// ---------------------------------------------------------------------------
+// The overlay's glyphs: every character the overlay's texts hold has one.
+
+TEST(OverlayFont, TheOverlayTextsHaveEveryGlyphAndStayInTheirCells) {
+    for (const char c : std::string("FPS: 0123456789 / CPU:-")) {
+        if (c == ' ') {
+            EXPECT_EQ(overlay_glyph(c), nullptr);
+            continue;
+        }
+        const uint8_t* rows = overlay_glyph(c);
+        ASSERT_NE(rows, nullptr) << c;
+        bool any = false;
+        for (int row = 0; row < kOverlayGlyphHeight; ++row) {
+            EXPECT_EQ(rows[row] >> kOverlayGlyphWidth, 0) << c;
+            any = any || rows[row] != 0;
+        }
+        EXPECT_TRUE(any) << c;
+    }
+    int32_t right = 0, bottom = 0, cells = 0;
+    for_each_text_cell(5, 3, "FPS: 60", [&](int32_t x, int32_t y) {
+        right = std::max(right, x + kOverlayCell);
+        bottom = std::max(bottom, y + kOverlayCell);
+        EXPECT_GE(x, 5);
+        EXPECT_GE(y, 3);
+        ++cells;
+    });
+    EXPECT_GT(cells, 0);
+    EXPECT_LE(right, 5 + 7 * (kOverlayGlyphWidth + 1) * kOverlayCell);
+    EXPECT_LE(bottom, 3 + kOverlayGlyphHeight * kOverlayCell);
+}
+
+// ---------------------------------------------------------------------------
+// Options.
+
+std::vector<std::string> words(std::initializer_list<const char*> list) { return {list.begin(), list.end()}; }
+
+TEST(WaylandOptions, ModesSettingsAndErrors) {
+    struct Case {
+        std::vector<std::string> arguments;
+        WaylandMode mode;
+        std::string error;  // empty: none
+    };
+    const Case cases[] = {
+        {{}, WaylandMode::window, ""},
+        {words({"--window"}), WaylandMode::window, ""},
+        {words({"-fullscreen"}), WaylandMode::fullscreen, ""},
+        {words({"--window", "--fullscreen"}), WaylandMode::fullscreen, ""},
+        {words({"--fullscreen=1"}), WaylandMode::window, "--fullscreen takes no value"},
+        {words({"--root"}), WaylandMode::window, "unknown option '--root'"},
+        {words({"stray"}), WaylandMode::window, "unexpected argument 'stray'"},
+        {words({"--dot-num"}), WaylandMode::window, "--dot-num needs a value"},
+        {words({"--delay", "0"}), WaylandMode::window,
+         "--delay: '0' is not a whole number of microseconds from 1 to 2147483647"},
+        {words({"--fps=yes"}), WaylandMode::window, "--fps takes no value"},
+    };
+    for (const Case& c : cases) {
+        const ParsedWaylandOptions parsed = parse_wayland_options(c.arguments);
+        std::string joined;
+        for (const std::string& a : c.arguments) joined += a + " ";
+        SCOPED_TRACE(joined);
+        EXPECT_EQ(parsed.error, c.error);
+        if (c.error.empty()) {
+            EXPECT_EQ(parsed.options.mode, c.mode);
+        }
+    }
+    EXPECT_TRUE(parse_wayland_options(words({"-h"})).help);
+    // The settings as the X11 program reads them, in order: --delay's rate first.
+    const ParsedWaylandOptions settings =
+        parse_wayland_options(words({"--dot-num", "400", "--fps", "--delay=20000", "--color1", "#7d7d64"}));
+    ASSERT_EQ(settings.error, "");
+    ASSERT_EQ(settings.options.settings.size(), 4u);
+    EXPECT_EQ(settings.options.settings[0].id, SettingId::targetfps);
+    EXPECT_EQ(settings.options.settings[0].integer, 50);
+    EXPECT_EQ(settings.options.settings[1].id, SettingId::dot_num);
+    EXPECT_EQ(settings.options.settings[1].integer, 400);
+    EXPECT_EQ(settings.options.settings[2].id, SettingId::showfps);
+    EXPECT_EQ(settings.options.settings[3].id, SettingId::color1);
+    const std::string usage = wayland_usage_text();
+    EXPECT_NE(usage.find("--fullscreen"), std::string::npos);
+    EXPECT_NE(usage.find("--dot-num COUNT"), std::string::npos);
+}
+
+}  // namespace
