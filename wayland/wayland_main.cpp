@@ -1,4 +1,4 @@
-// pellidrift-wayland: the saver as a Wayland client, in a window of its own
+// run_wayland: the saver as a Wayland client, in a window of its own
 // or full screen on every output. The main thread reads the connection's
 // default queue (outputs, the seat's input, the toplevels' configures) and
 // starts, restarts and stops one engine per surface; each engine's render
@@ -29,6 +29,7 @@
 #include "wayland/protocols/xdg-shell-client-protocol.h"
 #include "wayland/wayland_options.h"
 #include "wayland/wayland_presenter.h"
+#include "wayland/wayland_program.h"
 
 namespace {
 
@@ -616,15 +617,14 @@ void tear_down(Program& program) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+int run_wayland(const std::vector<std::string>& arguments) {
     const ParsedWaylandOptions parsed = parse_wayland_options(arguments);
     if (parsed.help) {
         std::fputs(wayland_usage_text().c_str(), stdout);
         return stdout_written() ? 0 : 1;
     }
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "pellidrift: %s (see pellidrift-wayland --help)\n", parsed.error.c_str());
+        std::fprintf(stderr, "pellidrift: %s (see pellidrift --help)\n", parsed.error.c_str());
         return 2;
     }
     const char* socket_name = std::getenv("WAYLAND_DISPLAY");

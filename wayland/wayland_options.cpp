@@ -6,9 +6,12 @@
 
 namespace {
 
-enum OwnId { window, fullscreen, help, help_letter, fps, delay };
+enum OwnId { window, fullscreen, help, help_letter, fps, delay, wayland, x11 };
 constexpr OwnOption kOwnOptions[] = {
     {"window", false}, {"fullscreen", false}, {"help", false}, {"h", false}, kFpsOption, kDelayOption,
+    // The shell's choice, which the command pellidrift makes before this
+    // program runs (linux/shell_choice.h).
+    {"wayland", false}, {"x11", false},
 };
 constexpr OptionRules kRules{.single_dash_long = true,
                              .value_after_equals = true,
@@ -47,6 +50,8 @@ ParsedWaylandOptions parse_wayland_options(const std::vector<std::string>& argum
             case help_letter: parsed.help = true; break;
             case fps: setting_options.take_fps(argument, problems); break;
             case delay: setting_options.take_delay(argument, lacks_value, problems); break;
+            case wayland:
+            case x11: flag(ignored); break;
         }
     }
     setting_options.finish(parsed.options.settings, problems);

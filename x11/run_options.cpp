@@ -17,12 +17,18 @@ namespace {
 std::string quoted(const std::string& value) { return quoted_for_message(value); }
 
 // The program's own options, in the order of OwnId.
-enum OwnId { root, window, fullscreen, help, help_letter, add_to_list, remove_from_list, fps, window_id, display, delay };
+enum OwnId {
+    root, window, fullscreen, help, help_letter, add_to_list, remove_from_list, fps, window_id, display, delay,
+    wayland, x11
+};
 constexpr OwnOption kOwnOptions[] = {
     {"root", false},     {"window", false},     {"fullscreen", false},
     {"help", false},     {"h", false},          {"add-to-xscreensaver", false},
     {"remove-from-xscreensaver", false},        kFpsOption,
     {"window-id", true}, {"display", true},     kDelayOption,
+    // The shell's choice, which the command pellidrift makes before this
+    // program runs (linux/shell_choice.h).
+    {"wayland", false},  {"x11", false},
 };
 constexpr OptionRules kRules{.single_dash_long = true,
                              .value_after_equals = true,
@@ -99,6 +105,12 @@ ParsedOptions parse_run_options(const std::vector<std::string>& arguments, const
                 else options.display_name = argument.value;
                 break;
             case delay: setting_options.take_delay(argument, lacks_value, problems); break;
+            case wayland:
+            case x11: {
+                bool chosen = false;
+                flag(chosen);
+                break;
+            }
         }
     }
 

@@ -1,4 +1,4 @@
-// pellidrift: the saver as an X11 program, on a window of its own or on a
+// run_x11: the saver as an X11 program, on a window of its own or on a
 // window it is given (the XScreenSaver daemon's, or the root). The main
 // thread owns the X events; the engine's render thread draws over a
 // connection of its own.
@@ -23,6 +23,7 @@
 #include "x11/x11_errors.h"
 #include "x11/x11_platform.h"
 #include "x11/x11_presenter.h"
+#include "x11/x11_program.h"
 #include "x11/x11_windows.h"
 #include "x11/run_options.h"
 #include "posix/settings_file.h"
@@ -268,8 +269,7 @@ struct EventLoop {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+int run_x11(const std::vector<std::string>& arguments) {
     const ParsedOptions parsed = parse_run_options(arguments, std::getenv("XSCREENSAVER_WINDOW"));
     if (parsed.help) {
         std::fputs(usage_text().c_str(), stdout);
