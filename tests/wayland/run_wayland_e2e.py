@@ -1,7 +1,10 @@
 #!/usr/bin/python3
-"""pellidrift-wayland end to end on a headless sway of its own:
+"""The Wayland program end to end on a headless sway of its own:
 
-    run_wayland_e2e.py PROGRAM POINTER_TOOL CASE
+    run_wayland_e2e.py PELLIDRIFT POINTER_TOOL CASE
+
+PELLIDRIFT is the one command, which runs the Wayland program in a session
+that offers Wayland.
 
 pixels: full screen on two outputs of different sizes, one at scale 2, each
   covered at its device size, and each output's pixels (grim) equal to the
@@ -195,7 +198,9 @@ def case_endings(program, tool):
             check(status == -sig, "signal %d: exit %s" % (sig, status))
             log("signal %d: dies of it" % sig)
     environment = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "WAYLAND_SOCKET")}
-    done = subprocess.run([program, "--fullscreen"], env=environment, capture_output=True, timeout=DEADLINE)
+    # Without a session the command would run the X11 program: --wayland asks for this one.
+    done = subprocess.run([program, "--wayland", "--fullscreen"], env=environment, capture_output=True,
+                          timeout=DEADLINE)
     check(done.returncode == 1 and done.stderr.count(b"\n") == 1 and b"WAYLAND_DISPLAY" in done.stderr,
           "no $WAYLAND_DISPLAY: exit %d, stderr %r" % (done.returncode, done.stderr))
     environment["WAYLAND_DISPLAY"] = "no-such-compositor"
@@ -216,7 +221,7 @@ def main():
         if subprocess.run(["which", needed], stdout=subprocess.DEVNULL).returncode != 0:
             print("skipped: no %s (scripts/setup.sh installs it)" % needed, flush=True)
             return SKIPPED
-    print("pellidrift-wayland: %s" % case, flush=True)
+    print("pellidrift on Wayland: %s" % case, flush=True)
     try:
         CASES[case](program, tool)
     except Failure as failure:
