@@ -6,10 +6,13 @@ already there, and leaves the machine as it found it:
 build       dpkg-buildpackage -us -uc -b in two copies of the tracked files,
             at two different paths: the same bytes both times
 lintian     no error and no warning on the packages
-contents    each package holds its files and no maintainer script; its size
-            and installed size are within a tenth of what docs/debian.md says
+contents    each package holds its files and no maintainer script, nothing
+            under /etc (installing turns nothing on); pellidrift depends on
+            libwayland-client0; its size and installed size are within a
+            tenth of what docs/debian.md says
 install     apt-get install ./pellidrift_*.deb ./pellidrift-sim_*.deb; dpkg -L
-            lists what the packages hold
+            lists what the packages hold; pellidrift --wayland is the Wayland
+            program
 xscreensaver  the XScreenSaver daemon, as an unprivileged user, runs the
             installed hack (the checks of the X11 program's daemon case)
 mate        mate-screensaver in a D-Bus session, Pellidrift its one theme,
@@ -290,6 +293,14 @@ def check_packages(scratch):
     check("/usr/bin/pellidrift-sim" in held["pellidrift-sim"] and
           "/usr/share/man/man1/pellidrift-sim.1.gz" in held["pellidrift-sim"],
           "pellidrift-sim lacks a file: %s" % sorted(held["pellidrift-sim"]))
+    # Installing turns nothing on: no file under /etc (an autostart entry, a
+    # session's configuration), as no maintainer script.
+    check(not [path for paths in held.values() for path in paths if path.startswith("/etc")],
+          "a package holds files under /etc: %s" % sorted(p for ps in held.values() for p in ps if p.startswith("/etc")))
+    depends = subprocess.run(["dpkg-deb", "--field", main["pellidrift"], "Depends"], stdout=subprocess.PIPE,
+                             text=True, check=True).stdout
+    check("libwayland-client0" in depends, "pellidrift does not depend on libwayland-client0: %s" % depends.strip())
+    log("contents: nothing under /etc; pellidrift depends on %s" % depends.strip())
     every_path = {path: is_dir for paths in held.values() for path, is_dir in paths.items()}
     refuse_if_present(every_path)
 
@@ -325,6 +336,14 @@ def check_packages(scratch):
               os.path.realpath("/usr/bin/pellidrift"))
         usage = run(["pellidrift", "--help"], "pellidrift on PATH", env=dict(os.environ, PATH="/usr/bin:/bin"))
         check(usage.startswith("usage: pellidrift"), "pellidrift --help on PATH: %r" % usage[:80])
+        # Built with the Wayland program: --wayland outside a session is its
+        # own line, not the refusal of a build without it.
+        outside = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "WAYLAND_SOCKET")}
+        done = subprocess.run(["pellidrift", "--wayland"], env=dict(outside, PATH="/usr/bin:/bin"),
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=DEADLINE)
+        check(done.returncode == 1 and "$WAYLAND_DISPLAY is not set" in done.stderr,
+              "pellidrift --wayland outside a Wayland session: exit %d, %r" % (done.returncode, done.stderr))
+        log("install: pellidrift --wayland has the Wayland program: %r" % done.stderr.strip())
         defaults = run(["/usr/bin/pellidrift-sim", "defaults", "800x600"], "the installed pellidrift-sim")
         check(len(defaults.splitlines()) == 13, "pellidrift-sim defaults: %r" % defaults)
         log("install: dpkg -L lists what each package holds; pellidrift-sim runs")
