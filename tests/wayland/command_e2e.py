@@ -15,8 +15,9 @@
 - --idle with --x11: one line that it needs a Wayland session, exit 1;
   --root with --wayland: one line, exit 2.
 
-With SCREENSHOT.png, the output while the window is up is saved there (the
-picture docs/linux.md shows)."""
+With SCREENSHOT.png, the output is saved there while the window holds
+frame 240 of the field of seed 7 (docs/wayland-window.png, which
+docs/linux.md shows)."""
 
 import os
 import shutil
@@ -31,6 +32,7 @@ from checks import Failure, check, log  # noqa: E402
 from sway_session import DEADLINE, SwaySession  # noqa: E402
 
 SKIPPED = 77
+SCREENSHOT_FRAME = 240
 
 
 def node_of(sway, app_id):
@@ -51,7 +53,9 @@ def one_line(err):
 
 def check_choices(program, screenshot):
     with SwaySession([(1280, 720, 1)]) as sway:
-        client = sway.run([program], ["DISPLAY=:97"])
+        # For the picture, the field of a fixed seed held at a fixed frame.
+        held = ["PELLIDRIFT_TEST_SEED=7", "PELLIDRIFT_TEST_FRAMES=%d" % SCREENSHOT_FRAME] if screenshot else []
+        client = sway.run([program], ["DISPLAY=:97"] + held)
         node = sway.wait_for(lambda: node_of(sway, "pellidrift"), "a window with app id pellidrift")
         check(node.get("shell") == "xdg_shell", "the window is no Wayland toplevel: shell %r" % node.get("shell"))
         check(node["name"] == "Pellidrift", "the window's title: %r" % node["name"])
@@ -59,12 +63,18 @@ def check_choices(program, screenshot):
                       "the field drawn on the output")
         log("WAYLAND_DISPLAY (and DISPLAY) set: the Wayland program's window, app id pellidrift, xdg_shell")
         if screenshot:
-            # The spots move on from the first frames: a moment of the run.
+            # The held frame, once the output shows the same twice running.
+            shots = [None]
+
+            def steady():
+                shots.append(sway.screenshot("HEADLESS-1"))
+                return shots[-1] == shots[-2]
+            sway.wait_for(steady, "the held frame on the output")
             shot = os.path.join(sway.shots, "window.png")
-            status, out, err = sway.call(["grim", "-o", "HEADLESS-1", shot])
+            status, out, err = sway.call(["grim", "-l", "9", "-o", "HEADLESS-1", shot])
             check(status == 0, "grim: exit %d %r" % (status, err))
             shutil.copyfile(shot, screenshot)
-            log("the output saved as %s" % screenshot)
+            log("the output saved as %s (%d bytes)" % (screenshot, os.path.getsize(screenshot)))
         sway.swaymsg("[app_id=pellidrift] kill")
         try:
             status = client.wait(DEADLINE)
