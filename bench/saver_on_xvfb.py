@@ -24,7 +24,9 @@ def split_arguments(parser):
 def running(command, size, settle):
     """Yields (server, program) once the program has run for `settle` seconds on a screen of `size` (WxH)."""
     with Xvfb(size + "x24") as server:
-        program = subprocess.Popen(command, env=dict(os.environ, DISPLAY=server.display))
+        # The X11 program, even when run from a Wayland session.
+        environment = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "WAYLAND_SOCKET")}
+        program = subprocess.Popen(command, env=dict(environment, DISPLAY=server.display))
         try:
             time.sleep(settle)
             if program.poll() is not None:

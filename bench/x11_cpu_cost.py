@@ -3,7 +3,7 @@
 runs on a virtual screen: each as a share of one core, from the user and
 system times in /proc/<pid>/stat over a span of seconds.
 
-    bench/x11_cpu_cost.py build/native/x11/pellidrift [--seconds 20] [--size 1920x1080] [-- ARGS...]
+    bench/x11_cpu_cost.py build/native/linux/pellidrift [--seconds 20] [--size 1920x1080] [-- ARGS...]
 
 ARGS go to the program (default: --root)."""
 

@@ -2,7 +2,7 @@
 """The frame rate the X11 program shows full screen with --fps on a virtual
 screen of 1920 x 1080, read off its overlay by x11-overlay-fps.
 
-    bench/x11_frame_rate.py build/native/x11/pellidrift build/native/bench/x11-overlay-fps \\
+    bench/x11_frame_rate.py build/native/linux/pellidrift build/native/bench/x11-overlay-fps \\
         [--seconds 15] [--size 1920x1080] [-- ARGS...]
 
 ARGS go to the program after --root --fps (e.g. --dot-num 100000)."""

@@ -60,7 +60,11 @@ fi
 if [ "${1:-}" = "linux" ]; then
   shift
   bash scripts/build.sh native
-  program="$PWD/build/native/x11/pellidrift"
+  program="$PWD/build/native/linux/pellidrift"
+  if [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    echo "running pellidrift $* on the Wayland display $WAYLAND_DISPLAY"
+    exec "$program" "$@"
+  fi
   if [ -n "${DISPLAY:-}" ]; then
     echo "running pellidrift $* on $DISPLAY"
     exec "$program" "$@"
