@@ -8,9 +8,9 @@
 
 #include "linux/command_options.h"
 #include "linux/shell_choice.h"
-#include "x11/x11_program.h"
+#include "x11/run_x11.h"
 #if PELLIDRIFT_WITH_WAYLAND
-#include "wayland/wayland_program.h"
+#include "wayland/run_wayland.h"
 #endif
 
 namespace {

@@ -29,7 +29,7 @@
 #include "wayland/protocols/xdg-shell-client-protocol.h"
 #include "wayland/wayland_options.h"
 #include "wayland/wayland_presenter.h"
-#include "wayland/wayland_program.h"
+#include "wayland/run_wayland.h"
 
 namespace {
 

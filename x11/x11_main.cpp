@@ -23,7 +23,7 @@
 #include "x11/x11_errors.h"
 #include "x11/x11_platform.h"
 #include "x11/x11_presenter.h"
-#include "x11/x11_program.h"
+#include "x11/run_x11.h"
 #include "x11/x11_windows.h"
 #include "x11/run_options.h"
 #include "posix/settings_file.h"
