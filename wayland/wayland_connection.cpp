@@ -1,11 +1,17 @@
 // The connection's globals: the compositor, shared memory, the xdg shell,
-// the seat and the outputs, bound as the registry announces them, and all
-// of it let go at the end.
+// the seat and the outputs, bound as the registry announces them (and the
+// layer shell for the wallpaper, the idle notifiers for --idle, only in
+// their modes), and all of it let go at the end.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "wayland/protocols/ext-idle-notify-v1-client-protocol.h"
+#ifdef PELLIDRIFT_KDE_IDLE
+#include "wayland/protocols/kde-idle-client-protocol.h"
+#endif
+#include "wayland/protocols/wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "wayland/protocols/xdg-shell-client-protocol.h"
 #include "wayland/wayland_program.h"
 
@@ -28,6 +34,17 @@ void on_global(void* data, wl_registry* registry, uint32_t name, const char* int
         program.wm_base = static_cast<xdg_wm_base*>(
             wl_registry_bind(registry, name, &xdg_wm_base_interface, std::min<uint32_t>(version, 2)));
         xdg_wm_base_add_listener(program.wm_base, &kWmBaseListener, &program);
+    } else if (which == zwlr_layer_shell_v1_interface.name && program.options.mode == WaylandMode::wallpaper) {
+        program.layer_shell = static_cast<zwlr_layer_shell_v1*>(
+            wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, std::min<uint32_t>(version, 4)));
+    } else if (which == ext_idle_notifier_v1_interface.name && program.options.mode == WaylandMode::idle) {
+        program.idle_notifier = static_cast<ext_idle_notifier_v1*>(
+            wl_registry_bind(registry, name, &ext_idle_notifier_v1_interface, 1));
+#ifdef PELLIDRIFT_KDE_IDLE
+    } else if (which == org_kde_kwin_idle_interface.name && program.options.mode == WaylandMode::idle) {
+        program.kde_idle =
+            static_cast<org_kde_kwin_idle*>(wl_registry_bind(registry, name, &org_kde_kwin_idle_interface, 1));
+#endif
     } else if (which == wl_seat_interface.name && program.seat == nullptr) {
         program.seat = static_cast<wl_seat*>(
             wl_registry_bind(registry, name, &wl_seat_interface, std::min<uint32_t>(version, 5)));
@@ -68,6 +85,7 @@ void say_connection_failed(wl_display* display) {
 void tear_down(Program& program) {
     for (auto& run : program.surfaces) destroy_surface(*run);
     program.surfaces.clear();
+    end_mode(program);
     for (auto& output : program.outputs) {
         release_output(output->output);
     }
@@ -76,6 +94,15 @@ void tear_down(Program& program) {
     if (program.keyboard != nullptr) wl_keyboard_release(program.keyboard);
     if (program.seat != nullptr) wl_seat_destroy(program.seat);
     if (program.wm_base != nullptr) xdg_wm_base_destroy(program.wm_base);
+    if (program.layer_shell != nullptr) {
+        // Its destructor request came with version 3.
+        if (zwlr_layer_shell_v1_get_version(program.layer_shell) >= 3) zwlr_layer_shell_v1_destroy(program.layer_shell);
+        else wl_proxy_destroy(reinterpret_cast<wl_proxy*>(program.layer_shell));
+    }
+    if (program.idle_notifier != nullptr) ext_idle_notifier_v1_destroy(program.idle_notifier);
+#ifdef PELLIDRIFT_KDE_IDLE
+    if (program.kde_idle != nullptr) org_kde_kwin_idle_destroy(program.kde_idle);
+#endif
     if (program.shm != nullptr) wl_shm_destroy(program.shm);
     if (program.compositor != nullptr) wl_compositor_destroy(program.compositor);
     if (program.registry != nullptr) wl_registry_destroy(program.registry);

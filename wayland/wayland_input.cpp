@@ -1,5 +1,7 @@
-// The seat's input: in full screen, pointer motion counts for the input
-// rule, and a button or a key ends the run; in a window, Escape closes it.
+// The seat's input: in full screen (and the idle watch's saver), pointer
+// motion counts for the input rule, and a button or a key ends the run; in a
+// window, Escape closes it; the wallpaper takes none (its input region is
+// empty, and it never has the keyboard's focus).
 #include <linux/input-event-codes.h>
 #include <unistd.h>
 
@@ -10,21 +12,21 @@ namespace wayland_shell {
 namespace {
 
 void end_full_screen_run(Program& program) {
-    if (!program.fullscreen()) return;
+    if (!program.ends_at_input()) return;
     program.run_finished = true;
 }
 
 void on_pointer_enter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface* surface, wl_fixed_t, wl_fixed_t) {
     Program& program = *static_cast<Program*>(data);
     program.pointer_focus = surface_of(program, surface);
-    if (program.fullscreen()) wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
+    if (program.ends_at_input()) wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
 }
 void on_pointer_leave(void* data, wl_pointer*, uint32_t, wl_surface*) {
     static_cast<Program*>(data)->pointer_focus = nullptr;
 }
 void on_pointer_motion(void* data, wl_pointer*, uint32_t, wl_fixed_t, wl_fixed_t) {
     Program& program = *static_cast<Program*>(data);
-    if (!program.fullscreen() || program.pointer_focus == nullptr || !program.pointer_focus->engine) return;
+    if (!program.ends_at_input() || program.pointer_focus == nullptr || !program.pointer_focus->engine) return;
     program.pointer_focus->engine->on_input();
 }
 void on_pointer_button(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t, uint32_t state) {
@@ -46,9 +48,9 @@ void on_keyboard_leave(void*, wl_keyboard*, uint32_t, wl_surface*) {}
 void on_key(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state) {
     Program& program = *static_cast<Program*>(data);
     if (state != WL_KEYBOARD_KEY_STATE_PRESSED) return;
-    if (program.fullscreen())
+    if (program.ends_at_input())
         end_full_screen_run(program);
-    else if (key == KEY_ESC)
+    else if (program.options.mode == WaylandMode::window && key == KEY_ESC)
         program.closing = true;
 }
 void on_modifiers(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}

@@ -56,46 +56,41 @@ void drain_wake_pipe() {
 }
 
 // What follows the events just dispatched: surfaces for outputs that came,
-// none for those that went, runs started or restarted at new sizes.
+// none for those that went (nor for a wallpaper the compositor closed, nor
+// any while the idle watch waits), runs started or restarted at new sizes.
 void follow_events(Program& program) {
-    if (program.fullscreen()) {
-        // Outputs gone lose their surfaces.
-        for (auto it = program.surfaces.begin(); it != program.surfaces.end();) {
-            RunSurface& run = **it;
-            if (run.output != nullptr && run.output->removed) {
-                destroy_surface(run);
-                it = program.surfaces.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        for (auto it = program.outputs.begin(); it != program.outputs.end();) {
-            Output& output = **it;
-            if (output.removed) {
-                release_output(output.output);
-                it = program.outputs.erase(it);
-                continue;
-            }
-            const bool covered = std::any_of(program.surfaces.begin(), program.surfaces.end(),
-                                             [&](const auto& run) { return run->output == &output; });
-            if (output.ready && !covered && output.width > 0 && output.height > 0) make_surface(program, &output);
+    const bool hidden = program.options.mode == WaylandMode::idle && !program.idle_watch.showing();
+    for (auto it = program.surfaces.begin(); it != program.surfaces.end();) {
+        RunSurface& run = **it;
+        if (hidden || run.closed || (run.output != nullptr && run.output->removed)) {
+            destroy_surface(run);
+            it = program.surfaces.erase(it);
+        } else {
             ++it;
         }
-    } else {
-        // The window's outputs that went no longer count for its scale.
-        for (auto& output : program.outputs)
-            if (output->removed)
-                for (auto& run : program.surfaces)
-                    run->entered.erase(std::remove(run->entered.begin(), run->entered.end(), output->output),
-                                       run->entered.end());
-        for (auto it = program.outputs.begin(); it != program.outputs.end();) {
-            if ((*it)->removed) {
-                release_output((*it)->output);
-                it = program.outputs.erase(it);
-            } else {
-                ++it;
-            }
+    }
+    // With its surfaces gone, no run can end the saver any more: an ending
+    // told by a second output's run is not the next showing's.
+    if (hidden) program.run_finished = false;
+    // The window's outputs that went no longer count for its scale.
+    for (auto& output : program.outputs)
+        if (output->removed)
+            for (auto& run : program.surfaces)
+                run->entered.erase(std::remove(run->entered.begin(), run->entered.end(), output->output),
+                                   run->entered.end());
+    for (auto it = program.outputs.begin(); it != program.outputs.end();) {
+        Output& output = **it;
+        if (output.removed) {
+            release_output(output.output);
+            it = program.outputs.erase(it);
+            continue;
         }
+        const bool covered = std::any_of(program.surfaces.begin(), program.surfaces.end(),
+                                         [&](const auto& run) { return run->output == &output; });
+        if (program.covers_outputs() && output.ready && !output.refused && !covered && output.width > 0 &&
+            output.height > 0)
+            make_surface(program, &output);
+        ++it;
     }
     for (auto& run : program.surfaces) {
         if (!run->configured || program.closing || program.run_finished) continue;
@@ -107,6 +102,18 @@ void follow_events(Program& program) {
     }
 }
 
+// In --idle, input ends only the showing: the idle watch hides the saver
+// and waits again. True when it did.
+bool idle_showing_ended(Program& program) {
+    if (program.options.mode != WaylandMode::idle || !program.run_finished) return false;
+    program.run_finished = false;
+    return program.idle_watch.input_ended() == IdleStep::hide;
+}
+
+// Whether the program ends now: a signal, the window closed, a full-screen
+// run ended by input.
+bool ended(const Program& program) { return ending_signal != 0 || program.closing || program.run_finished; }
+
 }  // namespace
 
 int run_until_closed(Program& program) {
@@ -114,9 +121,11 @@ int run_until_closed(Program& program) {
     const int fd = wl_display_get_fd(display);
     for (;;) {
         if (wl_display_dispatch_pending(display) < 0) break;
-        if (ending_signal != 0 || program.closing || program.run_finished) return 0;
+        idle_showing_ended(program);
+        if (ended(program)) return 0;
         follow_events(program);
-        if (ending_signal != 0 || program.closing || program.run_finished) return 0;
+        if (idle_showing_ended(program)) follow_events(program);
+        if (ended(program)) return 0;
         if (wl_display_get_error(display) != 0) break;
         while (wl_display_prepare_read(display) != 0)
             if (wl_display_dispatch_pending(display) < 0) break;

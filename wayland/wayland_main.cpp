@@ -73,7 +73,10 @@ int main(int argc, char** argv) {
     }
     program->settings_file = std::make_unique<SettingsFile>(
         settings_file_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")));
-    if (!program->fullscreen()) make_surface(*program, nullptr);
+    if (!begin_mode(*program)) {
+        tear_down(*program);
+        return 1;
+    }
 
     const int exit_code = run_until_closed(*program);
     tear_down(*program);

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <wayland-client.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,12 +19,19 @@
 #include "engine/saver_engine.h"
 #include "posix/monotonic_clock.h"
 #include "posix/settings_file.h"
+#include "wayland/idle_watch.h"
 #include "wayland/wayland_options.h"
 #include "wayland/wayland_presenter.h"
 
 struct xdg_wm_base;
 struct xdg_surface;
 struct xdg_toplevel;
+struct zwlr_layer_shell_v1;
+struct zwlr_layer_surface_v1;
+struct ext_idle_notifier_v1;
+struct ext_idle_notification_v1;
+struct org_kde_kwin_idle;
+struct org_kde_kwin_idle_timeout;
 
 namespace wayland_shell {
 
@@ -62,16 +70,21 @@ struct Output {
     std::string name;
     bool ready = false;    // its first description is complete
     bool removed = false;  // the compositor took it away
+    bool refused = false;  // the compositor closed the wallpaper on it: none again there
 };
 
-// A toplevel surface of the program's own and the engine drawing on it.
+// A surface of the program's own and the engine drawing on it: an
+// xdg_toplevel (a window, or full screen on an output), or a layer surface
+// on an output's background (the wallpaper).
 struct RunSurface {
     Program* program = nullptr;
     SurfaceTarget target;
     wl_surface* surface = nullptr;
     xdg_surface* xdg = nullptr;
     xdg_toplevel* toplevel = nullptr;
-    Output* output = nullptr;  // full screen: the output it covers
+    zwlr_layer_surface_v1* layer = nullptr;
+    Output* output = nullptr;  // full screen or the wallpaper: the output it covers
+    bool closed = false;       // the compositor closed the layer surface
     std::vector<wl_output*> entered;
     std::unique_ptr<SaverEngine> engine;
     int32_t configured_width = 0;  // logical size of the last configure (0: the program's choice)
@@ -91,6 +104,11 @@ struct Program {
     wl_compositor* compositor = nullptr;
     wl_shm* shm = nullptr;
     xdg_wm_base* wm_base = nullptr;
+    zwlr_layer_shell_v1* layer_shell = nullptr;
+    ext_idle_notifier_v1* idle_notifier = nullptr;
+    org_kde_kwin_idle* kde_idle = nullptr;
+    ext_idle_notification_v1* idle_notification = nullptr;
+    org_kde_kwin_idle_timeout* kde_idle_timeout = nullptr;
     wl_seat* seat = nullptr;
     wl_pointer* pointer = nullptr;
     wl_keyboard* keyboard = nullptr;
@@ -107,18 +125,29 @@ struct Program {
     SettingValues settings;
     uint32_t engines_made = 0;
 
+    IdleWatch idle_watch;  // --idle: whether the saver is shown
+
     bool closing = false;
-    bool run_finished = false;  // the input rule, a key or a button ended a full-screen run
+    // The input rule (on a run's thread), a key or a button ended a full-screen run.
+    std::atomic<bool> run_finished{false};
     int exit_code = 0;
 
-    bool fullscreen() const { return options.mode == WaylandMode::fullscreen; }
+    // A surface on every output: full screen, the wallpaper, the idle watch's saver while shown.
+    bool covers_outputs() const {
+        return options.mode == WaylandMode::fullscreen || options.mode == WaylandMode::wallpaper ||
+               (options.mode == WaylandMode::idle && idle_watch.showing());
+    }
+    // The saver as --fullscreen shows it: a key, a button or the input rule ends it.
+    bool ends_at_input() const {
+        return options.mode == WaylandMode::fullscreen || (options.mode == WaylandMode::idle && idle_watch.showing());
+    }
 };
 
 // Surfaces (wayland_surfaces).
 Output* output_of(Program& program, wl_output* output);
 RunSurface* surface_of(Program& program, wl_surface* surface);
-// A surface of the program's own: full screen on `output`, or the window
-// (output null). Its run starts at its first configure.
+// A surface of the program's own: full screen or the wallpaper on
+// `output`, or the window (output null). Its run starts at its first configure.
 RunSurface& make_surface(Program& program, Output* output);
 // The size in device pixels and the scale a surface's run takes now.
 void run_size(const RunSurface& run, int32_t& width, int32_t& height, int32_t& scale);
@@ -140,6 +169,13 @@ extern const wl_registry_listener kRegistryListener;
 // reported, or the compositor gone.
 void say_connection_failed(wl_display* display);
 void tear_down(Program& program);
+
+// The mode's start (wayland_modes): the window made, the wallpaper's layer
+// shell or the idle notice asked for; false, said in one line, where the
+// compositor lacks what the mode needs.
+bool begin_mode(Program& program);
+// The idle notice's objects let go (wayland_modes).
+void end_mode(Program& program);
 
 // The main loop (wayland_loop): until the window closes, a full-screen run
 // ends, a signal comes (0) or the connection fails (said; 1).

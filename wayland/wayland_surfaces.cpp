@@ -1,12 +1,14 @@
 // The program's surfaces: each a role of its own (an xdg_toplevel, full
-// screen on an output or a window) and the engine drawing on it, started,
-// restarted at a new size and stopped from the main thread.
+// screen on an output or a window; a layer surface on an output's
+// background) and the engine drawing on it, started, restarted at a new
+// size and stopped from the main thread.
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
 #include "engine/engine_settings_store.h"
 #include "sim/random.h"
+#include "wayland/protocols/wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "wayland/protocols/xdg-shell-client-protocol.h"
 #include "wayland/wayland_program.h"
 
@@ -17,6 +19,7 @@ namespace {
 constexpr int32_t kWindowWidth = 800;  // a window the compositor lets the program size
 constexpr int32_t kWindowHeight = 600;
 constexpr const char* kAppId = "pellidrift";
+constexpr const char* kWallpaperNamespace = "wallpaper";
 // The longest the main thread waits for a run to prepare its field before
 // it starts another.
 constexpr int kPrepareWaitMs = 30000;
@@ -117,6 +120,11 @@ void make_engine(RunSurface& run, const ScreenRect& screen) {
     program.windows.set_target(*run.engine, run.target);
 }
 
+void acknowledge_configure(RunSurface& run) {
+    if (run.layer != nullptr) zwlr_layer_surface_v1_ack_configure(run.layer, run.configure_serial);
+    else xdg_surface_ack_configure(run.xdg, run.configure_serial);
+}
+
 }  // namespace
 
 // The configure the run answers is acknowledged before the run's first commit.
@@ -128,14 +136,14 @@ void apply_configure(RunSurface& run) {
     run.configure_pending = false;
     const bool same = run.running && width == run.target.width && height == run.target.height && scale == run.scale;
     const auto set_up = [&] {
-        if (acknowledge) xdg_surface_ack_configure(run.xdg, run.configure_serial);
+        if (acknowledge) acknowledge_configure(run);
         wl_surface_set_buffer_scale(run.surface, program.hooks.protocol_error ? 0 : scale);
         run.scale = scale;
         run.target.width = width;
         run.target.height = height;
     };
     if (same) {
-        if (acknowledge) xdg_surface_ack_configure(run.xdg, run.configure_serial);
+        if (acknowledge) acknowledge_configure(run);
         return;
     }
     const ScreenRect area{0, 0, width, height};
@@ -162,9 +170,11 @@ void destroy_surface(RunSurface& run) {
     }
     run.running = false;
     if (program.pointer_focus == &run) program.pointer_focus = nullptr;
+    if (run.layer != nullptr) zwlr_layer_surface_v1_destroy(run.layer);
     if (run.toplevel != nullptr) xdg_toplevel_destroy(run.toplevel);
     if (run.xdg != nullptr) xdg_surface_destroy(run.xdg);
     if (run.surface != nullptr) wl_surface_destroy(run.surface);
+    run.layer = nullptr;
     run.toplevel = nullptr;
     run.xdg = nullptr;
     run.surface = nullptr;
@@ -201,6 +211,53 @@ void on_toplevel_capabilities(void*, xdg_toplevel*, wl_array*) {}
 const xdg_toplevel_listener kToplevelListener{on_toplevel_configure, on_toplevel_close, on_toplevel_bounds,
                                               on_toplevel_capabilities};
 
+// The wallpaper's layer surface: configured at the output's logical size
+// (anchored to its four edges), closed when the compositor takes it away.
+void on_layer_configure(void* data, zwlr_layer_surface_v1*, uint32_t serial, uint32_t width, uint32_t height) {
+    RunSurface& run = *static_cast<RunSurface*>(data);
+    run.configured_width = static_cast<int32_t>(width);
+    run.configured_height = static_cast<int32_t>(height);
+    run.configure_serial = serial;
+    run.configure_pending = true;
+    run.configured = true;
+}
+void on_layer_closed(void* data, zwlr_layer_surface_v1*) {
+    RunSurface& run = *static_cast<RunSurface*>(data);
+    run.closed = true;
+    if (run.output != nullptr) run.output->refused = true;
+}
+const zwlr_layer_surface_v1_listener kLayerSurfaceListener{on_layer_configure, on_layer_closed};
+
+// The wallpaper's role: the output's background layer, over all of it, no
+// room kept from other layers, never the keyboard's focus and an empty
+// input region, so that the pointer and keys go to what is above or beside.
+void make_wallpaper_role(Program& program, RunSurface& run, Output& output) {
+    run.layer = zwlr_layer_shell_v1_get_layer_surface(program.layer_shell, run.surface, output.output,
+                                                      ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND, kWallpaperNamespace);
+    zwlr_layer_surface_v1_add_listener(run.layer, &kLayerSurfaceListener, &run);
+    zwlr_layer_surface_v1_set_anchor(run.layer,
+                                     ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                                         ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+    zwlr_layer_surface_v1_set_size(run.layer, 0, 0);
+    zwlr_layer_surface_v1_set_exclusive_zone(run.layer, -1);
+    zwlr_layer_surface_v1_set_keyboard_interactivity(run.layer,
+                                                     ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+    wl_region* nothing = wl_compositor_create_region(program.compositor);
+    wl_surface_set_input_region(run.surface, nothing);
+    wl_region_destroy(nothing);
+}
+
+// A toplevel's role: full screen on the output, or a window.
+void make_toplevel_role(Program& program, RunSurface& run, Output* output) {
+    run.xdg = xdg_wm_base_get_xdg_surface(program.wm_base, run.surface);
+    xdg_surface_add_listener(run.xdg, &kXdgSurfaceListener, &run);
+    run.toplevel = xdg_surface_get_toplevel(run.xdg);
+    xdg_toplevel_add_listener(run.toplevel, &kToplevelListener, &run);
+    xdg_toplevel_set_title(run.toplevel, "Pellidrift");
+    xdg_toplevel_set_app_id(run.toplevel, kAppId);
+    if (output != nullptr) xdg_toplevel_set_fullscreen(run.toplevel, output->output);
+}
+
 }  // namespace
 
 RunSurface& make_surface(Program& program, Output* output) {
@@ -211,13 +268,8 @@ RunSurface& make_surface(Program& program, Output* output) {
     run.output = output;
     run.surface = wl_compositor_create_surface(program.compositor);
     wl_surface_add_listener(run.surface, &kSurfaceListener, &run);
-    run.xdg = xdg_wm_base_get_xdg_surface(program.wm_base, run.surface);
-    xdg_surface_add_listener(run.xdg, &kXdgSurfaceListener, &run);
-    run.toplevel = xdg_surface_get_toplevel(run.xdg);
-    xdg_toplevel_add_listener(run.toplevel, &kToplevelListener, &run);
-    xdg_toplevel_set_title(run.toplevel, "Pellidrift");
-    xdg_toplevel_set_app_id(run.toplevel, kAppId);
-    if (output != nullptr) xdg_toplevel_set_fullscreen(run.toplevel, output->output);
+    if (program.options.mode == WaylandMode::wallpaper && output != nullptr) make_wallpaper_role(program, run, *output);
+    else make_toplevel_role(program, run, output);
     wl_surface_commit(run.surface);
     run.target.display = program.display;
     run.target.shm = program.shm;
