@@ -46,9 +46,9 @@ TEST(CommandOptions, TheX11ProgramTakesItsOptions) {
 }
 
 #if PELLIDRIFT_WITH_WAYLAND
-TEST(CommandOptions, TheWaylandProgramTakesTheSharedOptions) {
+TEST(CommandOptions, TheWaylandProgramTakesItsOptions) {
     for (const CommandOption& option : kCommandOptions) {
-        if (option.shell != OptionShell::both && option.shell != OptionShell::choice) continue;
+        if (option.shell == OptionShell::x11) continue;
         const ParsedWaylandOptions parsed = parse_wayland_options(given(option));
         EXPECT_EQ(parsed.error, "") << option.option.name;
         if (!option.option.takes_value && !is_help(option)) {

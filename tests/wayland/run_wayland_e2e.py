@@ -117,9 +117,20 @@ def case_pointer(program, tool):
         log("a click ends it: exit 0")
         client = sway.run([program, "--fullscreen"])
         drawing_on(sway, "HEADLESS-1")
-        # wtype's keys go to the client with the keyboard's focus.
+        # wtype's keys go to the client with the keyboard's focus. The seat has
+        # a keyboard only while wtype's virtual one lasts, and the client binds
+        # it once it sees it: the first press can reach the seat before the
+        # client has it. A key again until one has reached the program.
         sway.swaymsg("[app_id=pellidrift] focus")
-        sway.type_keys("x")
+
+        def key_taken():
+            sway.type_keys("x")
+            try:
+                client.wait(1.0)
+            except subprocess.TimeoutExpired:
+                pass
+            return client.poll() is not None
+        sway.wait_for(key_taken, "the program ended by a key")
         status = exit_of(sway, client, "a key")
         check(status == 0, "a key: exit %s, stderr %r" % (status, sway.output_of(client)[1]))
         log("a key ends it: exit 0")

@@ -11,6 +11,7 @@
 #include "software/software_canvas.h"
 #include "wayland/buffer_slots.h"
 #include "wayland/buffered_frames.h"
+#include "wayland/idle_watch.h"
 #include "wayland/overlay_font.h"
 #include "wayland/surface_damage.h"
 #include "wayland/wayland_options.h"
@@ -264,6 +265,25 @@ TEST(WaylandOptions, ModesSettingsAndErrors) {
         {words({"--delay", "0"}), WaylandMode::window,
          "--delay: '0' is not a whole number of microseconds from 1 to 2147483647"},
         {words({"--fps=yes"}), WaylandMode::window, "--fps takes no value"},
+        {words({"--wallpaper"}), WaylandMode::wallpaper, ""},
+        {words({"--wallpaper=1"}), WaylandMode::window, "--wallpaper takes no value"},
+        {words({"--idle", "1"}), WaylandMode::idle, ""},
+        {words({"-idle=86400"}), WaylandMode::idle, ""},
+        {words({"--idle", "0"}), WaylandMode::window, "--idle: '0' is not a whole number of seconds from 1 to 86400"},
+        {words({"--idle", "86401"}), WaylandMode::window,
+         "--idle: '86401' is not a whole number of seconds from 1 to 86400"},
+        {words({"--idle", "2.5"}), WaylandMode::window, "--idle: '2.5' is not a whole number of seconds from 1 to 86400"},
+        {words({"--idle", " 5"}), WaylandMode::window, "--idle: ' 5' is not a whole number of seconds from 1 to 86400"},
+        {words({"--idle"}), WaylandMode::window, "--idle needs a number of seconds"},
+        {words({"--idle", "--fullscreen"}), WaylandMode::window, "--idle needs a number of seconds"},
+        {words({"--idle", "5", "--fullscreen"}), WaylandMode::window,
+         "--idle goes with no other of --window, --fullscreen, --wallpaper and --idle"},
+        {words({"--window", "--idle", "5"}), WaylandMode::window,
+         "--idle goes with no other of --window, --fullscreen, --wallpaper and --idle"},
+        {words({"--wallpaper", "--idle", "5"}), WaylandMode::window,
+         "--wallpaper goes with no other of --window, --fullscreen, --wallpaper and --idle"},
+        {words({"--fullscreen", "--wallpaper"}), WaylandMode::window,
+         "--wallpaper goes with no other of --window, --fullscreen, --wallpaper and --idle"},
     };
     for (const Case& c : cases) {
         const ParsedWaylandOptions parsed = parse_wayland_options(c.arguments);
@@ -276,6 +296,9 @@ TEST(WaylandOptions, ModesSettingsAndErrors) {
         }
     }
     EXPECT_TRUE(parse_wayland_options(words({"-h"})).help);
+    EXPECT_EQ(parse_wayland_options(words({"--idle", "1"})).options.idle_seconds, 1);
+    EXPECT_EQ(parse_wayland_options(words({"--idle=86400"})).options.idle_seconds, 86400);
+    EXPECT_EQ(parse_wayland_options(words({"--idle", "300", "--dot-num", "10"})).options.idle_seconds, 300);
     // The settings as the X11 program reads them, in order: --delay's rate first.
     const ParsedWaylandOptions settings =
         parse_wayland_options(words({"--dot-num", "400", "--fps", "--delay=20000", "--color1", "#7d7d64"}));
@@ -289,7 +312,56 @@ TEST(WaylandOptions, ModesSettingsAndErrors) {
     EXPECT_EQ(settings.options.settings[3].id, SettingId::color1);
     const std::string usage = wayland_usage_text();
     EXPECT_NE(usage.find("--fullscreen"), std::string::npos);
+    EXPECT_NE(usage.find("--wallpaper"), std::string::npos);
+    EXPECT_NE(usage.find("--idle SECONDS"), std::string::npos);
     EXPECT_NE(usage.find("--dot-num COUNT"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// The idle watch's steps.
+
+TEST(IdleWatch, ShownAtIdleHiddenAtInputOrResumedAndShownAgain) {
+    enum Event { idled, resumed, input };
+    struct Case {
+        const char* what;
+        std::vector<Event> events;
+        std::vector<IdleStep> steps;  // one for each event
+    };
+    const Case cases[] = {
+        {"idle, then the seat active again, twice",
+         {idled, resumed, idled, resumed},
+         {IdleStep::show, IdleStep::hide, IdleStep::show, IdleStep::hide}},
+        {"input ends it; the compositor's resumed for the same input comes after",
+         {idled, input, resumed, idled},
+         {IdleStep::show, IdleStep::hide, IdleStep::nothing, IdleStep::show}},
+        {"the resumed before the input it told of",
+         {idled, resumed, input, idled},
+         {IdleStep::show, IdleStep::hide, IdleStep::nothing, IdleStep::show}},
+        {"nothing shown: resumed and input do nothing",
+         {resumed, input, resumed},
+         {IdleStep::nothing, IdleStep::nothing, IdleStep::nothing}},
+        {"a second idled while shown: still one showing, hidden once",
+         {idled, idled, resumed, resumed},
+         {IdleStep::show, IdleStep::nothing, IdleStep::hide, IdleStep::nothing}},
+        {"two runs' input endings: hidden once",
+         {idled, input, input},
+         {IdleStep::show, IdleStep::hide, IdleStep::nothing}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IdleWatch watch;
+        EXPECT_FALSE(watch.showing());
+        ASSERT_EQ(c.events.size(), c.steps.size());
+        bool shown = false;
+        for (std::size_t i = 0; i < c.events.size(); ++i) {
+            const IdleStep step = c.events[i] == idled    ? watch.idled()
+                                  : c.events[i] == resumed ? watch.resumed()
+                                                           : watch.input_ended();
+            EXPECT_EQ(step, c.steps[i]) << "event " << i;
+            if (c.steps[i] != IdleStep::nothing) shown = c.steps[i] == IdleStep::show;
+            EXPECT_EQ(watch.showing(), shown) << "event " << i;
+        }
+    }
 }
 
 }  // namespace

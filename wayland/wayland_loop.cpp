@@ -1,0 +1,148 @@
+// The main loop: reads the connection's default queue and the wake pipe,
+// and follows what the events say (surfaces for outputs that came, none
+// for those that went, runs restarted at new sizes) until the program ends.
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "wayland/wayland_program.h"
+
+namespace wayland_shell {
+
+int wake_pipe[2] = {-1, -1};
+volatile sig_atomic_t ending_signal = 0;
+
+void wake_loop() {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = write(wake_pipe[1], &byte, 1);
+}
+
+namespace {
+
+void on_ending_signal(int signal_number) {
+    ending_signal = signal_number;
+    wake_loop();
+}
+
+}  // namespace
+
+[[noreturn]] void die_of(int signal_number) {
+    signal(signal_number, SIG_DFL);
+    sigset_t just_this;
+    sigemptyset(&just_this);
+    sigaddset(&just_this, signal_number);
+    sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+    raise(signal_number);
+    _exit(128 + signal_number);
+}
+
+void install_signal_handlers() {
+    struct sigaction action {};
+    action.sa_handler = on_ending_signal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+namespace {
+
+void drain_wake_pipe() {
+    char bytes[64];
+    while (read(wake_pipe[0], bytes, sizeof bytes) > 0) {
+    }
+}
+
+// What follows the events just dispatched: surfaces for outputs that came,
+// none for those that went (nor for a wallpaper the compositor closed, nor
+// any while the idle watch waits), runs started or restarted at new sizes.
+void follow_events(Program& program) {
+    const bool hidden = program.options.mode == WaylandMode::idle && !program.idle_watch.showing();
+    for (auto it = program.surfaces.begin(); it != program.surfaces.end();) {
+        RunSurface& run = **it;
+        if (hidden || run.closed || (run.output != nullptr && run.output->removed)) {
+            destroy_surface(run);
+            it = program.surfaces.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // With its surfaces gone, no run can end the saver any more: an ending
+    // told by a second output's run is not the next showing's.
+    if (hidden) program.run_finished = false;
+    // The window's outputs that went no longer count for its scale.
+    for (auto& output : program.outputs)
+        if (output->removed)
+            for (auto& run : program.surfaces)
+                run->entered.erase(std::remove(run->entered.begin(), run->entered.end(), output->output),
+                                   run->entered.end());
+    for (auto it = program.outputs.begin(); it != program.outputs.end();) {
+        Output& output = **it;
+        if (output.removed) {
+            release_output(output.output);
+            it = program.outputs.erase(it);
+            continue;
+        }
+        const bool covered = std::any_of(program.surfaces.begin(), program.surfaces.end(),
+                                         [&](const auto& run) { return run->output == &output; });
+        if (program.covers_outputs() && output.ready && !output.refused && !covered && output.width > 0 &&
+            output.height > 0)
+            make_surface(program, &output);
+        ++it;
+    }
+    for (auto& run : program.surfaces) {
+        if (!run->configured || program.closing || program.run_finished) continue;
+        int32_t width = 0, height = 0, scale = 1;
+        run_size(*run, width, height, scale);
+        const bool changed = !run->running || width != run->target.width || height != run->target.height ||
+                             scale != run->scale;
+        if (run->configure_pending || changed) apply_configure(*run);
+    }
+}
+
+// In --idle, input ends only the showing: the idle watch hides the saver
+// and waits again. True when it did.
+bool idle_showing_ended(Program& program) {
+    if (program.options.mode != WaylandMode::idle || !program.run_finished) return false;
+    program.run_finished = false;
+    return program.idle_watch.input_ended() == IdleStep::hide;
+}
+
+// Whether the program ends now: a signal, the window closed, a full-screen
+// run ended by input.
+bool ended(const Program& program) { return ending_signal != 0 || program.closing || program.run_finished; }
+
+}  // namespace
+
+int run_until_closed(Program& program) {
+    wl_display* display = program.display;
+    const int fd = wl_display_get_fd(display);
+    for (;;) {
+        if (wl_display_dispatch_pending(display) < 0) break;
+        idle_showing_ended(program);
+        if (ended(program)) return 0;
+        follow_events(program);
+        if (idle_showing_ended(program)) follow_events(program);
+        if (ended(program)) return 0;
+        if (wl_display_get_error(display) != 0) break;
+        while (wl_display_prepare_read(display) != 0)
+            if (wl_display_dispatch_pending(display) < 0) break;
+        if (wl_display_get_error(display) != 0) break;
+        wl_display_flush(display);
+        pollfd waiting[2] = {{fd, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+        poll(waiting, 2, -1);
+        if ((waiting[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            if (wl_display_read_events(display) < 0) break;
+        } else {
+            wl_display_cancel_read(display);
+        }
+        drain_wake_pipe();
+    }
+    if (ending_signal != 0) return 0;
+    say_connection_failed(display);
+    return 1;
+}
+
+}  // namespace wayland_shell
