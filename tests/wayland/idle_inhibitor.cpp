@@ -138,7 +138,17 @@ int main() {
         if ((waiting[0].revents & POLLIN) != 0 && wl_display_dispatch(display) < 0) return 1;
         if ((waiting[0].revents & (POLLHUP | POLLERR)) != 0) return 1;
     }
+    // Everything made is given back, so that a leak check at exit finds nothing.
     zwp_idle_inhibitor_v1_destroy(inhibitor);
+    xdg_toplevel_destroy(toplevel);
+    xdg_surface_destroy(xdg);
+    wl_surface_destroy(surface);
+    wl_buffer_destroy(buffer);
+    zwp_idle_inhibit_manager_v1_destroy(tool.inhibit_manager);
+    xdg_wm_base_destroy(tool.wm_base);
+    wl_shm_destroy(tool.shm);
+    wl_compositor_destroy(tool.compositor);
+    wl_registry_destroy(registry);
     wl_display_roundtrip(display);
     wl_display_disconnect(display);
     return 0;

@@ -120,6 +120,10 @@ int main(int argc, char** argv) {
     if (globals.manager == nullptr) {
         std::fputs("pellidrift-test-pointer: the compositor offers no virtual pointer "
                    "(zwlr_virtual_pointer_manager_v1)\n", stderr);
+        if (globals.seat != nullptr) {
+            wl_seat_destroy(globals.seat);
+        }
+        wl_registry_destroy(registry);
         wl_display_disconnect(display);
         return 1;
     }
