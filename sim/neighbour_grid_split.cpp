@@ -52,9 +52,9 @@ inline void prefetch_for_writing(const void* at, std::uintptr_t ahead) {
 
 }  // namespace
 
-NeighbourGrid::Bounds SplitStep::gather(NeighbourGrid& grid, std::size_t count, StepWorkers& workers, int shares) {
+NeighbourGrid::Bounds SplitStep::gather(NeighbourGrid& grid, std::size_t count, StepWorkers* workers, int shares) {
     grid_ = &grid;
-    workers_ = &workers;
+    workers_ = workers;
     shares_ = shares;
     count_ = count;
     run_task(Task::gather);
@@ -65,7 +65,10 @@ NeighbourGrid::Bounds SplitStep::gather(NeighbourGrid& grid, std::size_t count, 
 
 void SplitStep::run_task(Task task, std::chrono::microseconds watch) {
     task_ = task;
-    workers_->run(&SplitStep::run_worker, this, watch);
+    if (shares_ == 1)
+        run_worker(this, 0);
+    else
+        workers_->run(&SplitStep::run_worker, this, watch);
 }
 
 SplitStep::Result SplitStep::sum_impulses(const PairKernels& kernels, const PairKernelForces& forces,
@@ -83,7 +86,7 @@ SplitStep::Result SplitStep::sum_impulses(const PairKernels& kernels, const Pair
     // the spots of its own range, with their ranks among them, and the
     // counts are summed here; otherwise this thread counts.
     const std::size_t cells = static_cast<std::size_t>(grid.cells());
-    counts_by_worker_ = static_cast<std::size_t>(shares_) * cells <= worker_cell_counts_.size();
+    counts_by_worker_ = shares_ > 1 && static_cast<std::size_t>(shares_) * cells <= worker_cell_counts_.size();
     run_task(Task::cells);
     if (counts_by_worker_)
         sum_worker_counts();
@@ -232,6 +235,10 @@ void SplitStep::place_members(std::size_t first, std::size_t last, const int32_t
 // so each list is in list order; then the cells' own spots are ordered for
 // grouping.
 void SplitStep::list_cell_range(int worker) {
+    if (shares_ == 1) {
+        list_every_cell();
+        return;
+    }
     NeighbourGrid& grid = *grid_;
     const int32_t first = worker_cells_[static_cast<std::size_t>(worker)];
     const int32_t last = worker_cells_[static_cast<std::size_t>(worker) + 1];
@@ -281,6 +288,41 @@ void SplitStep::list_cell_range(int worker) {
         }
     }
     for (int32_t c = first; c < last; ++c) {
+        if (cell_count[c] == 0) continue;
+        order_members(c);
+    }
+}
+
+// On one thread, every cell's list: each spot joins the lists of the cells
+// around its own that hold spots, taking the spots in list order; only its
+// list index, so that the scattered writes stay within the caches. The
+// positions follow in one sequential pass.
+void SplitStep::list_every_cell() {
+    NeighbourGrid& grid = *grid_;
+    const int32_t cells = grid.cells();
+    int32_t* cursor = grid.around_cursor.data();
+    std::copy(grid.around_start.begin(), grid.around_start.begin() + cells, cursor);
+    const int32_t* cell_of = grid.cell_of.data();
+    const int32_t* cell_count = grid.cell_count.data();
+    int32_t* around_index = grid.around_index.data();
+    for (std::size_t i = 0; i < count_; ++i) {
+        const int32_t home = cell_of[i];
+        if (home < 0) continue;
+        grid.for_each_cell_around(home, [&](int32_t c) {
+            if (cell_count[c] != 0) around_index[cursor[c]++] = static_cast<int32_t>(i);
+        });
+    }
+    const double* xs = grid.x.data();
+    const double* ys = grid.y.data();
+    double* around_x = grid.around_x.data();
+    double* around_y = grid.around_y.data();
+    const int32_t entries = grid.around_start[cells];
+    for (int32_t entry = 0; entry < entries; ++entry) {
+        const int32_t i = around_index[entry];
+        around_x[entry] = xs[i];
+        around_y[entry] = ys[i];
+    }
+    for (int32_t c = 0; c < cells; ++c) {
         if (cell_count[c] == 0) continue;
         order_members(c);
     }

@@ -25,6 +25,8 @@ public:
     void reserve(const GridRoom& room) { reserve_grid_buffers(*this, room); }
     void release() { release_grid_buffers(*this); }
     std::size_t buffer_bytes() const { return grid_buffer_bytes(*this); }
+    // The most spots a step has room for.
+    std::size_t room() const { return members_.size(); }
 
     // The part of [0, count) of the list a worker takes in the phases that
     // touch the spots; the same in each of them.
@@ -33,10 +35,10 @@ public:
     }
 
     // A step of the grid's `count` listed spots on the first `shares` shares
-    // (at least two, no more than the room's workers) of the workers' tasks.
-    // First each share gathers its range of the list: returns the bounds of
-    // all of them.
-    NeighbourGrid::Bounds gather(NeighbourGrid& grid, std::size_t count, StepWorkers& workers, int shares);
+    // (no more than the room's workers) of the workers' tasks; one share
+    // runs on the caller alone, with no workers (null). First each share
+    // gathers its range of the list: returns the bounds of all of them.
+    NeighbourGrid::Bounds gather(NeighbourGrid& grid, std::size_t count, StepWorkers* workers, int shares);
     // Then, with the cells laid out, the impulses: the velocities and speeds
     // written back to the spots, every spot's speed to speeds() (where
     // written is set) and the pairs found. Stops, having changed no spot,
@@ -84,6 +86,7 @@ private:
         return static_cast<std::size_t>(member_start_[static_cast<std::size_t>(grid_->cell_of[i])] + member_rank_[i]);
     }
     void list_cell_range(int worker);
+    void list_every_cell();
     void order_members(int32_t cell);
     void sum_members(int worker);
     std::size_t sum_group(int32_t group, int32_t* entries);
@@ -120,7 +123,7 @@ private:
 template <typename Step, typename Visit>
 void SplitStep::for_each_buffer(Step& step, const GridRoom& room, Visit&& visit) {
     const std::size_t workers = room.workers;
-    const std::size_t spots = workers > 1 ? room.spots : 0;
+    const std::size_t spots = room.spots;
     const std::size_t cells = grid_cells_for(room.spots);
     visit(step.member_start_, cells + 1);
     visit(step.members_, spots);
@@ -130,12 +133,13 @@ void SplitStep::for_each_buffer(Step& step, const GridRoom& room, Visit&& visit)
     visit(step.member_order_, spots);
     visit(step.group_first_, spots + 1);
     // Room for each worker's count of every cell where the cells are no
-    // more than the spots per worker, as in fields of the defaults.
-    visit(step.worker_cell_counts_, spots);
+    // more than the spots per worker, as in fields of the defaults (on one
+    // share the step's own thread counts).
+    visit(step.worker_cell_counts_, workers > 1 ? spots : 0);
     visit(step.speed_, spots);
     visit(step.worker_bounds_, workers);
     visit(step.worker_cells_, workers + 1);
     visit(step.takes_, workers);
     visit(step.worker_pairs_, workers);
-    visit(step.entries_, workers > 1 ? workers * NeighbourGrid::kChunkRoom : 0);
+    visit(step.entries_, workers * NeighbourGrid::kChunkRoom);
 }

@@ -11,7 +11,9 @@ void GridStep::reserve(std::size_t spots, int workers, std::size_t threaded_mini
     try {
         grid_.reserve(room);
         one_thread_.reserve(room);
-        split_.reserve(room);
+        // The split step serves every list of the threaded minimum or more,
+        // on one thread as well.
+        split_.reserve(spots >= threaded_minimum_ ? room : GridRoom{});
     } catch (const std::exception&) {
         // No room (bad_alloc, or length_error past what a vector can hold):
         // the grid reserves nothing and every step takes the reference
@@ -44,9 +46,14 @@ bool GridStep::apply_pair_impulses(Spot* spots, const PairForces& forces, StepWo
     // of its velocity (and on through the field's movement of it).
     const int shares = workers != nullptr ? std::min(workers->count(), workers_wanted_) : 1;
     const bool split = shares > 1 && count >= threaded_minimum_;
+    // On one thread, a long list is summed a group at a time where the
+    // width's vectors hold groups wide enough to pay for every pair being
+    // computed twice.
+    const bool grouped = split || (count >= threaded_minimum_ && count <= split_.room() &&
+                                   kernels_->group_lanes >= kOneThreadGroupLanes);
     NeighbourGrid::Bounds bounds;
-    if (split)
-        bounds = split_.gather(grid_, count, *workers, shares);
+    if (grouped)
+        bounds = split_.gather(grid_, count, split ? workers : nullptr, split ? shares : 1);
     else
         grid_.gather_range(0, count, bounds);
     const NeighbourGrid::Layout layout = grid_.plan_cells(bounds, forces);
@@ -54,8 +61,8 @@ bool GridStep::apply_pair_impulses(Spot* spots, const PairForces& forces, StepWo
     listed_count_ = count;
     if (layout == NeighbourGrid::Layout::no_pairs) return true;
     const PairKernelForces kernel = kernel_forces(forces);
-    if (split) {
-        last_step_workers_ = shares;
+    if (grouped) {
+        last_step_workers_ = split ? shares : 1;
         const SplitStep::Result result = split_.sum_impulses(*kernels_, kernel, abandon, count >= shared_minimum_);
         last_step_pairs_ = result.pairs;
         speeds_listed_ = result.written;

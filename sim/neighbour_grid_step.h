@@ -20,7 +20,9 @@
 // of its partners in list order, each computed with the reference loop's
 // operations (the earlier spot of the pair as the first). On one thread
 // (OneThreadStep) each pair is taken once, in list order; split
-// (SplitStep) each spot sums its own, whatever the split.
+// (SplitStep) each spot sums its own, whatever the split. A long list on
+// one thread takes the split step's way on a single share where the vector
+// width makes that the faster.
 //
 // The buffers are sized by reserve() when the field is prepared; a step
 // allocates nothing.
@@ -37,6 +39,11 @@ public:
 
     // Below this many spots a step is too short to gain from more threads.
     static constexpr std::size_t kThreadedMinimumSpots = 5000;
+    // The fewest lanes of a group that make the group-at-a-time step the
+    // faster on one thread: with eight (AVX-512F) it beats the step in list
+    // order from the threaded minimum on, with four or two it is slower
+    // (docs/performance.md).
+    static constexpr std::size_t kOneThreadGroupLanes = 8;
     // Below this many spots, moving them on several threads gains nothing:
     // the work is too short beside handing it out (measured no faster at
     // 5,000 and 10,000 spots, faster at 20,000 and more).

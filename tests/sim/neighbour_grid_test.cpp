@@ -61,12 +61,16 @@ std::vector<VectorWidth> vector_widths() {
     return widths;
 }
 
-void prepare_twin(Twin& twin, const GridCase& c, uint32_t seed, int threads, VectorWidth width) {
+// Lists of threaded_minimum spots or more are split over the threads, and
+// on one thread summed a group at a time where the width's groups are wide
+// enough; shorter ones step in list order.
+void prepare_twin(Twin& twin, const GridCase& c, uint32_t seed, int threads, VectorWidth width,
+                  std::size_t threaded_minimum) {
     ASSERT_EQ(twin.fast.use_vector_width(width), width);
     twin.fast.take_step_threads(threads);
     // Odd thread counts and small fields move their spots on the threads
     // too, so that both ways of moving meet the plain loop.
-    twin.fast.take_thread_thresholds(64, threads % 2 == 1 ? 64 : GridStep::kSharedSpotWorkMinimum);
+    twin.fast.take_thread_thresholds(threaded_minimum, threads % 2 == 1 ? 64 : GridStep::kSharedSpotWorkMinimum);
     for (SpotField* field : {&twin.fast, &twin.reference}) {
         field->apply_area_defaults(c.area);
         field->params.dot_num = c.spots;
@@ -104,15 +108,17 @@ std::string first_difference(const SpotField& a, const SpotField& b) {
     return "";
 }
 
-void expect_same_steps(const GridCase& c, uint32_t seed, int threads, VectorWidth width) {
+void expect_same_steps(const GridCase& c, uint32_t seed, int threads, VectorWidth width,
+                       std::size_t threaded_minimum = 64) {
     Twin twin;
-    prepare_twin(twin, c, seed, threads, width);
+    prepare_twin(twin, c, seed, threads, width, threaded_minimum);
     for (int step = 0; step < c.steps; ++step) {
         twin.fast.step(c.dt, &twin.workers);
         twin.reference.step_reference(c.dt);
         const std::string difference = first_difference(twin.fast, twin.reference);
         ASSERT_EQ(difference, "") << c.name << ", seed " << seed << ", " << threads << " threads, "
-                                  << vector_width_name(width) << ", step " << step;
+                                  << vector_width_name(width) << ", threaded from " << threaded_minimum
+                                  << ", step " << step;
     }
 }
 
@@ -186,9 +192,9 @@ Shaper with_outcasts() {
     };
 }
 
-TEST(NeighbourGrid, SameBitsAsThePlainLoop) {
+std::vector<GridCase> grid_cases() {
     const double inf = std::numeric_limits<double>::infinity();
-    const GridCase cases[] = {
+    return {
         {"defaults, many spots", {0, 0, 1920, 1080}, 2000, 72.2, 36.1, 625, 6250, 3, 1.0, {}},
         {"defaults settled", {0, 0, 800, 600}, 600, 34.7, 17.4, 144.7, 1446.8, 300, 1.0, {}},
         {"small field, big radii", {0, 0, 300, 200}, 300, 120, 60, 500, 2000, 20, 1.0, {}},
@@ -210,10 +216,48 @@ TEST(NeighbourGrid, SameBitsAsThePlainLoop) {
         {"crowded cells", {0, 0, 400, 300}, 3001, 40, 20, 300, 3000, 3, 1.0, {}},
         {"crowded rows at rest", {0, 0, 400, 300}, 1201, 10, 40, 300, 3000, 2, 1.0, crowded_rows_at_rest(0.25)},
     };
+}
+
+TEST(NeighbourGrid, SameBitsAsThePlainLoop) {
     for (VectorWidth width : vector_widths())
         for (int threads : thread_counts())
-            for (const GridCase& c : cases)
+            for (const GridCase& c : grid_cases())
                 for (uint32_t seed : {1u, 2024u}) expect_same_steps(c, seed, threads, width);
+}
+
+// On one thread the same fields in list order at every width, the threaded
+// minimum above their size (where the test above sums them a group at a
+// time at the widths that do so).
+TEST(NeighbourGrid, OneThreadInListOrderSameBitsAsThePlainLoop) {
+    for (VectorWidth width : vector_widths())
+        for (const GridCase& c : grid_cases())
+            for (uint32_t seed : {1u, 2024u}) expect_same_steps(c, seed, 1, width, 1u << 20);
+}
+
+// Fields as the saver makes them, around the threaded minimum, on one
+// thread with the grid's own thresholds: below it the step in list order,
+// from it on a group at a time where the width does so.
+TEST(NeighbourGrid, OneThreadLongFieldsAtTheDefaultsSameBitsAsThePlainLoop) {
+    const ScreenRect area{0, 0, 1920, 1080};
+    for (VectorWidth width : vector_widths())
+        for (int spots : {static_cast<int>(GridStep::kThreadedMinimumSpots) - 1,
+                          static_cast<int>(GridStep::kThreadedMinimumSpots), 9000})
+            for (uint32_t seed : {3u, 41u}) {
+                Twin twin;
+                ASSERT_EQ(twin.fast.use_vector_width(width), width);
+                for (SpotField* field : {&twin.fast, &twin.reference}) {
+                    field->apply_area_defaults(area);
+                    field->params.dot_num = spots;
+                    seed_random(seed);
+                    field->prepare(area);
+                }
+                for (int step = 0; step < 2; ++step) {
+                    twin.fast.step(1.0);
+                    twin.reference.step_reference(1.0);
+                    ASSERT_EQ(first_difference(twin.fast, twin.reference), "")
+                        << spots << " spots, seed " << seed << ", " << vector_width_name(width) << ", step " << step;
+                }
+            }
 }
 
 TEST(NeighbourGrid, RandomFieldsStepAfterStep) {
@@ -241,14 +285,15 @@ TEST(NeighbourGrid, RandomFieldsStepAfterStep) {
 }
 
 TEST(NeighbourGrid, BuffersAreSizedByTheSpotCount) {
+    // The step in list order alone: lists shorter than the threaded minimum.
     GridStep grid;
-    grid.reserve(10000);
+    grid.reserve(10000, 1, 30000);
     const std::size_t bytes = grid.buffer_bytes();
     // Linear in the spots: each spot is listed, with its position, in the
     // neighbourhoods of the nine cells around it (180 bytes), beside a few
     // arrays by spot and by cell.
     GridStep larger;
-    larger.reserve(20000);
+    larger.reserve(20000, 1, 30000);
     const std::size_t per_spot = (larger.buffer_bytes() - bytes) / 10000;
     EXPECT_EQ(larger.buffer_bytes() - bytes, 10000 * per_spot);
     EXPECT_GT(per_spot, 180u);
@@ -348,12 +393,17 @@ TEST(NeighbourGrid, LargeFieldsSplitOverTheThreadsAndCountEachPairOnce) {
 // A split grid's own buffers count too: for every spot a member (its
 // position and list index), the velocity summed for it, its touch mark, its
 // rank in its cell, its speed and its room in the workers' cell counts.
+// A list of the threaded minimum or more has them on one thread too (it may
+// be summed a group at a time there), without the workers' counts.
 TEST(NeighbourGrid, TheSplitStepsBuffersAreMeasured) {
-    GridStep one, four;
-    one.reserve(10000, 1);
+    GridStep one, one_long, four;
+    one.reserve(10000, 1, 20000);
+    one_long.reserve(10000, 1);
     four.reserve(10000, 4);
     const std::size_t per_spot = (2 * sizeof(double) + 4) + 2 * sizeof(double) + 1 + 4 + sizeof(double) + 4;
     EXPECT_GE(four.buffer_bytes(), one.buffer_bytes() + 10000 * per_spot);
+    EXPECT_GE(one_long.buffer_bytes(), one.buffer_bytes() + 10000 * (per_spot - 4));
+    EXPECT_LT(one_long.buffer_bytes(), four.buffer_bytes());
 }
 
 // A reserve that fails releases the split step's buffers as well, and the
