@@ -1,6 +1,8 @@
 #include "web/canvas_presenter.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace {
 
@@ -11,12 +13,22 @@ constexpr std::size_t kMostParts = 256;
 }  // namespace
 
 void rgba_of_xrgb(const uint32_t* xrgb, std::size_t count, uint8_t* rgba) {
-    for (std::size_t i = 0; i < count; ++i) {
-        const uint32_t pixel = xrgb[i];
-        rgba[4 * i] = static_cast<uint8_t>(pixel >> 16);
-        rgba[4 * i + 1] = static_cast<uint8_t>(pixel >> 8);
-        rgba[4 * i + 2] = static_cast<uint8_t>(pixel);
-        rgba[4 * i + 3] = 255;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Each pixel as one word whose bytes in memory are red, green, blue,
+        // 255: a loop the compilers turn into vector instructions.
+        for (std::size_t i = 0; i < count; ++i) {
+            const uint32_t pixel = xrgb[i];
+            const uint32_t word = 0xFF000000u | ((pixel & 0xFFu) << 16) | (pixel & 0xFF00u) | ((pixel >> 16) & 0xFFu);
+            std::memcpy(rgba + 4 * i, &word, 4);
+        }
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            const uint32_t pixel = xrgb[i];
+            rgba[4 * i] = static_cast<uint8_t>(pixel >> 16);
+            rgba[4 * i + 1] = static_cast<uint8_t>(pixel >> 8);
+            rgba[4 * i + 2] = static_cast<uint8_t>(pixel);
+            rgba[4 * i + 3] = 255;
+        }
     }
 }
 
@@ -100,7 +112,18 @@ FrameShown CanvasPresenter::show() {
                        2 * parts_pixels > int64_t{width_} * int64_t{height_};
     any_shown_ = true;
     if (whole) return show_again();
-    canvas_.put_parts(shown_.data(), width_, height_, parts_.data(), parts_.size());
+    packed_.resize(static_cast<std::size_t>(parts_pixels) * 4);
+    uint8_t* out = packed_.data();
+    for (const ScreenRect& part : parts_) {
+        const std::size_t row_bytes = static_cast<std::size_t>(part.right - part.left) * 4;
+        for (int32_t row = part.top; row < part.bottom; ++row) {
+            const std::size_t at = static_cast<std::size_t>(row) * static_cast<std::size_t>(width_) +
+                                   static_cast<std::size_t>(part.left);
+            std::copy_n(shown_.data() + 4 * at, row_bytes, out);
+            out += row_bytes;
+        }
+    }
+    canvas_.put_parts(shown_.data(), width_, height_, parts_.data(), parts_.size(), packed_.data());
     for (const Text& text : shown_texts_) canvas_.put_text(text.x, text.y, text.text, text.colour);
     return FrameShown::shown;
 }

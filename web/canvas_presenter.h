@@ -53,6 +53,7 @@ private:
     std::vector<Text> texts_;       // of the frame being drawn
     std::vector<Text> shown_texts_;
     std::vector<ScreenRect> parts_;       // of the frame being shown: its changed tiles as rectangles
+    std::vector<uint8_t> packed_;         // their bytes, one after another
     std::vector<std::size_t> parts_above_, parts_here_;  // indices of the rectangles ending at a tile row, and those of the row
     bool begun_ = false;  // a frame has begun since the last was shown
     bool any_shown_ = false;

@@ -22,8 +22,9 @@ EM_JS(void, canvas_put_pixels, (const uint8_t* rgba, int32_t width, int32_t heig
 });
 
 // The parts as four int32 each (left, top, right, bottom: ScreenRect's layout).
-EM_JS(void, canvas_put_parts, (const uint8_t* rgba, int32_t width, int32_t height, const ScreenRect* parts, int32_t count), {
-    Module.putParts(HEAPU8, rgba, width, height, HEAP32.subarray(parts >> 2, (parts >> 2) + 4 * count));
+EM_JS(void, canvas_put_parts, (const uint8_t* frame, int32_t width, int32_t height, const ScreenRect* parts, int32_t count,
+                               const uint8_t* packed), {
+    Module.putParts(HEAPU8, frame, width, height, HEAP32.subarray(parts >> 2, (parts >> 2) + 4 * count), packed);
 });
 
 EM_JS(void, canvas_put_text, (int32_t x, int32_t y, const char* text, int32_t red, int32_t green, int32_t blue), {
@@ -58,10 +59,10 @@ public:
     void put_pixels(const uint8_t* rgba, int32_t width, int32_t height) override {
         canvas_put_pixels(rgba, width, height);
     }
-    void put_parts(const uint8_t* rgba, int32_t width, int32_t height, const ScreenRect* parts,
-                   std::size_t count) override {
+    void put_parts(const uint8_t* frame, int32_t width, int32_t height, const ScreenRect* parts, std::size_t count,
+                   const uint8_t* packed) override {
         static_assert(sizeof(ScreenRect) == 4 * sizeof(int32_t));
-        canvas_put_parts(rgba, width, height, parts, static_cast<int32_t>(count));
+        canvas_put_parts(frame, width, height, parts, static_cast<int32_t>(count), packed);
     }
     void put_text(int32_t x, int32_t y, const std::string& text, Colour colour) override {
         canvas_put_text(x, y, text.c_str(), static_cast<int32_t>(colour_red(colour)),

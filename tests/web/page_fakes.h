@@ -70,29 +70,31 @@ public:
         shown_height = height;
         puts.push_back(std::move(put));
     }
-    void put_parts(const uint8_t* rgba, int32_t width, int32_t height, const ScreenRect* parts,
-                   std::size_t count) override {
+    void put_parts(const uint8_t* frame, int32_t width, int32_t height, const ScreenRect* parts, std::size_t count,
+                   const uint8_t* packed) override {
         CanvasPut put;
-        put.rgba.assign(rgba, rgba + static_cast<std::size_t>(width) * height * 4);
+        put.rgba.assign(frame, frame + static_cast<std::size_t>(width) * height * 4);
         put.width = width;
         put.height = height;
         put.is_parts = true;
         put.parts.assign(parts, parts + count);
         if (width != shown_width || height != shown_height) ++misplaced_parts;
+        // The canvas takes the packed bytes, as the browser's does.
         std::vector<bool> covered(shown.size() / 4, false);
         for (const ScreenRect& part : put.parts) {
             if (part.left < 0 || part.top < 0 || part.right > width || part.bottom > height || part.left >= part.right ||
-                part.top >= part.bottom) {
+                part.top >= part.bottom || width != shown_width || height != shown_height) {
                 ++misplaced_parts;
                 continue;
             }
-            for (int32_t y = part.top; y < part.bottom && width == shown_width && height == shown_height; ++y)
+            for (int32_t y = part.top; y < part.bottom; ++y)
                 for (int32_t x = part.left; x < part.right; ++x) {
                     const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                                            static_cast<std::size_t>(x);
                     if (covered[at]) ++misplaced_parts;
                     covered[at] = true;
-                    std::copy_n(&rgba[4 * at], 4, &shown[4 * at]);
+                    std::copy_n(packed, 4, &shown[4 * at]);
+                    packed += 4;
                 }
         }
         puts.push_back(std::move(put));

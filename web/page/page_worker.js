@@ -42,38 +42,46 @@ const glue = {
     textBoxes = [];
     lastFrame = { at: bytes.byteOffset, width, height };
   },
-  putParts(heap, frame, width, height, rectangles) {
-    // The parts that changed, and those under the texts drawn over the
-    // pixels put last, each [x, y, width, height], their rows one after
-    // another in one buffer.
-    const parts = [];
-    let bytes = 0;
-    const add = (left, top, right, bottom) => {
-      left = Math.max(0, left);
-      top = Math.max(0, top);
-      right = Math.min(width, right);
-      bottom = Math.min(height, bottom);
-      if (left >= right || top >= bottom) return;
-      parts.push(left, top, right - left, bottom - top);
-      bytes += (right - left) * (bottom - top) * 4;
-    };
-    for (let i = 0; i + 3 < rectangles.length; i += 4)
-      add(rectangles[i], rectangles[i + 1], rectangles[i + 2], rectangles[i + 3]);
-    for (const [x, y, w, h] of textBoxes) add(x, y, x + w, y + h);
+  putParts(heap, frame, width, height, rectangles, packed) {
+    // The parts that changed, whose bytes the module packed one after
+    // another, then those under the texts drawn over the pixels put last:
+    // each [x, y, width, height], their bytes in one buffer in that order.
+    const boxes = [];
+    let boxBytes = 0;
+    for (const [x, y, w, h] of textBoxes) {
+      const left = Math.max(0, x), top = Math.max(0, y);
+      const right = Math.min(width, x + w), bottom = Math.min(height, y + h);
+      if (left >= right || top >= bottom) continue;
+      boxes.push(left, top, right - left, bottom - top);
+      boxBytes += (right - left) * (bottom - top) * 4;
+    }
     textBoxes = [];
-    const buffer = bufferOf(bytes);
-    const out = new Uint8Array(buffer, 0, bytes);
-    let at = 0;
-    for (let i = 0; i < parts.length; i += 4) {
-      const [left, top, w, h] = [parts[i], parts[i + 1], parts[i + 2], parts[i + 3]];
-      const rowBytes = w * 4;
+    const count = rectangles.length / 4;
+    const parts = new Int32Array(4 * count + boxes.length);
+    let packedBytes = 0;
+    for (let i = 0; i < count; ++i) {
+      const left = rectangles[4 * i], top = rectangles[4 * i + 1];
+      const w = rectangles[4 * i + 2] - left, h = rectangles[4 * i + 3] - top;
+      parts[4 * i] = left;
+      parts[4 * i + 1] = top;
+      parts[4 * i + 2] = w;
+      parts[4 * i + 3] = h;
+      packedBytes += w * h * 4;
+    }
+    parts.set(boxes, 4 * count);
+    const buffer = bufferOf(packedBytes + boxBytes);
+    const out = new Uint8Array(buffer, 0, packedBytes + boxBytes);
+    out.set(heap.subarray(packed, packed + packedBytes));
+    let at = packedBytes;
+    for (let i = 0; i < boxes.length; i += 4) {
+      const [left, top, w, h] = [boxes[i], boxes[i + 1], boxes[i + 2], boxes[i + 3]];
       for (let row = top; row < top + h; ++row) {
         const from = frame + (row * width + left) * 4;
-        out.set(heap.subarray(from, from + rowBytes), at);
-        at += rowBytes;
+        out.set(heap.subarray(from, from + w * 4), at);
+        at += w * 4;
       }
     }
-    puts.push({ pixels: buffer, parts: Int32Array.from(parts), width, height });
+    puts.push({ pixels: buffer, parts, width, height });
     lastFrame = { at: frame, width, height };
   },
   putText(x, y, text, red, green, blue) {
