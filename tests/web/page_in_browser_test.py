@@ -10,7 +10,8 @@ live          the page without a fragment draws a live field of the window's
 live-parts    after every frame of a seeded live field with the frame rate
               drawn over it, the canvas (put only what changed) is the whole
               frame the module keeps with its texts, as a whole put gives
-              it; again after a restored context, which puts it whole
+              it; again after a restored context and a tab shown again,
+              which put it whole
 held-links    the held frame of each link of a table (seeds, odd sizes, time
               steps, frames 0, 1 and hundreds, settings in other letter
               cases, a percent-encoded name, #RRGGBB colours, clamped values
@@ -432,22 +433,29 @@ def case_live_parts(folder, sim, scratch, server):
     """After every frame of a seeded live field with the frame rate drawn
     over it, the canvas, to which the page puts only what changed, is the
     whole frame the module keeps with the texts drawn over it; and so after a
-    restored context, which puts the whole frame again."""
+    restored context and a tab shown again, which put the whole frame
+    again."""
     # The canvas drawn by the processor, as the reference is: texts come out
     # the same in both.
     browser = Browser(scratch, extra_arguments=("--disable-gpu",))
     try:
         browser.open(server.address + "#seed=3&size=640x360&dot_num=80&showfps=1")
         check(browser.state() == "live", "the page is %r, not live" % browser.state())
-        restored_at = PARTS_FRAMES // 2
+        # The canvas's context restored, and the tab come back (shown again):
+        # each puts the whole frame again.
+        repaints = {PARTS_FRAMES // 2: ("document.getElementById('field').dispatchEvent(new Event('contextrestored'));",
+                                        "a restored context"),
+                    3 * PARTS_FRAMES // 4: ("document.dispatchEvent(new Event('visibilitychange'));",
+                                            "the tab shown again")}
         for checked in range(PARTS_FRAMES):
             drawn = browser.js("return window.pellidrift.framesDrawn();")
             wait_until(lambda: browser.js("return window.pellidrift.framesDrawn();") > drawn, "a frame drawn")
-            if checked == restored_at:
+            if checked in repaints:
+                script, after = repaints[checked]
                 whole_before = browser.js("return window.pellidrift.putsMade().whole;")
-                browser.js("document.getElementById('field').dispatchEvent(new Event('contextrestored'));")
+                browser.js(script)
                 wait_until(lambda: browser.js("return window.pellidrift.putsMade().whole;") > whole_before,
-                           "the whole frame put again after a restored context")
+                           "the whole frame put again after %s" % after)
             difference = browser.driver.execute_async_script(COMPARE_WITH_WHOLE_PUT)
             check(difference is None, "after frame check %d: %s" % (checked, difference))
         puts = browser.js("return window.pellidrift.putsMade();")
