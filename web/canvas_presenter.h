@@ -13,7 +13,10 @@
 // rasteriser into pixels of its placement's size and puts them, with the
 // overlay's text, on the page's canvas. The pixels are kept from frame to
 // frame: a frame clears only what the frame before painted, and only the
-// tiles where either painted are turned into the canvas's bytes again.
+// tiles where either painted are turned into the canvas's bytes again and
+// put on the canvas, as rectangles of those tiles; the first frame and a
+// repaint put the whole frame, and so does a frame that changed so much
+// that its parts would cost more than the whole.
 class CanvasPresenters final : public Presenters {
 public:
     explicit CanvasPresenters(PageCanvas& canvas) : canvas_(canvas) {}
@@ -49,6 +52,9 @@ private:
     TileMarks unshown_;             // what frames begun and not shown changed
     std::vector<Text> texts_;       // of the frame being drawn
     std::vector<Text> shown_texts_;
+    std::vector<ScreenRect> parts_;       // of the frame being shown: its changed tiles as rectangles
+    std::vector<uint8_t> packed_;         // their bytes, one after another
+    std::vector<std::size_t> parts_above_, parts_here_;  // indices of the rectangles ending at a tile row, and those of the row
     bool begun_ = false;  // a frame has begun since the last was shown
     bool any_shown_ = false;
 };

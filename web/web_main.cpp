@@ -21,6 +21,12 @@ EM_JS(void, canvas_put_pixels, (const uint8_t* rgba, int32_t width, int32_t heig
     Module.putPixels(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
 });
 
+// The parts as four int32 each (left, top, right, bottom: ScreenRect's layout).
+EM_JS(void, canvas_put_parts, (const uint8_t* frame, int32_t width, int32_t height, const ScreenRect* parts, int32_t count,
+                               const uint8_t* packed), {
+    Module.putParts(HEAPU8, frame, width, height, HEAP32.subarray(parts >> 2, (parts >> 2) + 4 * count), packed);
+});
+
 EM_JS(void, canvas_put_text, (int32_t x, int32_t y, const char* text, int32_t red, int32_t green, int32_t blue), {
     Module.putText(x, y, UTF8ToString(text), red, green, blue);
 });
@@ -52,6 +58,11 @@ class BrowserCanvas final : public PageCanvas {
 public:
     void put_pixels(const uint8_t* rgba, int32_t width, int32_t height) override {
         canvas_put_pixels(rgba, width, height);
+    }
+    void put_parts(const uint8_t* frame, int32_t width, int32_t height, const ScreenRect* parts, std::size_t count,
+                   const uint8_t* packed) override {
+        static_assert(sizeof(ScreenRect) == 4 * sizeof(int32_t));
+        canvas_put_parts(frame, width, height, parts, static_cast<int32_t>(count), packed);
     }
     void put_text(int32_t x, int32_t y, const std::string& text, Colour colour) override {
         canvas_put_text(x, y, text.c_str(), static_cast<int32_t>(colour_red(colour)),
@@ -133,6 +144,7 @@ EMSCRIPTEN_KEEPALIVE int32_t page_holding() { return the_page().holding() ? 1 : 
 EMSCRIPTEN_KEEPALIVE int32_t page_hold_for(double budget_ms) { return the_page().hold_for(budget_ms) ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE int32_t page_frames_held() { return the_page().frames_held(); }
 EMSCRIPTEN_KEEPALIVE int32_t page_frames_to_hold() { return the_page().frames_to_hold(); }
+EMSCRIPTEN_KEEPALIVE void page_repaint() { the_page().repaint(); }
 EMSCRIPTEN_KEEPALIVE void page_set_hidden(int32_t hidden) { the_page().set_hidden(hidden != 0); }
 EMSCRIPTEN_KEEPALIVE int32_t page_field_width() { return the_page().field_width(); }
 EMSCRIPTEN_KEEPALIVE int32_t page_field_height() { return the_page().field_height(); }

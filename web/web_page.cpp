@@ -196,8 +196,18 @@ void WebPage::show_held_frame() {
         std::copy_n(&rgb[3 * i], 3, &held_pixels_[4 * i]);
         held_pixels_[4 * i + 3] = 255;
     }
+    held_pixels_width_ = picture.width;
+    held_pixels_height_ = picture.height;
     canvas_.put_pixels(held_pixels_.data(), picture.width, picture.height);
     held_shown_ = true;
+}
+
+void WebPage::repaint() {
+    if (held_) {
+        if (held_shown_) canvas_.put_pixels(held_pixels_.data(), held_pixels_width_, held_pixels_height_);
+    } else if (live_) {
+        engine_.repaint();
+    }
 }
 
 void WebPage::set_hidden(bool hidden) { clock_->set_hidden(hidden); }

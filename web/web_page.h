@@ -52,6 +52,10 @@ public:
     int32_t frames_held() const { return held_ ? held_->number() : 0; }
     int32_t frames_to_hold() const { return link_.steps; }
 
+    // The canvas lost what was put on it (its context was lost and
+    // restored, the tab came back): the frame shown is put on it again whole.
+    void repaint();
+
     // The tab was hidden or shown again: the live field's clock stands
     // still between, so that it resumes without a jump.
     void set_hidden(bool hidden);
@@ -115,4 +119,6 @@ private:
     std::unique_ptr<SeededField> held_;
     bool held_shown_ = false;
     std::vector<uint8_t> held_pixels_;
+    int32_t held_pixels_width_ = 0;
+    int32_t held_pixels_height_ = 0;
 };

@@ -119,7 +119,10 @@ TEST_F(CanvasPresenterTest, EachFrameStartsBlackWithoutTheLastFramesTexts) {
 
     draw({{4, 3, blue}});
     ASSERT_EQ(presenter->show(), FrameShown::shown);
-    EXPECT_EQ(canvas.puts, (std::vector<CanvasPut>{pixels(bytes_of({{{4, 3, blue}, make_colour(5, 6, 230)}}))}));
+    ASSERT_EQ(canvas.puts.size(), 1u) << "no text";
+    EXPECT_FALSE(canvas.puts[0].is_text);
+    EXPECT_EQ(canvas.last_pixels(), bytes_of({{{4, 3, blue}, make_colour(5, 6, 230)}}));
+    EXPECT_EQ(canvas.misplaced_parts, 0);
 }
 
 TEST_F(CanvasPresenterTest, ShowAgainRepeatsTheLastFrameShown) {
@@ -153,11 +156,13 @@ TEST_F(CanvasPresenterTest, ShowAgainRepeatsTheLastFrameShown) {
 }
 
 // The pixels are kept from frame to frame: each frame clears only what the
-// frame before painted and turns only what changed into bytes again; every
-// frame shown must still be its dots alone on black, whatever frames were
-// begun in between without being shown.
+// frame before painted, turns only what changed into bytes again and puts
+// only those parts on the canvas, which keeps the rest; after every frame
+// shown, whatever frames were begun in between without being shown and
+// whatever repaints came between, the canvas must show its dots alone on
+// black, as if each frame had been put whole.
 TEST(CanvasPresenter, EveryFrameShowsItsDotsAloneThoughOnlyItsChangesAreRedrawn) {
-    constexpr int32_t kWidth = 150, kHeight = 70;
+    constexpr int32_t kWidth = 300, kHeight = 140;
     DotRamp ramp{};
     for (std::size_t i = 0; i < kRampSize; ++i)
         ramp[i] = DotStyle{static_cast<int32_t>(1 + i % 9), make_colour(static_cast<uint32_t>(40 + 4 * i), 90, 200)};
@@ -170,10 +175,13 @@ TEST(CanvasPresenter, EveryFrameShowsItsDotsAloneThoughOnlyItsChangesAreRedrawn)
         state = state * 6364136223846793005u + 1442695040888963407u;
         return static_cast<int32_t>((state >> 33) % below);
     };
-    for (int frame = 0; frame < 40; ++frame) {
+    int parts_puts = 0;
+    for (int frame = 0; frame < 60; ++frame) {
         SCOPED_TRACE("frame " + std::to_string(frame));
         std::vector<Dot> dots;
-        const int32_t count = frame % 7 == 3 ? 0 : next(30);  // now and then none at all
+        // Now and then none at all, and now and then so many that the frame
+        // is put whole.
+        const int32_t count = frame % 7 == 3 ? 0 : frame % 11 == 6 ? 400 : next(30);
         for (int32_t i = 0; i < count; ++i) dots.push_back(Dot{next(kWidth + 20) - 10, next(kHeight + 20) - 10, next(50)});
         FrameCanvas begun;
         ASSERT_EQ(presenter->begin_frame(begun), FrameStart::drawing);
@@ -181,13 +189,69 @@ TEST(CanvasPresenter, EveryFrameShowsItsDotsAloneThoughOnlyItsChangesAreRedrawn)
         if (frame % 5 == 4) continue;  // begun and never shown: the next frame is drawn over it
         canvas.puts.clear();
         ASSERT_EQ(presenter->show(), FrameShown::shown);
+        ASSERT_EQ(canvas.pixel_puts(), 1);
+        const CanvasPut& put = canvas.puts.front();
+        if (put.is_parts) {
+            ++parts_puts;
+            std::size_t covered = 0;
+            for (const ScreenRect& part : put.parts)
+                covered += static_cast<std::size_t>(part.right - part.left) * static_cast<std::size_t>(part.bottom - part.top);
+            EXPECT_LT(covered, static_cast<std::size_t>(kWidth) * kHeight);
+        }
+        if (frame % 9 == 8) presenter->show_again();  // a repaint puts the same frame whole
 
         std::vector<uint32_t> alone(static_cast<std::size_t>(kWidth) * kHeight, 0u);
         paint_dots(dots, ramp, alone.data(), kWidth, kHeight, static_cast<std::size_t>(kWidth));
         std::vector<uint8_t> want(alone.size() * 4);
         rgba_of_xrgb(alone.data(), alone.size(), want.data());
         ASSERT_EQ(canvas.last_pixels(), want);
+        ASSERT_EQ(canvas.misplaced_parts, 0);
     }
+    EXPECT_GT(parts_puts, 20) << "the frames' changes are put as parts";
+}
+
+// The changed tiles go to the canvas as few rectangles: runs of tiles side
+// by side in a row, and runs of the same columns in rows of tiles one under
+// another as one rectangle.
+TEST(CanvasPresenter, TheChangedTilesArePutAsFewRectangles) {
+    constexpr int32_t kWidth = 100, kHeight = 45;  // the last row of tiles cut at 5 pixels
+    constexpr int32_t tw = TileMarks::kTileWidth, th = TileMarks::kTileHeight;
+    DotRamp ramp{};
+    ramp[0] = DotStyle{1, make_colour(200, 100, 50)};
+    FakeCanvas canvas;
+    CanvasPresenters presenters{canvas};
+    std::unique_ptr<Presenter> presenter = presenters.open(1, ScreenRect{0, 0, kWidth, kHeight});
+    const auto frame_of = [&](const std::vector<Dot>& dots) {
+        FrameCanvas begun;
+        presenter->begin_frame(begun);
+        begun.canvas->draw_dots(FrameDots{dots.data(), dots.size(), &ramp});
+        canvas.puts.clear();
+        presenter->show();
+        return canvas.puts.front();
+    };
+    EXPECT_FALSE(frame_of({}).is_parts) << "the first frame is put whole";
+    const auto equal = [](const std::vector<ScreenRect>& got, const std::vector<ScreenRect>& want) {
+        return std::equal(got.begin(), got.end(), want.begin(), want.end(), [](const ScreenRect& a, const ScreenRect& b) {
+            return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+        });
+    };
+    // A column of dots two tiles wide through every row of tiles (one
+    // rectangle down to the cut edge), two dots side by side in a row of
+    // tiles (one run), and a dot in the last column.
+    std::vector<Dot> dots;
+    for (int32_t y = 0; y < kHeight; y += th) dots.push_back(Dot{tw - 1, y, 0}), dots.push_back(Dot{tw, y, 0});
+    dots.push_back(Dot{3 * tw, th, 0});
+    dots.push_back(Dot{4 * tw, th, 0});
+    dots.push_back(Dot{kWidth - 1, 3 * th, 0});
+    const CanvasPut put = frame_of(dots);
+    ASSERT_TRUE(put.is_parts);
+    EXPECT_TRUE(equal(put.parts, {{0, 0, 2 * tw, kHeight}, {3 * tw, th, 5 * tw, 2 * th}, {6 * tw, 3 * th, kWidth, 4 * th}}))
+        << put.parts.size() << " parts";
+    // The next frame, with nothing, puts where the last painted, and then nothing.
+    EXPECT_TRUE(equal(frame_of({}).parts, put.parts));
+    const CanvasPut none = frame_of({});
+    EXPECT_TRUE(none.is_parts && none.parts.empty());
+    EXPECT_EQ(canvas.misplaced_parts, 0);
 }
 
 TEST(CanvasPresenters, APlacementWithoutPixelsHasNoPresenter) {

@@ -7,6 +7,11 @@ web/serve_page.py on a free port of its own:
 live          the page without a fragment draws a live field of the window's
               size: dots of the default colours' ramp on black, changing
               from one read of the canvas to the next
+live-parts    after every frame of a seeded live field with the frame rate
+              drawn over it, the canvas (put only what changed) is the whole
+              frame the module keeps with its texts, as a whole put gives
+              it; again after a restored context and a tab shown again,
+              which put it whole
 held-links    the held frame of each link of a table (seeds, odd sizes, time
               steps, frames 0, 1 and hundreds, settings in other letter
               cases, a percent-encoded name, #RRGGBB colours, clamped values
@@ -37,9 +42,9 @@ long-links    links of 1.31 million characters, beyond what the page reads,
               in the panel is refused; nothing throws
 missing-wasm  the page served without its .wasm says so in its own line
 *-one-thread  each case above is served cross-origin isolated (the
-              threaded module); held-links, heavy-fields, long-links and
-              missing-wasm run again served without isolation (the
-              one-thread module)
+              threaded module); live-parts, held-links, heavy-fields,
+              long-links and missing-wasm run again served without isolation
+              (the one-thread module)
 fullscreen    full screen by the button, the key F and a double-click on the
               field, left by document.exitFullscreen, Esc and F again; no
               pointer while in it
@@ -379,6 +384,85 @@ def case_live(folder, sim, scratch, server):
         browser.check_quiet("no fragment")
         check(browser.js("return !!document.querySelector(\"link[rel~='icon']\") || fetch('/favicon.ico').then((r) => r.ok);"),
               "the browser's request for an icon fails")
+    finally:
+        browser.quit()
+
+
+# --- live-parts ------------------------------------------------------------
+
+# The canvas against a whole put of the frame the module keeps, with the
+# texts drawn over it: null when every byte is the same, else what differs.
+# It runs as the page's answer comes, before the next frame can change the
+# canvas.
+COMPARE_WITH_WHOLE_PUT = """
+const done = arguments[arguments.length - 1];
+window.pellidrift.shownFrame().then((frame) => {
+  const canvas = document.getElementById('field');
+  if (!frame) return done('no frame shown');
+  if (canvas.width !== frame.width || canvas.height !== frame.height)
+    return done(`the canvas is ${canvas.width}x${canvas.height}, the frame ${frame.width}x${frame.height}`);
+  const shown = canvas.getContext('2d').getImageData(0, 0, frame.width, frame.height).data;
+  const whole = document.createElement('canvas');
+  whole.width = frame.width;
+  whole.height = frame.height;
+  const context = whole.getContext('2d', { alpha: false });
+  context.putImageData(new ImageData(frame.pixels, frame.width, frame.height), 0, 0);
+  for (const [text, x, y, [red, green, blue]] of frame.texts) {
+    context.font = '16px sans-serif';
+    context.textBaseline = 'top';
+    context.fillStyle = `rgb(${red}, ${green}, ${blue})`;
+    context.fillText(text, x, y);
+  }
+  const want = context.getImageData(0, 0, frame.width, frame.height).data;
+  let differing = 0, first = -1;
+  for (let i = 0; i < want.length; ++i)
+    if (want[i] !== shown[i]) {
+      if (first < 0) first = i;
+      ++differing;
+    }
+  if (differing === 0) return done(null);
+  const pixel = first >> 2;
+  done(`${differing} bytes differ, the first at ${pixel % frame.width},${Math.floor(pixel / frame.width)}: ` +
+       `${shown[first]} against ${want[first]} (texts ${JSON.stringify(frame.texts)})`);
+}, (error) => done('no frame: ' + error));
+"""
+PARTS_FRAMES = 40
+
+
+def case_live_parts(folder, sim, scratch, server):
+    """After every frame of a seeded live field with the frame rate drawn
+    over it, the canvas, to which the page puts only what changed, is the
+    whole frame the module keeps with the texts drawn over it; and so after a
+    restored context and a tab shown again, which put the whole frame
+    again."""
+    # The canvas drawn by the processor, as the reference is: texts come out
+    # the same in both.
+    browser = Browser(scratch, extra_arguments=("--disable-gpu",))
+    try:
+        browser.open(server.address + "#seed=3&size=640x360&dot_num=80&showfps=1")
+        check(browser.state() == "live", "the page is %r, not live" % browser.state())
+        # The canvas's context restored, and the tab come back (shown again):
+        # each puts the whole frame again.
+        repaints = {PARTS_FRAMES // 2: ("document.getElementById('field').dispatchEvent(new Event('contextrestored'));",
+                                        "a restored context"),
+                    3 * PARTS_FRAMES // 4: ("document.dispatchEvent(new Event('visibilitychange'));",
+                                            "the tab shown again")}
+        for checked in range(PARTS_FRAMES):
+            drawn = browser.js("return window.pellidrift.framesDrawn();")
+            wait_until(lambda: browser.js("return window.pellidrift.framesDrawn();") > drawn, "a frame drawn")
+            if checked in repaints:
+                script, after = repaints[checked]
+                whole_before = browser.js("return window.pellidrift.putsMade().whole;")
+                browser.js(script)
+                wait_until(lambda: browser.js("return window.pellidrift.putsMade().whole;") > whole_before,
+                           "the whole frame put again after %s" % after)
+            difference = browser.driver.execute_async_script(COMPARE_WITH_WHOLE_PUT)
+            check(difference is None, "after frame check %d: %s" % (checked, difference))
+        puts = browser.js("return window.pellidrift.putsMade();")
+        texts = browser.js("return window.pellidrift.shownFrame().then((frame) => frame.texts.length);")
+        check(texts == 1, "the frame rate is not drawn over the frames (%r texts)" % texts)
+        check(puts["parts"] >= PARTS_FRAMES, "only %d of the frames put their parts alone (%s)" % (puts["parts"], puts))
+        browser.check_quiet("live parts")
     finally:
         browser.quit()
 
@@ -1006,7 +1090,8 @@ def case_missing_wasm(folder, sim, scratch, server):
         bare.stop()
 
 
-CASES = {"live": case_live, "held-links": case_held_links, "held-links-one-thread": case_held_links,
+CASES = {"live": case_live, "live-parts": case_live_parts, "live-parts-one-thread": case_live_parts,
+         "held-links": case_held_links, "held-links-one-thread": case_held_links,
          "settings": case_settings,
          "hostile-links": case_hostile_links, "fullscreen": case_fullscreen, "copy-link": case_copy_link,
          "no-webassembly": case_no_webassembly, "no-scripts": case_no_scripts,

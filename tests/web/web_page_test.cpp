@@ -26,6 +26,7 @@ extern char** environ;
 
 namespace {
 
+using pd_test::CanvasPut;
 using pd_test::FakeCanvas;
 using pd_test::FakeStorage;
 using pd_test::FakeTime;
@@ -258,6 +259,53 @@ std::vector<double> paced_times(const double* shift_from_frame) {
     std::vector<double> times;
     for (int frame = 1; frame <= kFrames; ++frame) times.push_back(16.0 * frame + shift_from_frame[frame - 1]);
     return times;
+}
+
+// A live field puts only what changed, and its canvas must still show every
+// frame as a put of the whole frame would: after every frame the canvas's
+// pixels are the frame's. The first frame, a resize (a new size of the
+// window) and a repaint (the canvas lost what was put on it) put the whole
+// frame; so does a held frame, again on a repaint.
+TEST_F(WebPageTest, TheCanvasShowsEveryLiveFrameWholeThoughOnlyItsChangesArePut) {
+    page.open("", 300, 200, 5);
+    ASSERT_FALSE(page.holding());
+    int parts_puts = 0;
+    const auto frames = [&](int count, const char* after, bool first_whole) {
+        for (int frame = 1; frame <= count; ++frame) {
+            SCOPED_TRACE(std::string(after) + ", frame " + std::to_string(frame));
+            time.now += 16.0;
+            canvas.puts.clear();
+            page.frame();
+            ASSERT_EQ(canvas.pixel_puts(), 1);
+            const CanvasPut& put = canvas.puts.front();
+            EXPECT_EQ(put.is_parts, frame > 1 || !first_whole) << "only the first frame of a field is put whole";
+            parts_puts += put.is_parts ? 1 : 0;
+            EXPECT_EQ(put.width, page.field_width());
+            EXPECT_EQ(put.height, page.field_height());
+            ASSERT_TRUE(canvas.shown == put.rgba) << "the canvas is not the frame";
+            ASSERT_EQ(canvas.misplaced_parts, 0);
+        }
+    };
+    frames(12, "opened", true);
+    const std::vector<uint8_t> last = canvas.shown;
+    canvas.puts.clear();
+    page.repaint();
+    ASSERT_EQ(canvas.pixel_puts(), 1);
+    EXPECT_FALSE(canvas.puts.front().is_parts) << "a repaint puts the whole frame";
+    EXPECT_TRUE(canvas.puts.front().rgba == last);
+    frames(1, "repainted", false);  // not the first frame: its changes alone
+    page.resize(240, 180);
+    frames(6, "resized", true);
+    EXPECT_EQ(canvas.shown_width, 240);
+    EXPECT_EQ(parts_puts, 11 + 1 + 5);
+
+    hold(page, "seed=7&size=96x64&steps=5");
+    const std::vector<uint8_t> held = canvas.shown;
+    canvas.puts.clear();
+    page.repaint();
+    ASSERT_EQ(canvas.pixel_puts(), 1);
+    EXPECT_FALSE(canvas.puts.front().is_parts);
+    EXPECT_TRUE(canvas.puts.front().rgba == held) << "a repaint puts the held frame again";
 }
 
 TEST(WebPageClock, AHiddenTabsClockStandsStill) {

@@ -87,9 +87,9 @@
   let framesDrawn = 0;           // live frames since the page loaded
   let spare = null;              // the last pixels, handed back to the worker to be filled again
 
-  function send(command, transfer) {
+  function send(command, transfer, resolve) {
     const seq = nextSeq++;
-    outstanding.set(seq, { command, sentAt: performance.now() });
+    outstanding.set(seq, { command, sentAt: performance.now(), resolve });
     worker.postMessage({ ...command, seq }, transfer || []);
   }
 
@@ -142,7 +142,7 @@
       return;
     }
     const unanswered = [...outstanding.values()].map((sent) => sent.command)
-      .filter((sent) => sent.kind !== "frame" && sent.kind !== "hold" && sent.kind !== "hidden");
+      .filter((sent) => !["frame", "hold", "hidden", "repaint", "shown"].includes(sent.kind));
     startWorker([openOf(fragmentNow(), windowSize(), seedShown()), ...unanswered, command]);
   }
 
@@ -167,6 +167,12 @@
     draw(answer.puts);
     if (answer.state) page = { ...page, ...answer.state };
     const kind = sent.command.kind;
+    if (kind === "shown") {
+      sent.resolve(answer.shown && {
+        pixels: new Uint8ClampedArray(answer.shown.pixels), width: answer.shown.width, height: answer.shown.height,
+        texts: shownTexts.slice(),
+      });
+    }
     if (kind === "change" || kind === "calculate" || kind === "open") {
       panelNote.textContent = answer.problem || "";
       panelNote.hidden = !answer.problem;
@@ -220,26 +226,70 @@
       worker.postMessage({ kind: "storage", name: event.key, text: event.newValue });
   });
 
-  // What the module put on the canvas: pixels (the canvas takes their size),
-  // then text over them.
+  // What the module put on the canvas: the whole frame's pixels (the canvas
+  // takes their size), or the parts of a frame of the canvas's size that
+  // changed since the pixels put last; then text over them. The boxes that
+  // the texts cover go back with the next frame, whose parts then include
+  // them: under them, the canvas shows the frame again.
+  let textBoxes = [];
+  let shownTexts = [];  // [text, x, y, colour] drawn since the pixels put last
+  const putsMade = { whole: 0, parts: 0 };
   function draw(puts) {
     for (const put of puts || []) {
-      if (put.pixels) {
+      if (put.parts) {
+        if (canvas.width !== put.width || canvas.height !== put.height) {
+          // Never so: parts only follow a whole frame of their size. Should
+          // it be, the whole frame comes again.
+          canvas.width = put.width;
+          canvas.height = put.height;
+          repaint();
+        }
+        const parts = put.parts;
+        let at = 0;
+        for (let i = 0; i < parts.length; i += 4) {
+          const bytes = parts[i + 2] * parts[i + 3] * 4;
+          context.putImageData(new ImageData(new Uint8ClampedArray(put.pixels, at, bytes), parts[i + 2], parts[i + 3]),
+            parts[i], parts[i + 1]);
+          at += bytes;
+        }
+        spare = put.pixels;
+        textBoxes = [];
+        shownTexts = [];
+        ++putsMade.parts;
+      } else if (put.pixels) {
         if (canvas.width !== put.width || canvas.height !== put.height) {
           canvas.width = put.width;
           canvas.height = put.height;
         }
-        context.putImageData(new ImageData(new Uint8ClampedArray(put.pixels), put.width, put.height), 0, 0);
+        const bytes = put.width * put.height * 4;
+        context.putImageData(new ImageData(new Uint8ClampedArray(put.pixels, 0, bytes), put.width, put.height), 0, 0);
         spare = put.pixels;
+        textBoxes = [];
+        shownTexts = [];
+        ++putsMade.whole;
       } else {
         const [red, green, blue] = put.colour;
         context.font = "16px sans-serif";
         context.textBaseline = "top";
         context.fillStyle = `rgb(${red}, ${green}, ${blue})`;
         context.fillText(put.text, put.x, put.y);
+        // The glyphs' box, and two pixels round it for their edges' shading.
+        const measured = context.measureText(put.text);
+        const left = Math.floor(put.x - measured.actualBoundingBoxLeft) - 2;
+        const top = Math.floor(put.y - measured.actualBoundingBoxAscent) - 2;
+        const right = Math.ceil(put.x + measured.actualBoundingBoxRight) + 2;
+        const bottom = Math.ceil(put.y + measured.actualBoundingBoxDescent) + 2;
+        textBoxes.push([left, top, right - left, bottom - top]);
+        shownTexts.push([put.text, put.x, put.y, put.colour]);
       }
     }
   }
+
+  // The canvas lost what was put on it: the frame shown is put again whole.
+  function repaint() {
+    if (worker && !stopped) send({ kind: "repaint" });
+  }
+  canvas.addEventListener("contextrestored", repaint);
 
   const settingsNow = () => {
     const values = {};
@@ -419,7 +469,11 @@
     }
   });
 
-  document.addEventListener("visibilitychange", () => send({ kind: "hidden", hidden: document.hidden }));
+  document.addEventListener("visibilitychange", () => {
+    send({ kind: "hidden", hidden: document.hidden });
+    // A tab that comes back may have had its canvas's pixels dropped.
+    if (!document.hidden) repaint();
+  });
   let resizing = 0;
   window.addEventListener("resize", () => {
     clearTimeout(resizing);
@@ -439,7 +493,7 @@
     requestAnimationFrame(animate);
     if (stopped || outstanding.size > 0) return;
     if (page.holding ? held : performance.now() < due) return;
-    const command = page.holding ? { kind: "hold", budget: HOLD_SLICE_MS } : { kind: "frame" };
+    const command = page.holding ? { kind: "hold", budget: HOLD_SLICE_MS } : { kind: "frame", textBoxes };
     send({ ...command, spare }, spare ? [spare] : []);
     spare = null;
   }
@@ -467,6 +521,13 @@
       defaults,
       threaded,
       framesDrawn: () => framesDrawn,
+      // How many puts of pixels the canvas took: { whole, parts }.
+      putsMade: () => ({ ...putsMade }),
+      // The whole frame put last as the module keeps it, and the texts drawn
+      // over it: { pixels, width, height, texts: [[text, x, y, [r, g, b]]] }
+      // (null before any). It resolves as the answer comes, before the next
+      // frame can change the canvas.
+      shownFrame: () => new Promise((resolve) => send({ kind: "shown" }, [], resolve)),
     };
   }
 

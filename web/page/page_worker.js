@@ -13,23 +13,76 @@ let items = null;     // the page's stored items (name -> text) as the page gave
 let writes = [];      // [name, text] written since the last answer, for the page to store
 let puts = [];        // what was put on the canvas since the last answer
 let spare = null;     // pixels the page gave back, to be filled again
+let textBoxes = [];   // [x, y, width, height] of the texts the page drew over the pixels put last
+let lastFrame = null; // where the module keeps the whole frame put last: { at, width, height }
 
 class MissingFile extends Error {}
 
-// What the module calls (web_main.cpp): the canvas and the storage.
+// A buffer of at least that many bytes for the pixels of a put: the one the
+// page gave back where it is large enough.
+function bufferOf(bytes) {
+  if (spare && spare.byteLength >= bytes) {
+    const buffer = spare;
+    spare = null;
+    return buffer;
+  }
+  return new ArrayBuffer(bytes);
+}
+
+// What the module calls (web_main.cpp): the canvas and the storage. Pixels
+// are copied out of the module's memory (which may be shared) into a buffer
+// the answer hands over to the page.
 const glue = {
   putPixels(bytes, width, height) {
-    // A put covers the whole canvas: what was put before it is gone. Its
-    // bytes are copied out of the module's memory (which may be shared) into
-    // a buffer the answer hands over to the page.
+    // A whole put covers the canvas: what was put before it is gone.
     const before = puts.find((put) => put.pixels);
-    let buffer;
-    if (before && before.pixels.byteLength === bytes.length) buffer = before.pixels;
-    else if (spare && spare.byteLength === bytes.length) buffer = spare;
-    else buffer = new ArrayBuffer(bytes.length);
-    if (buffer === spare) spare = null;
-    new Uint8Array(buffer).set(bytes);
+    const buffer = before && before.pixels.byteLength >= bytes.length ? before.pixels : bufferOf(bytes.length);
+    new Uint8Array(buffer, 0, bytes.length).set(bytes);
     puts = [{ pixels: buffer, width, height }];
+    textBoxes = [];
+    lastFrame = { at: bytes.byteOffset, width, height };
+  },
+  putParts(heap, frame, width, height, rectangles, packed) {
+    // The parts that changed, whose bytes the module packed one after
+    // another, then those under the texts drawn over the pixels put last:
+    // each [x, y, width, height], their bytes in one buffer in that order.
+    const boxes = [];
+    let boxBytes = 0;
+    for (const [x, y, w, h] of textBoxes) {
+      const left = Math.max(0, x), top = Math.max(0, y);
+      const right = Math.min(width, x + w), bottom = Math.min(height, y + h);
+      if (left >= right || top >= bottom) continue;
+      boxes.push(left, top, right - left, bottom - top);
+      boxBytes += (right - left) * (bottom - top) * 4;
+    }
+    textBoxes = [];
+    const count = rectangles.length / 4;
+    const parts = new Int32Array(4 * count + boxes.length);
+    let packedBytes = 0;
+    for (let i = 0; i < count; ++i) {
+      const left = rectangles[4 * i], top = rectangles[4 * i + 1];
+      const w = rectangles[4 * i + 2] - left, h = rectangles[4 * i + 3] - top;
+      parts[4 * i] = left;
+      parts[4 * i + 1] = top;
+      parts[4 * i + 2] = w;
+      parts[4 * i + 3] = h;
+      packedBytes += w * h * 4;
+    }
+    parts.set(boxes, 4 * count);
+    const buffer = bufferOf(packedBytes + boxBytes);
+    const out = new Uint8Array(buffer, 0, packedBytes + boxBytes);
+    out.set(heap.subarray(packed, packed + packedBytes));
+    let at = packedBytes;
+    for (let i = 0; i < boxes.length; i += 4) {
+      const [left, top, w, h] = [boxes[i], boxes[i + 1], boxes[i + 2], boxes[i + 3]];
+      for (let row = top; row < top + h; ++row) {
+        const from = frame + (row * width + left) * 4;
+        out.set(heap.subarray(from, from + w * 4), at);
+        at += w * 4;
+      }
+    }
+    puts.push({ pixels: buffer, parts, width, height });
+    lastFrame = { at: frame, width, height };
   },
   putText(x, y, text, red, green, blue) {
     puts.push({ x, y, text, colour: [red, green, blue] });
@@ -90,6 +143,8 @@ function state(whole) {
 }
 
 function run(command) {
+  // A field opened or changed keeps no frame of the one before.
+  if (["open", "resize", "change", "calculate"].includes(command.kind)) lastFrame = null;
   switch (command.kind) {
     case "open":
       withTexts([command.fragment], (fragment) =>
@@ -110,8 +165,19 @@ function run(command) {
     case "hidden":
       api._page_set_hidden(command.hidden ? 1 : 0);
       return {};
+    case "shown": {
+      // The whole frame put last, as the module keeps it: what the canvas
+      // shows beneath the texts, for a check of the page.
+      if (lastFrame === null) return { shown: null };
+      const { at, width, height } = lastFrame;
+      return { shown: { pixels: api.HEAPU8.slice(at, at + width * height * 4).buffer, width, height } };
+    }
+    case "repaint":
+      api._page_repaint();
+      return {};
     case "frame": {
       if (command.spare) spare = command.spare;
+      textBoxes = command.textBoxes || [];
       const began = performance.now();
       const pause = api._page_frame();
       return { pause, elapsed: performance.now() - began };
