@@ -81,7 +81,7 @@ void follow_events(Program& program) {
     for (auto it = program.outputs.begin(); it != program.outputs.end();) {
         Output& output = **it;
         if (output.removed) {
-            release_output(output.output);
+            release_output(output);
             it = program.outputs.erase(it);
             continue;
         }
@@ -94,10 +94,7 @@ void follow_events(Program& program) {
     }
     for (auto& run : program.surfaces) {
         if (!run->configured || program.closing || program.run_finished) continue;
-        int32_t width = 0, height = 0, scale = 1;
-        run_size(*run, width, height, scale);
-        const bool changed = !run->running || width != run->target.width || height != run->target.height ||
-                             scale != run->scale;
+        const bool changed = !run->running || !(run_geometry(*run) == run->geometry);
         if (run->configure_pending || changed) apply_configure(*run);
     }
 }

@@ -14,6 +14,11 @@ pointer: pointer motion past the input rule ends a full-screen run, and so
   do a click and a key.
 window: a toplevel "Pellidrift" that restarts at its new size when resized
   and ends with exit 0 when the compositor closes it.
+fractional: two outputs at fractional scales (1.5 and 1.25; wl_output says
+  2, xdg_output's logical size tells the rest): --fullscreen, --wallpaper
+  and --idle draw a buffer of each output's device size and the output's
+  pixels equal it exactly; --window's buffer is its logical size in the
+  output's device pixels.
 outputs: an output added while running gets its surface at its size.
 endings: the compositor killed (one line, exit 1), a protocol error (said,
   exit 1), SIGTERM (dies of it), no $WAYLAND_DISPLAY (one line, exit 1)."""
@@ -169,6 +174,61 @@ def case_window(program, tool):
         log("closed by the compositor: exit 0")
 
 
+# Outputs at fractional scales: 1200x900 at 1.5 is 800x600 logical, 1000x800 at 1.25 is 800x640.
+FRACTIONAL = [(1200, 900, 1.5), (1000, 800, 1.25)]
+
+
+def clear_dumps(sway):
+    folder = dump_folder(sway)
+    for name in os.listdir(folder):
+        os.unlink(os.path.join(folder, name))
+
+
+def shown_at_device_size(sway, mode):
+    """Each output shows the mode's last buffer, of the output's device size, pixel for pixel."""
+    for o in sway.outputs():
+        dump = sway.wait_for(lambda: dump_of(sway, o.name), "%s: the last frame on %s" % (mode, o.name))
+        check(dump[:2] == (o.width, o.height), "%s on %s at scale %g: a buffer of %dx%d for a mode of %dx%d" %
+              (mode, o.name, o.scale, dump[0], dump[1], o.width, o.height))
+        check(lit(dump[2]), "%s on %s: the frame holds spots" % (mode, o.name))
+        sway.wait_for(lambda: sway.screenshot(o.name) == dump,
+                      "%s: %s's pixels equal to the last buffer" % (mode, o.name))
+        log("%s: %s %dx%d at scale %g (%dx%d logical): a buffer of its device size, shown pixel for pixel" %
+            (mode, o.name, o.width, o.height, o.scale, o.logical_width, o.logical_height))
+
+
+def ended_by_signal(sway, client, what):
+    client.send_signal(signal.SIGTERM)
+    status = exit_of(sway, client, what)
+    check(status == -signal.SIGTERM, "%s: SIGTERM gave exit %s, stderr %r" % (what, status, sway.output_of(client)[1]))
+
+
+def case_fractional(program, tool):
+    with SwaySession(FRACTIONAL, config="seat seat0 hide_cursor 200") as sway:
+        for mode in (["--fullscreen"], ["--wallpaper"], ["--idle", "2"]):
+            clear_dumps(sway)
+            client = sway.run([program] + mode, test_environment(sway))
+            shown_at_device_size(sway, " ".join(mode))
+            ended_by_signal(sway, client, " ".join(mode))
+        clear_dumps(sway)
+        client = sway.run([program, "--window"], test_environment(sway))
+        node = sway.wait_for(lambda: window_rect(sway), "the window")
+        rect = node["window_rect"]
+        first = sway.outputs()[0]  # the window opens on the focused output, the first
+        check(node["rect"]["x"] < first.logical_width, "the window on %s: %r" % (first.name, node["rect"]))
+
+        def device(logical, mode, logical_side):  # rounded, halves up
+            return (2 * logical * mode + logical_side) // (2 * logical_side)
+        wanted = (device(rect["width"], first.width, first.logical_width),
+                  device(rect["height"], first.height, first.logical_height))
+        dump = sway.wait_for(lambda: (lambda d: d if d and d[:2] == wanted else None)(dump_of(sway, "window")),
+                             "a window frame of %dx%d device pixels (%dx%d logical at scale %g)" %
+                             (wanted + (rect["width"], rect["height"], first.scale)))
+        log("--window: %dx%d logical at scale %g, a buffer of %dx%d device pixels" %
+            (rect["width"], rect["height"], first.scale, dump[0], dump[1]))
+        ended_by_signal(sway, client, "--window")
+
+
 def case_outputs(program, tool):
     with SwaySession([(640, 480, 1)], pointer_tool=tool) as sway:
         client = sway.run([program, "--fullscreen"], test_environment(sway, frames=5))
@@ -222,8 +282,8 @@ def case_endings(program, tool):
     log("no $WAYLAND_DISPLAY, no compositor: one line, exit 1")
 
 
-CASES = {"pixels": case_pixels, "pointer": case_pointer, "window": case_window, "outputs": case_outputs,
-         "endings": case_endings}
+CASES = {"pixels": case_pixels, "pointer": case_pointer, "window": case_window, "fractional": case_fractional,
+         "outputs": case_outputs, "endings": case_endings}
 
 
 def main():

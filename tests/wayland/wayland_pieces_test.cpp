@@ -1,6 +1,6 @@
 // The Wayland program's pieces that need no compositor: which buffers may
 // be written, what a commit damages when frames alternate between buffers,
-// the overlay's glyphs, the options.
+// the overlay's glyphs, the options, a surface's size at an output's scale.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include "wayland/idle_watch.h"
 #include "wayland/overlay_font.h"
 #include "wayland/surface_damage.h"
+#include "wayland/surface_scale.h"
 #include "wayland/wayland_options.h"
 
 namespace {
@@ -209,6 +210,42 @@ TEST(SurfaceDamage, PastTheMostRectanglesTheWholeIsDamagedAndEdgesAreClipped) {
     EXPECT_EQ(damage, (std::vector<DamageRect>{{0, 0, 16 * 600, 8}})) << "300 runs: the whole";
     frame_damage(many, none, false, 0, 8, scratch, damage);
     EXPECT_TRUE(damage.empty()) << "a frame without pixels";
+}
+
+// ---------------------------------------------------------------------------
+// A surface's buffer at its output's scale.
+
+TEST(SurfaceScale, FractionalOutputsGetDeviceSizedBuffersInAViewportIntegerOnesABufferScale) {
+    struct Case {
+        const char* what;
+        OutputScale output;  // wl_output's scale, the mode, xdg_output's logical size
+        int32_t logical_width, logical_height;
+        bool viewporter;
+        SurfaceGeometry wanted;  // buffer size, buffer scale, viewport destination
+    };
+    const Case cases[] = {
+        {"1.5: the output's logical size is its mode exactly", {2, 1920, 1080, 1280, 720}, 1280, 720, true,
+         {1920, 1080, 1, 1280, 720}},
+        {"1.25 of an odd mode", {2, 1000, 800, 800, 640}, 800, 640, true, {1000, 800, 1, 800, 640}},
+        {"a window at 1.5, halves rounded up", {2, 1920, 1080, 1280, 720}, 301, 201, true, {452, 302, 1, 301, 201}},
+        {"1.5 without a viewporter: the integer scale, as before", {2, 1920, 1080, 1280, 720}, 1280, 720, false,
+         {2560, 1440, 2, 0, 0}},
+        {"integer 2: a buffer scale, no viewport", {2, 800, 600, 400, 300}, 400, 300, true, {800, 600, 2, 0, 0}},
+        {"integer 1", {1, 1024, 768, 1024, 768}, 1024, 768, true, {1024, 768, 1, 0, 0}},
+        {"logical size unknown: the integer scale", {2, 1920, 1080, 0, 0}, 960, 540, true, {1920, 1080, 2, 0, 0}},
+        {"below 1 (0.5): device pixels still", {1, 960, 540, 1920, 1080}, 1920, 1080, true, {960, 540, 1, 1920, 1080}},
+    };
+    for (const Case& c : cases) {
+        const SurfaceGeometry got = surface_geometry(c.logical_width, c.logical_height, c.output, c.viewporter);
+        EXPECT_EQ(got.width, c.wanted.width) << c.what;
+        EXPECT_EQ(got.height, c.wanted.height) << c.what;
+        EXPECT_EQ(got.buffer_scale, c.wanted.buffer_scale) << c.what;
+        EXPECT_EQ(got.viewport_width, c.wanted.viewport_width) << c.what;
+        EXPECT_EQ(got.viewport_height, c.wanted.viewport_height) << c.what;
+    }
+    EXPECT_DOUBLE_EQ((OutputScale{2, 1920, 1080, 1280, 720}.across()), 1.5);
+    EXPECT_FALSE((OutputScale{2, 800, 600, 400, 300}.fractional()));
+    EXPECT_TRUE((OutputScale{2, 1920, 1080, 1280, 720}.fractional()));
 }
 
 // ---------------------------------------------------------------------------
