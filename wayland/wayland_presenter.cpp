@@ -127,6 +127,11 @@ public:
 
     void draw_text(int32_t x, int32_t y, const char* text, Colour colour) override {
         if (drawing_ < 0) return;
+        if (target_.echo_overlay && overlay_said_ != text) {
+            overlay_said_ = text;
+            std::printf("overlay on %s: %s\n", target_.label.c_str(), text);
+            std::fflush(stdout);
+        }
         canvas_.prepare_pixels();
         Buffer& buffer = buffers_[static_cast<std::size_t>(drawing_)];
         uint32_t* pixels = buffer.shm->pixels();
@@ -254,6 +259,7 @@ private:
     bool holding_ = false;  // the test's frames are shown: the picture stays
     int32_t frames_shown_ = 0;
     std::string why_;
+    std::string overlay_said_;  // the overlay's text last written out (echo_overlay)
 };
 
 std::unique_ptr<Presenter> WaylandPresenters::open(WindowHandle window, const ScreenRect& area) {

@@ -30,6 +30,9 @@ struct SurfaceTarget {
     // dump_path (a binary PPM, written whole and renamed into place).
     int32_t frames_to_show = 0;
     std::string dump_path;
+    // For the benchmarks: each new text of the overlay ("FPS: 60") written
+    // to stdout as a line "overlay on LABEL: TEXT".
+    bool echo_overlay = false;
     // Set once the run's field is prepared (or the run shows nothing).
     bool prepared = false;  // under WaylandPresenters' lock
 };

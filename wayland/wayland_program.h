@@ -48,16 +48,17 @@ void install_signal_handlers();
 // Ends the process by the signal, as if it had not been caught.
 [[noreturn]] void die_of(int signal_number);
 
-// What the end-to-end tests ask through the environment: a number of
-// frames shown before each surface holds its picture, a seed for the
-// fields, a folder for each surface's last frame, a protocol error made
-// on purpose.
+// What the end-to-end tests and the benchmarks ask through the
+// environment: a number of frames shown before each surface holds its
+// picture, a seed for the fields, a folder for each surface's last frame,
+// a protocol error made on purpose, the overlay's text written out.
 struct TestHooks {
     int32_t frames = 0;
     bool has_seed = false;
     uint32_t seed = 0;
     std::string dump_folder;
     bool protocol_error = false;
+    bool echo_overlay = false;
 };
 
 TestHooks test_hooks_from_environment();

@@ -36,6 +36,7 @@ TestHooks test_hooks_from_environment() {
     }
     if (const char* folder = std::getenv("PELLIDRIFT_TEST_DUMP")) hooks.dump_folder = folder;
     if (const char* error = std::getenv("PELLIDRIFT_TEST_PROTOCOL_ERROR")) hooks.protocol_error = std::string(error) == "1";
+    if (const char* echo = std::getenv("PELLIDRIFT_TEST_OVERLAY")) hooks.echo_overlay = std::string(echo) == "1";
     return hooks;
 }
 
@@ -292,6 +293,7 @@ RunSurface& make_surface(Program& program, Output* output) {
     run.target.label = output != nullptr ? "output " + (output->name.empty() ? std::to_string(output->global) : output->name)
                                          : std::string("the window");
     run.target.frames_to_show = program.hooks.frames;
+    run.target.echo_overlay = program.hooks.echo_overlay;
     if (!program.hooks.dump_folder.empty())
         run.target.dump_path = program.hooks.dump_folder + "/" +
                                (output != nullptr ? (output->name.empty() ? std::to_string(output->global) : output->name)
