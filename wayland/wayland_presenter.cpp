@@ -30,18 +30,32 @@ using Clock = std::chrono::steady_clock;
 // none is queued; false once the connection has failed. Every thread that
 // reads the connection does so this way (prepare, poll, read or cancel),
 // so that each queue's events reach the thread that waits for them.
-bool dispatch_queue(wl_display* display, wl_event_queue* queue, int timeout_ms) {
-    if (wl_display_get_error(display) != 0) return false;
+//
+// What it reads may be the main thread's too (input, configures): then, or
+// when the connection has failed, wake_main (where given) tells it, since
+// the main thread does not wait on the connection while runs read it.
+bool dispatch_queue(wl_display* display, wl_event_queue* queue, int timeout_ms, void (*wake_main)()) {
+    const auto failed = [&] {
+        if (wake_main != nullptr) wake_main();
+        return false;
+    };
+    if (wl_display_get_error(display) != 0) return failed();
     while (wl_display_prepare_read_queue(display, queue) != 0)
-        if (wl_display_dispatch_queue_pending(display, queue) < 0) return false;
+        if (wl_display_dispatch_queue_pending(display, queue) < 0) return failed();
     wl_display_flush(display);
     pollfd waiting{wl_display_get_fd(display), POLLIN, 0};
     if (poll(&waiting, 1, timeout_ms) > 0) {
-        if (wl_display_read_events(display) < 0) return false;
+        if (wl_display_read_events(display) < 0) return failed();
+        // The default queue not empty: events for the main thread.
+        if (wake_main != nullptr) {
+            if (wl_display_prepare_read(display) != 0) wake_main();
+            else wl_display_cancel_read(display);
+        }
     } else {
         wl_display_cancel_read(display);
     }
-    return wl_display_dispatch_queue_pending(display, queue) >= 0;
+    if (wl_display_dispatch_queue_pending(display, queue) < 0) return failed();
+    return true;
 }
 
 // A binary PPM of the pixels, written beside the path and renamed over it.
@@ -225,7 +239,7 @@ private:
     // -1 when the wait runs out or the connection has failed.
     int writable_buffer() {
         const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kFrameWaitMs);
-        if (!dispatch_queue(display_, queue_, 0)) return -1;
+        if (!dispatch_queue(display_, queue_, 0, target_.wake_main)) return -1;
         for (;;) {
             if (frame_callback_ == nullptr) {
                 const int slot = frames_.slots().free_slot();
@@ -235,7 +249,7 @@ private:
             }
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0) return -1;
-            if (!dispatch_queue(display_, queue_, static_cast<int>(left))) return -1;
+            if (!dispatch_queue(display_, queue_, static_cast<int>(left), target_.wake_main)) return -1;
         }
     }
 

@@ -33,6 +33,11 @@ struct SurfaceTarget {
     // For the benchmarks: each new text of the overlay ("FPS: 60") written
     // to stdout as a line "overlay on LABEL: TEXT".
     bool echo_overlay = false;
+    // Called on the run's thread when what it read of the connection left
+    // events for the main thread's queue, or the connection failed: the main
+    // thread, which does not wait on the connection while runs read it,
+    // then dispatches them (null: it waits on the connection itself).
+    void (*wake_main)() = nullptr;
     // Set once the run's field is prepared (or the run shows nothing).
     bool prepared = false;  // under WaylandPresenters' lock
 };

@@ -294,6 +294,7 @@ RunSurface& make_surface(Program& program, Output* output) {
                                          : std::string("the window");
     run.target.frames_to_show = program.hooks.frames;
     run.target.echo_overlay = program.hooks.echo_overlay;
+    run.target.wake_main = wake_loop;
     if (!program.hooks.dump_folder.empty())
         run.target.dump_path = program.hooks.dump_folder + "/" +
                                (output != nullptr ? (output->name.empty() ? std::to_string(output->global) : output->name)
