@@ -168,6 +168,12 @@ public:
         canvas_.prepare_pixels();
         const int slot = drawing_;
         drawing_ = -1;
+        // One commit a frame callback. The frame was stepped and drawn while
+        // the compositor had the last one: a frame that takes longer than
+        // the compositor's frame finds the callback come. Without one (a
+        // surface the compositor does not show) the frame stays unshown in
+        // its buffer, which the next frame then clears as it would after a commit.
+        if (!frame_called()) return FrameShown::not_now;
         Buffer& buffer = buffers_[static_cast<std::size_t>(slot)];
         frames_.commit(slot, damage_);
         wl_surface_attach(surface_, buffer.shm->buffer(), 0, 0);
@@ -234,23 +240,37 @@ private:
         return slot;
     }
 
-    // Waits (at most kFrameWaitMs) until the compositor has called for a
-    // frame and a buffer is free, another being made while all are held;
-    // -1 when the wait runs out or the connection has failed.
+    // Waits (at most kFrameWaitMs) until a buffer is free, another being
+    // made while all are held; -1 when the wait runs out or the connection
+    // has failed.
     int writable_buffer() {
         const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kFrameWaitMs);
         if (!dispatch_queue(display_, queue_, 0, target_.wake_main)) return -1;
         for (;;) {
-            if (frame_callback_ == nullptr) {
-                const int slot = frames_.slots().free_slot();
-                if (slot >= 0) return slot;
-                const int added = add_buffer();
-                if (added >= 0) return added;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) return -1;
-            if (!dispatch_queue(display_, queue_, static_cast<int>(left), target_.wake_main)) return -1;
+            const int slot = frames_.slots().free_slot();
+            if (slot >= 0) return slot;
+            const int added = add_buffer();
+            if (added >= 0) return added;
+            if (!wait_for_events(deadline)) return -1;
         }
+    }
+
+    // Waits (at most kFrameWaitMs) until the compositor has called for a
+    // frame; false when the wait runs out or the connection has failed.
+    bool frame_called() {
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kFrameWaitMs);
+        if (!dispatch_queue(display_, queue_, 0, target_.wake_main)) return false;
+        while (frame_callback_ != nullptr)
+            if (!wait_for_events(deadline)) return false;
+        return true;
+    }
+
+    // The queue's events, waiting for some until the deadline; false once
+    // it has passed or the connection has failed.
+    bool wait_for_events(Clock::time_point deadline) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return false;
+        return dispatch_queue(display_, queue_, static_cast<int>(left), target_.wake_main);
     }
 
     WaylandPresenters& owner_;

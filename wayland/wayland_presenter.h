@@ -47,10 +47,12 @@ WindowHandle handle_of(SurfaceTarget& target);
 // The presenters of runs on Wayland. Each run draws with the software
 // canvas into shared-memory buffers of its surface's size (two, up to four
 // while the compositor holds them all), never into one the compositor
-// holds, and commits it with damage for the tiles that changed. A frame
-// waits (a bounded time) for the surface's last frame callback: the
-// compositor paces the frames, and the engine's own pacing toward
-// targetfps slows them further. The buffers' events come on an event
+// holds, and commits it with damage for the tiles that changed. A frame is
+// stepped and drawn at once and waits (a bounded time) for the surface's
+// last frame callback only before its commit, so that a frame longer than
+// the compositor's does not wait for a callback and then take its own time
+// as well: the compositor paces the frames, and the engine's own pacing
+// toward targetfps slows them further. The buffers' events come on an event
 // queue of the run's own, read on the render thread.
 class WaylandPresenters final : public Presenters {
 public:
