@@ -163,6 +163,7 @@ public:
     }
 
     FrameShown show() override {
+        waited_ = false;
         if (failed_) return FrameShown::cannot_show;
         if (drawing_ < 0) return FrameShown::not_now;
         canvas_.prepare_pixels();
@@ -173,7 +174,10 @@ public:
         // the compositor's frame finds the callback come. Without one (a
         // surface the compositor does not show) the frame stays unshown in
         // its buffer, which the next frame then clears as it would after a commit.
-        if (!frame_called()) return FrameShown::not_now;
+        if (!frame_called()) {
+            waited_ = false;
+            return FrameShown::not_now;
+        }
         Buffer& buffer = buffers_[static_cast<std::size_t>(slot)];
         frames_.commit(slot, damage_);
         wl_surface_attach(surface_, buffer.shm->buffer(), 0, 0);
@@ -189,6 +193,9 @@ public:
         }
         return FrameShown::shown;
     }
+
+    // The compositor's callback came while this frame waited for it.
+    bool waited_for_display() const override { return waited_; }
 
     FrameShown show_again() override {
         if (failed_) return FrameShown::cannot_show;
@@ -259,7 +266,9 @@ private:
     // frame; false when the wait runs out or the connection has failed.
     bool frame_called() {
         const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kFrameWaitMs);
+        waited_ = false;
         if (!dispatch_queue(display_, queue_, 0, target_.wake_main)) return false;
+        waited_ = frame_callback_ != nullptr;
         while (frame_callback_ != nullptr)
             if (!wait_for_events(deadline)) return false;
         return true;
@@ -294,6 +303,7 @@ private:
     int32_t frames_shown_ = 0;
     std::string why_;
     std::string overlay_said_;  // the overlay's text last written out (echo_overlay)
+    bool waited_ = false;       // the last frame shown waited for its frame callback
 };
 
 std::unique_ptr<Presenter> WaylandPresenters::open(WindowHandle window, const ScreenRect& area) {
