@@ -21,7 +21,9 @@ lines.
 
 What sway 1.7 does here: an output's mode is in device pixels and its place
 in the layout in logical ones (800x600 at scale 2 is 400x300 in the layout),
-and grim gives device pixels (800x600). The seat has a pointer only while a
+and grim gives device pixels (800x600). At a fractional scale (1200x900 at
+1.5) wl_output says 2, zxdg_output_manager_v1's logical size is 800x600,
+and sway offers no wp_fractional_scale. The seat has a pointer only while a
 virtual pointer exists: with pointer_tool, the session keeps one for its
 whole life (started before any client), so clients see wl_seat's pointer
 capability when they bind, as on a desktop. wtype makes a virtual keyboard
