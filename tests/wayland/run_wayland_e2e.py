@@ -315,9 +315,12 @@ def case_removed(program, tool):
         outputs = sway.wait_for(lambda: (lambda o: o if len(o) == 2 else None)(
             {o["name"]: o for o in inner_msg("-t", "get_outputs") if o.get("active")}), "the nested outputs")
         client = sway.run([program, "--fullscreen"], inner + test_environment(sway, frames=5))
-        for name, o in outputs.items():
-            mode = (o["current_mode"]["width"], o["current_mode"]["height"])
-            sway.wait_for(lambda: (lambda d: d and d[:2] == mode)(dump_of(sway, name)), "the frame on %s" % name)
+        def mode_of(name):  # now: the nested outputs take the sizes of their windows a moment after they start
+            o = [o for o in inner_msg("-t", "get_outputs") if o["name"] == name][0]
+            return o["current_mode"]["width"], o["current_mode"]["height"]
+        for name in outputs:
+            sway.wait_for(lambda: (lambda d: d and d[:2] == mode_of(name))(dump_of(sway, name)),
+                          "a frame on %s of its size" % name)
         check(len(views()) == 2, "two surfaces: %r" % views())
         sway.swaymsg('[title="wlroots - WL-2"] kill')  # the outer sway closes the nested output's window
         sway.wait_for(lambda: sorted(o["name"] for o in inner_msg("-t", "get_outputs")) == ["WL-1"],
