@@ -60,6 +60,11 @@ public:
     virtual FrameShown show() = 0;
     // The window needs repainting: the last frame shown is shown again.
     virtual FrameShown show_again() = 0;
+    // Whether the frame just shown waited for the display to call for it (a
+    // display that paces the frames itself, as Wayland's frame callbacks
+    // do): where frames then come at nearly the target rate or slower, the
+    // engine sleeps none of its own, which would only delay the next frame.
+    virtual bool waited_for_display() const { return false; }
 };
 
 // Sets up the display of each run.

@@ -15,6 +15,14 @@ namespace {
 // about this pace, so that input can end it.
 constexpr int32_t kIdleFrameMs = 16;
 
+// A frame that took at least this share of the target frame time, with a
+// display that paced it, needs no sleep: the display's rate is the target's,
+// a little above it or below (headless sway calls for 62 to 65 frames a
+// second; a sleep toward 60 there would make frames miss the display's and
+// swing between its rate and half of it). Below it (a target of 30 on a
+// display of 60) the sleep paces toward the target as with any display.
+constexpr double kDisplayPacedRatio = 0.9;
+
 }  // namespace
 
 bool SaverEngine::set_up_run(RunFigures& figures) {
@@ -118,6 +126,9 @@ FrameDone SaverEngine::frame(RunFigures& figures) {
         compose_frame(dt);
         presenter_->show();
         sleep_ms_ = paced_sleep_ms(sleep_ms_, ratio);
+        // The display paced this frame and the one before took nearly the
+        // target's time or more: a sleep would only add to the display's wait.
+        if (ratio >= kDisplayPacedRatio && presenter_->waited_for_display()) sleep_ms_ = 0;
         done.sleep_ms = sleep_ms_;
     }
     form_overlay_text(figures, frame_ms);

@@ -37,6 +37,6 @@ private:
     BufferSlots slots_;
     std::array<ChangedTiles, BufferSlots::kMostBuffers> changes_{};
     TileMarks shown_;  // what the frame last committed painted
-    TileMarks scratch_;
+    DamageScratch scratch_;
     bool any_shown_ = false;
 };

@@ -12,6 +12,8 @@
 #include "wayland/protocols/kde-idle-client-protocol.h"
 #endif
 #include "wayland/protocols/wlr-layer-shell-unstable-v1-client-protocol.h"
+#include "wayland/protocols/viewporter-client-protocol.h"
+#include "wayland/protocols/xdg-output-unstable-v1-client-protocol.h"
 #include "wayland/protocols/xdg-shell-client-protocol.h"
 #include "wayland/wayland_program.h"
 
@@ -34,6 +36,12 @@ void on_global(void* data, wl_registry* registry, uint32_t name, const char* int
         program.wm_base = static_cast<xdg_wm_base*>(
             wl_registry_bind(registry, name, &xdg_wm_base_interface, std::min<uint32_t>(version, 2)));
         xdg_wm_base_add_listener(program.wm_base, &kWmBaseListener, &program);
+    } else if (which == wp_viewporter_interface.name) {
+        program.viewporter = static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
+    } else if (which == zxdg_output_manager_v1_interface.name && program.xdg_output_manager == nullptr) {
+        program.xdg_output_manager = static_cast<zxdg_output_manager_v1*>(
+            wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, std::min<uint32_t>(version, 3)));
+        for (auto& output : program.outputs) describe_logical_size(program, *output);
     } else if (which == zwlr_layer_shell_v1_interface.name && program.options.mode == WaylandMode::wallpaper) {
         program.layer_shell = static_cast<zwlr_layer_shell_v1*>(
             wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, std::min<uint32_t>(version, 4)));
@@ -56,6 +64,7 @@ void on_global(void* data, wl_registry* registry, uint32_t name, const char* int
         output->output = static_cast<wl_output*>(
             wl_registry_bind(registry, name, &wl_output_interface, std::min<uint32_t>(version, 4)));
         wl_output_add_listener(output->output, &kOutputListener, output.get());
+        describe_logical_size(program, *output);
         program.outputs.push_back(std::move(output));
     }
 }
@@ -87,13 +96,15 @@ void tear_down(Program& program) {
     program.surfaces.clear();
     end_mode(program);
     for (auto& output : program.outputs) {
-        release_output(output->output);
+        release_output(*output);
     }
     program.outputs.clear();
     if (program.pointer != nullptr) wl_pointer_release(program.pointer);
     if (program.keyboard != nullptr) wl_keyboard_release(program.keyboard);
     if (program.seat != nullptr) wl_seat_destroy(program.seat);
     if (program.wm_base != nullptr) xdg_wm_base_destroy(program.wm_base);
+    if (program.viewporter != nullptr) wp_viewporter_destroy(program.viewporter);
+    if (program.xdg_output_manager != nullptr) zxdg_output_manager_v1_destroy(program.xdg_output_manager);
     if (program.layer_shell != nullptr) {
         // Its destructor request came with version 3.
         if (zwlr_layer_shell_v1_get_version(program.layer_shell) >= 3) zwlr_layer_shell_v1_destroy(program.layer_shell);

@@ -49,6 +49,10 @@ void install_signal_handlers() {
 
 namespace {
 
+// While runs read the connection, the longest the main thread goes without
+// reading it itself.
+constexpr int kOwnReadMs = 100;
+
 void drain_wake_pipe() {
     char bytes[64];
     while (read(wake_pipe[0], bytes, sizeof bytes) > 0) {
@@ -81,7 +85,7 @@ void follow_events(Program& program) {
     for (auto it = program.outputs.begin(); it != program.outputs.end();) {
         Output& output = **it;
         if (output.removed) {
-            release_output(output.output);
+            release_output(output);
             it = program.outputs.erase(it);
             continue;
         }
@@ -94,10 +98,7 @@ void follow_events(Program& program) {
     }
     for (auto& run : program.surfaces) {
         if (!run->configured || program.closing || program.run_finished) continue;
-        int32_t width = 0, height = 0, scale = 1;
-        run_size(*run, width, height, scale);
-        const bool changed = !run->running || width != run->target.width || height != run->target.height ||
-                             scale != run->scale;
+        const bool changed = !run->running || !(run_geometry(*run) == run->geometry);
         if (run->configure_pending || changed) apply_configure(*run);
     }
 }
@@ -114,6 +115,17 @@ bool idle_showing_ended(Program& program) {
 // run ended by input.
 bool ended(const Program& program) { return ending_signal != 0 || program.closing || program.run_finished; }
 
+// Reads what the connection holds now, without waiting; false once it has failed.
+bool read_waiting_events(wl_display* display) {
+    if (wl_display_prepare_read(display) != 0) return true;  // events queued already: dispatched next
+    wl_display_flush(display);
+    pollfd waiting{wl_display_get_fd(display), POLLIN, 0};
+    if (poll(&waiting, 1, 0) > 0 && (waiting.revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+        return wl_display_read_events(display) >= 0;
+    wl_display_cancel_read(display);
+    return true;
+}
+
 }  // namespace
 
 int run_until_closed(Program& program) {
@@ -127,6 +139,21 @@ int run_until_closed(Program& program) {
         if (idle_showing_ended(program)) follow_events(program);
         if (ended(program)) return 0;
         if (wl_display_get_error(display) != 0) break;
+        const bool runs_read = std::any_of(program.surfaces.begin(), program.surfaces.end(),
+                                           [](const auto& run) { return run->running; });
+        if (runs_read) {
+            // The runs' threads read the connection at each frame and wake this
+            // one when they leave events for it: it does not wake at every
+            // frame's events as well. It reads for itself every
+            // kOwnReadMs, for a run that reads nothing (its buffer not had, its
+            // picture held) or has no frames called for.
+            wl_display_flush(display);
+            pollfd woken{wake_pipe[0], POLLIN, 0};
+            poll(&woken, 1, kOwnReadMs);
+            drain_wake_pipe();
+            if (!read_waiting_events(display)) break;
+            continue;
+        }
         while (wl_display_prepare_read(display) != 0)
             if (wl_display_dispatch_pending(display) < 0) break;
         if (wl_display_get_error(display) != 0) break;

@@ -30,18 +30,32 @@ using Clock = std::chrono::steady_clock;
 // none is queued; false once the connection has failed. Every thread that
 // reads the connection does so this way (prepare, poll, read or cancel),
 // so that each queue's events reach the thread that waits for them.
-bool dispatch_queue(wl_display* display, wl_event_queue* queue, int timeout_ms) {
-    if (wl_display_get_error(display) != 0) return false;
+//
+// What it reads may be the main thread's too (input, configures): then, or
+// when the connection has failed, wake_main (where given) tells it, since
+// the main thread does not wait on the connection while runs read it.
+bool dispatch_queue(wl_display* display, wl_event_queue* queue, int timeout_ms, void (*wake_main)()) {
+    const auto failed = [&] {
+        if (wake_main != nullptr) wake_main();
+        return false;
+    };
+    if (wl_display_get_error(display) != 0) return failed();
     while (wl_display_prepare_read_queue(display, queue) != 0)
-        if (wl_display_dispatch_queue_pending(display, queue) < 0) return false;
+        if (wl_display_dispatch_queue_pending(display, queue) < 0) return failed();
     wl_display_flush(display);
     pollfd waiting{wl_display_get_fd(display), POLLIN, 0};
     if (poll(&waiting, 1, timeout_ms) > 0) {
-        if (wl_display_read_events(display) < 0) return false;
+        if (wl_display_read_events(display) < 0) return failed();
+        // The default queue not empty: events for the main thread.
+        if (wake_main != nullptr) {
+            if (wl_display_prepare_read(display) != 0) wake_main();
+            else wl_display_cancel_read(display);
+        }
     } else {
         wl_display_cancel_read(display);
     }
-    return wl_display_dispatch_queue_pending(display, queue) >= 0;
+    if (wl_display_dispatch_queue_pending(display, queue) < 0) return failed();
+    return true;
 }
 
 // A binary PPM of the pixels, written beside the path and renamed over it.
@@ -127,6 +141,11 @@ public:
 
     void draw_text(int32_t x, int32_t y, const char* text, Colour colour) override {
         if (drawing_ < 0) return;
+        if (target_.echo_overlay && overlay_said_ != text) {
+            overlay_said_ = text;
+            std::printf("overlay on %s: %s\n", target_.label.c_str(), text);
+            std::fflush(stdout);
+        }
         canvas_.prepare_pixels();
         Buffer& buffer = buffers_[static_cast<std::size_t>(drawing_)];
         uint32_t* pixels = buffer.shm->pixels();
@@ -144,11 +163,21 @@ public:
     }
 
     FrameShown show() override {
+        waited_ = false;
         if (failed_) return FrameShown::cannot_show;
         if (drawing_ < 0) return FrameShown::not_now;
         canvas_.prepare_pixels();
         const int slot = drawing_;
         drawing_ = -1;
+        // One commit a frame callback. The frame was stepped and drawn while
+        // the compositor had the last one: a frame that takes longer than
+        // the compositor's frame finds the callback come. Without one (a
+        // surface the compositor does not show) the frame stays unshown in
+        // its buffer, which the next frame then clears as it would after a commit.
+        if (!frame_called()) {
+            waited_ = false;
+            return FrameShown::not_now;
+        }
         Buffer& buffer = buffers_[static_cast<std::size_t>(slot)];
         frames_.commit(slot, damage_);
         wl_surface_attach(surface_, buffer.shm->buffer(), 0, 0);
@@ -164,6 +193,9 @@ public:
         }
         return FrameShown::shown;
     }
+
+    // The compositor's callback came while this frame waited for it.
+    bool waited_for_display() const override { return waited_; }
 
     FrameShown show_again() override {
         if (failed_) return FrameShown::cannot_show;
@@ -215,23 +247,39 @@ private:
         return slot;
     }
 
-    // Waits (at most kFrameWaitMs) until the compositor has called for a
-    // frame and a buffer is free, another being made while all are held;
-    // -1 when the wait runs out or the connection has failed.
+    // Waits (at most kFrameWaitMs) until a buffer is free, another being
+    // made while all are held; -1 when the wait runs out or the connection
+    // has failed.
     int writable_buffer() {
         const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kFrameWaitMs);
-        if (!dispatch_queue(display_, queue_, 0)) return -1;
+        if (!dispatch_queue(display_, queue_, 0, target_.wake_main)) return -1;
         for (;;) {
-            if (frame_callback_ == nullptr) {
-                const int slot = frames_.slots().free_slot();
-                if (slot >= 0) return slot;
-                const int added = add_buffer();
-                if (added >= 0) return added;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) return -1;
-            if (!dispatch_queue(display_, queue_, static_cast<int>(left))) return -1;
+            const int slot = frames_.slots().free_slot();
+            if (slot >= 0) return slot;
+            const int added = add_buffer();
+            if (added >= 0) return added;
+            if (!wait_for_events(deadline)) return -1;
         }
+    }
+
+    // Waits (at most kFrameWaitMs) until the compositor has called for a
+    // frame; false when the wait runs out or the connection has failed.
+    bool frame_called() {
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kFrameWaitMs);
+        waited_ = false;
+        if (!dispatch_queue(display_, queue_, 0, target_.wake_main)) return false;
+        waited_ = frame_callback_ != nullptr;
+        while (frame_callback_ != nullptr)
+            if (!wait_for_events(deadline)) return false;
+        return true;
+    }
+
+    // The queue's events, waiting for some until the deadline; false once
+    // it has passed or the connection has failed.
+    bool wait_for_events(Clock::time_point deadline) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return false;
+        return dispatch_queue(display_, queue_, static_cast<int>(left), target_.wake_main);
     }
 
     WaylandPresenters& owner_;
@@ -254,6 +302,8 @@ private:
     bool holding_ = false;  // the test's frames are shown: the picture stays
     int32_t frames_shown_ = 0;
     std::string why_;
+    std::string overlay_said_;  // the overlay's text last written out (echo_overlay)
+    bool waited_ = false;       // the last frame shown waited for its frame callback
 };
 
 std::unique_ptr<Presenter> WaylandPresenters::open(WindowHandle window, const ScreenRect& area) {

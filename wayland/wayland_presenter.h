@@ -30,6 +30,14 @@ struct SurfaceTarget {
     // dump_path (a binary PPM, written whole and renamed into place).
     int32_t frames_to_show = 0;
     std::string dump_path;
+    // For the benchmarks: each new text of the overlay ("FPS: 60") written
+    // to stdout as a line "overlay on LABEL: TEXT".
+    bool echo_overlay = false;
+    // Called on the run's thread when what it read of the connection left
+    // events for the main thread's queue, or the connection failed: the main
+    // thread, which does not wait on the connection while runs read it,
+    // then dispatches them (null: it waits on the connection itself).
+    void (*wake_main)() = nullptr;
     // Set once the run's field is prepared (or the run shows nothing).
     bool prepared = false;  // under WaylandPresenters' lock
 };
@@ -39,10 +47,12 @@ WindowHandle handle_of(SurfaceTarget& target);
 // The presenters of runs on Wayland. Each run draws with the software
 // canvas into shared-memory buffers of its surface's size (two, up to four
 // while the compositor holds them all), never into one the compositor
-// holds, and commits it with damage for the tiles that changed. A frame
-// waits (a bounded time) for the surface's last frame callback: the
-// compositor paces the frames, and the engine's own pacing toward
-// targetfps slows them further. The buffers' events come on an event
+// holds, and commits it with damage for the tiles that changed. A frame is
+// stepped and drawn at once and waits (a bounded time) for the surface's
+// last frame callback only before its commit, so that a frame longer than
+// the compositor's does not wait for a callback and then take its own time
+// as well: the compositor paces the frames, and the engine's own pacing
+// toward targetfps slows them further. The buffers' events come on an event
 // queue of the run's own, read on the render thread.
 class WaylandPresenters final : public Presenters {
 public:

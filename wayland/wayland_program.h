@@ -20,6 +20,7 @@
 #include "posix/monotonic_clock.h"
 #include "posix/settings_file.h"
 #include "wayland/idle_watch.h"
+#include "wayland/surface_scale.h"
 #include "wayland/wayland_options.h"
 #include "wayland/wayland_presenter.h"
 
@@ -32,6 +33,10 @@ struct ext_idle_notifier_v1;
 struct ext_idle_notification_v1;
 struct org_kde_kwin_idle;
 struct org_kde_kwin_idle_timeout;
+struct zxdg_output_manager_v1;
+struct zxdg_output_v1;
+struct wp_viewporter;
+struct wp_viewport;
 
 namespace wayland_shell {
 
@@ -43,16 +48,17 @@ void install_signal_handlers();
 // Ends the process by the signal, as if it had not been caught.
 [[noreturn]] void die_of(int signal_number);
 
-// What the end-to-end tests ask through the environment: a number of
-// frames shown before each surface holds its picture, a seed for the
-// fields, a folder for each surface's last frame, a protocol error made
-// on purpose.
+// What the end-to-end tests and the benchmarks ask through the
+// environment: a number of frames shown before each surface holds its
+// picture, a seed for the fields, a folder for each surface's last frame,
+// a protocol error made on purpose, the overlay's text written out.
 struct TestHooks {
     int32_t frames = 0;
     bool has_seed = false;
     uint32_t seed = 0;
     std::string dump_folder;
     bool protocol_error = false;
+    bool echo_overlay = false;
 };
 
 TestHooks test_hooks_from_environment();
@@ -64,11 +70,18 @@ struct Output {
     Program* program = nullptr;
     uint32_t global = 0;
     wl_output* output = nullptr;
+    zxdg_output_v1* xdg_output = nullptr;  // its logical size, where the compositor offers it
     int32_t width = 0;  // the current mode, device pixels
     int32_t height = 0;
     int32_t scale = 1;
+    int32_t transform = 0;       // wl_output's transform: odd ones turn the mode a quarter
+    int32_t logical_width = 0;   // the logical size (xdg_output; 0 while unknown)
+    int32_t logical_height = 0;
     std::string name;
-    bool ready = false;    // its first description is complete
+    bool described = false;  // wl_output's first description is done
+    bool ready = false;      // its first description is complete, the logical size too where offered
+    // Its scale: the mode turned to the logical size's orientation.
+    OutputScale scale_of() const;
     bool removed = false;  // the compositor took it away
     bool refused = false;  // the compositor closed the wallpaper on it: none again there
 };
@@ -83,6 +96,7 @@ struct RunSurface {
     xdg_surface* xdg = nullptr;
     xdg_toplevel* toplevel = nullptr;
     zwlr_layer_surface_v1* layer = nullptr;
+    wp_viewport* viewport = nullptr;  // where the compositor offers a viewporter
     Output* output = nullptr;  // full screen or the wallpaper: the output it covers
     bool closed = false;       // the compositor closed the layer surface
     std::vector<wl_output*> entered;
@@ -93,7 +107,7 @@ struct RunSurface {
     bool configure_pending = false;
     bool configured = false;
     bool running = false;
-    int32_t scale = 1;  // the buffer scale of the run
+    SurfaceGeometry geometry;  // the run's buffer size, buffer scale and viewport
 };
 
 struct Program {
@@ -104,6 +118,8 @@ struct Program {
     wl_compositor* compositor = nullptr;
     wl_shm* shm = nullptr;
     xdg_wm_base* wm_base = nullptr;
+    zxdg_output_manager_v1* xdg_output_manager = nullptr;
+    wp_viewporter* viewporter = nullptr;
     zwlr_layer_shell_v1* layer_shell = nullptr;
     ext_idle_notifier_v1* idle_notifier = nullptr;
     org_kde_kwin_idle* kde_idle = nullptr;
@@ -149,8 +165,9 @@ RunSurface* surface_of(Program& program, wl_surface* surface);
 // A surface of the program's own: full screen or the wallpaper on
 // `output`, or the window (output null). Its run starts at its first configure.
 RunSurface& make_surface(Program& program, Output* output);
-// The size in device pixels and the scale a surface's run takes now.
-void run_size(const RunSurface& run, int32_t& width, int32_t& height, int32_t& scale);
+// The buffer size in device pixels, the buffer scale and the viewport a
+// surface's run takes now.
+SurfaceGeometry run_geometry(const RunSurface& run);
 // Starts the surface's run at its size now, or starts it again when its
 // size or scale changed; acknowledges the configure it answers.
 void apply_configure(RunSurface& run);
@@ -158,7 +175,9 @@ void destroy_surface(RunSurface& run);
 
 // Outputs (wayland_outputs).
 extern const wl_output_listener kOutputListener;
-void release_output(wl_output* output);
+// Asks for the output's logical size (the program has an xdg_output manager).
+void describe_logical_size(Program& program, Output& output);
+void release_output(Output& output);
 
 // The seat's input (wayland_input).
 extern const wl_seat_listener kSeatListener;

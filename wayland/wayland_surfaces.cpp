@@ -8,6 +8,7 @@
 
 #include "engine/engine_settings_store.h"
 #include "sim/random.h"
+#include "wayland/protocols/viewporter-client-protocol.h"
 #include "wayland/protocols/wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "wayland/protocols/xdg-shell-client-protocol.h"
 #include "wayland/wayland_program.h"
@@ -35,6 +36,7 @@ TestHooks test_hooks_from_environment() {
     }
     if (const char* folder = std::getenv("PELLIDRIFT_TEST_DUMP")) hooks.dump_folder = folder;
     if (const char* error = std::getenv("PELLIDRIFT_TEST_PROTOCOL_ERROR")) hooks.protocol_error = std::string(error) == "1";
+    if (const char* echo = std::getenv("PELLIDRIFT_TEST_OVERLAY")) hooks.echo_overlay = std::string(echo) == "1";
     return hooks;
 }
 
@@ -50,34 +52,38 @@ RunSurface* surface_of(Program& program, wl_surface* surface) {
     return nullptr;
 }
 
-void run_size(const RunSurface& run, int32_t& width, int32_t& height, int32_t& scale) {
+// The output whose pixels a surface is drawn for: the one it covers; for
+// the window, the output it is on of the finest scale, else the first.
+const Output* scale_output(const RunSurface& run) {
+    if (run.output != nullptr) return run.output;
     Program& program = *run.program;
-    scale = 1;
-    if (run.output != nullptr) {
-        scale = run.output->scale;
-    } else if (!run.entered.empty()) {
-        for (wl_output* entered : run.entered)
-            if (const Output* output = output_of(program, entered)) scale = std::max(scale, output->scale);
-    } else {
-        for (const auto& output : program.outputs)
-            if (output->ready && !output->removed) {
-                scale = output->scale;
-                break;
-            }
-    }
-    scale = std::max(scale, 1);
+    const Output* chosen = nullptr;
+    for (wl_output* entered : run.entered)
+        if (const Output* output = output_of(program, entered))
+            if (chosen == nullptr || output->scale_of().across() > chosen->scale_of().across()) chosen = output;
+    if (chosen != nullptr) return chosen;
+    for (const auto& output : program.outputs)
+        if (output->ready && !output->removed) return output.get();
+    return nullptr;
+}
+
+SurfaceGeometry run_geometry(const RunSurface& run) {
+    const Output* output = scale_output(run);
+    const OutputScale scale = output != nullptr ? output->scale_of() : OutputScale{};
     int32_t logical_width = run.configured_width, logical_height = run.configured_height;
     if (logical_width <= 0 || logical_height <= 0) {
-        if (run.output != nullptr) {
-            logical_width = run.output->width / scale;
-            logical_height = run.output->height / scale;
+        if (run.output != nullptr && scale.logical_width > 0 && scale.logical_height > 0) {
+            logical_width = scale.logical_width;
+            logical_height = scale.logical_height;
+        } else if (run.output != nullptr) {
+            logical_width = scale.device_width / std::max(scale.integer_scale, 1);
+            logical_height = scale.device_height / std::max(scale.integer_scale, 1);
         } else {
             logical_width = kWindowWidth;
             logical_height = kWindowHeight;
         }
     }
-    width = logical_width * scale;
-    height = logical_height * scale;
+    return surface_geometry(logical_width, logical_height, scale, run.program->viewporter != nullptr);
 }
 
 namespace {
@@ -130,15 +136,22 @@ void acknowledge_configure(RunSurface& run) {
 // The configure the run answers is acknowledged before the run's first commit.
 void apply_configure(RunSurface& run) {
     Program& program = *run.program;
-    int32_t width = 0, height = 0, scale = 1;
-    run_size(run, width, height, scale);
+    const SurfaceGeometry geometry = run_geometry(run);
+    const int32_t width = geometry.width, height = geometry.height;
     const bool acknowledge = run.configure_pending;
     run.configure_pending = false;
-    const bool same = run.running && width == run.target.width && height == run.target.height && scale == run.scale;
+    const bool same = run.running && geometry == run.geometry;
     const auto set_up = [&] {
         if (acknowledge) acknowledge_configure(run);
-        wl_surface_set_buffer_scale(run.surface, program.hooks.protocol_error ? 0 : scale);
-        run.scale = scale;
+        wl_surface_set_buffer_scale(run.surface, program.hooks.protocol_error ? 0 : geometry.buffer_scale);
+        // A fractional scale: the buffer in device pixels, shown at the logical size.
+        if (run.viewport != nullptr) {
+            if (geometry.viewport_width > 0)
+                wp_viewport_set_destination(run.viewport, geometry.viewport_width, geometry.viewport_height);
+            else
+                wp_viewport_set_destination(run.viewport, -1, -1);
+        }
+        run.geometry = geometry;
         run.target.width = width;
         run.target.height = height;
     };
@@ -170,10 +183,12 @@ void destroy_surface(RunSurface& run) {
     }
     run.running = false;
     if (program.pointer_focus == &run) program.pointer_focus = nullptr;
+    if (run.viewport != nullptr) wp_viewport_destroy(run.viewport);
     if (run.layer != nullptr) zwlr_layer_surface_v1_destroy(run.layer);
     if (run.toplevel != nullptr) xdg_toplevel_destroy(run.toplevel);
     if (run.xdg != nullptr) xdg_surface_destroy(run.xdg);
     if (run.surface != nullptr) wl_surface_destroy(run.surface);
+    run.viewport = nullptr;
     run.layer = nullptr;
     run.toplevel = nullptr;
     run.xdg = nullptr;
@@ -268,6 +283,7 @@ RunSurface& make_surface(Program& program, Output* output) {
     run.output = output;
     run.surface = wl_compositor_create_surface(program.compositor);
     wl_surface_add_listener(run.surface, &kSurfaceListener, &run);
+    if (program.viewporter != nullptr) run.viewport = wp_viewporter_get_viewport(program.viewporter, run.surface);
     if (program.options.mode == WaylandMode::wallpaper && output != nullptr) make_wallpaper_role(program, run, *output);
     else make_toplevel_role(program, run, output);
     wl_surface_commit(run.surface);
@@ -277,6 +293,8 @@ RunSurface& make_surface(Program& program, Output* output) {
     run.target.label = output != nullptr ? "output " + (output->name.empty() ? std::to_string(output->global) : output->name)
                                          : std::string("the window");
     run.target.frames_to_show = program.hooks.frames;
+    run.target.echo_overlay = program.hooks.echo_overlay;
+    run.target.wake_main = wake_loop;
     if (!program.hooks.dump_folder.empty())
         run.target.dump_path = program.hooks.dump_folder + "/" +
                                (output != nullptr ? (output->name.empty() ? std::to_string(output->global) : output->name)

@@ -398,6 +398,58 @@ TEST(SaverEngine, StartOnAStartedEngineOnlyResetsItsClock) {
     EXPECT_EQ(platform.windows.destroyed().size(), 1u);
 }
 
+// A presenter whose display paces the frames (Wayland's frame callbacks):
+// where frames come at about the target's rate or slower, the engine sleeps
+// none of its own; where the display is much faster than the target, and
+// where the display did not pace the frame, the sleep paces toward the
+// target as ever.
+TEST(SaverEngine, ADisplayThatPacesTheFramesNearTheTargetLeavesNoSleep) {
+    class PacedPresenter final : public Presenter {
+    public:
+        explicit PacedPresenter(bool waited) : waited_(waited) {}
+        FrameStart begin_frame(FrameCanvas&) override { return FrameStart::not_now; }
+        void draw_text(int32_t, int32_t, const char*, Colour) override {}
+        FrameShown show() override { return FrameShown::shown; }
+        FrameShown show_again() override { return FrameShown::shown; }
+        bool waited_for_display() const override { return waited_; }
+
+    private:
+        bool waited_;
+    };
+    class PacedPresenters final : public Presenters {
+    public:
+        bool waited = false;
+        std::unique_ptr<Presenter> open(WindowHandle, const ScreenRect&) override {
+            return std::make_unique<PacedPresenter>(waited);
+        }
+    };
+    const struct {
+        const char* what;
+        bool waited;
+        const char* targetfps;  // the clock gives 1/60 s a frame
+        std::vector<int32_t> sleeps;
+    } cases[] = {
+        {"paced a little faster than the target (57): no sleep", true, "57", {0, 0, 0}},
+        {"not paced, a little faster than the target: the sleep grows", false, "57", {2, 3, 4}},
+        {"paced well under the target (70): no sleep", true, "70", {0, 0, 0}},
+        {"a display faster than the target (30): the sleep grows", true, "30", {2, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        FakePlatform platform;
+        PacedPresenters presenters;
+        presenters.waited = c.waited;
+        EnginePlatform services{presenters, platform.windows, platform.clock};
+        SaverEngine engine(services);
+        engine.set_setting("targetfps", c.targetfps);
+        RunFigures figures;
+        ASSERT_TRUE(engine.begin_frames(0, kScreen, figures)) << c.what;
+        std::vector<int32_t> sleeps;
+        for (std::size_t i = 0; i < c.sleeps.size(); ++i) sleeps.push_back(engine.frame(figures).sleep_ms);
+        EXPECT_EQ(sleeps, c.sleeps) << c.what;
+        engine.end_frames();
+    }
+}
+
 // A driver of its own (a browser's animation callback) runs the frames
 // without the engine's thread, one operation per frame, with the render
 // thread's figures: at 1/60 s a frame, a target of 30 frames a second makes

@@ -12,7 +12,7 @@ process's environment, not by its user); otherwise they run as the caller.
 The session has its own XDG_RUNTIME_DIR (mode 0700, owned by that user),
 the headless backend with the pixman renderer and no input devices, no
 Xwayland, and outputs HEADLESS-1, HEADLESS-2, ... at the sizes (device
-pixels) and integer scales asked for. Everything it starts is ended by
+pixels) and scales asked for (integer or fractional). Everything it starts is ended by
 close() (also on leaving the with block, whatever the test did), and
 processes started here get SIGKILL if the test process dies.
 
@@ -21,7 +21,9 @@ lines.
 
 What sway 1.7 does here: an output's mode is in device pixels and its place
 in the layout in logical ones (800x600 at scale 2 is 400x300 in the layout),
-and grim gives device pixels (800x600). The seat has a pointer only while a
+and grim gives device pixels (800x600). At a fractional scale (1200x900 at
+1.5) wl_output says 2, zxdg_output_manager_v1's logical size is 800x600,
+and sway offers no wp_fractional_scale. The seat has a pointer only while a
 virtual pointer exists: with pointer_tool, the session keeps one for its
 whole life (started before any client), so clients see wl_seat's pointer
 capability when they bind, as on a desktop. wtype makes a virtual keyboard
@@ -115,7 +117,7 @@ def read_png(data):
 
 class SwaySession:
     """`outputs`: (width, height, scale) of HEADLESS-1, HEADLESS-2, ... in
-    device pixels and integer scales; `config`: more lines for sway's
+    device pixels and scales (2, or 1.5: sway's fractional scale); `config`: more lines for sway's
     config; `pointer_tool`: the path of pellidrift-test-pointer (for
     move_pointer and click; default $PELLIDRIFT_TEST_POINTER)."""
 
@@ -152,7 +154,7 @@ class SwaySession:
         self.config_path = os.path.join(self.scratch, "config")
         lines = ["xwayland disable"]
         for i, (width, height, scale) in enumerate(self.wanted):
-            lines.append("output HEADLESS-%d resolution %dx%d scale %d" % (i + 1, width, height, scale))
+            lines.append("output HEADLESS-%d resolution %dx%d scale %g" % (i + 1, width, height, scale))
         with open(self.config_path, "w") as f:
             f.write("\n".join(lines) + "\n" + config + "\n")
         os.chmod(self.config_path, 0o644)
@@ -178,7 +180,7 @@ class SwaySession:
             self.swaymsg("create_output")
         for i, (width, height, scale) in enumerate(self.wanted):
             # Outputs created after the start take their config lines now.
-            self.swaymsg("output HEADLESS-%d resolution %dx%d scale %d" % (i + 1, width, height, scale))
+            self.swaymsg("output HEADLESS-%d resolution %dx%d scale %g" % (i + 1, width, height, scale))
         expected = [("HEADLESS-%d" % (i + 1), w, h, s) for i, (w, h, s) in enumerate(self.wanted)]
         self.wait_for(lambda: sorted((o.name, o.width, o.height, o.scale) for o in self.outputs()) == expected,
                       "outputs %r" % expected)

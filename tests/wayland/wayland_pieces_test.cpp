@@ -1,6 +1,6 @@
 // The Wayland program's pieces that need no compositor: which buffers may
 // be written, what a commit damages when frames alternate between buffers,
-// the overlay's glyphs, the options.
+// the overlay's glyphs, the options, a surface's size at an output's scale.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include "wayland/idle_watch.h"
 #include "wayland/overlay_font.h"
 #include "wayland/surface_damage.h"
+#include "wayland/surface_scale.h"
 #include "wayland/wayland_options.h"
 
 namespace {
@@ -177,29 +178,34 @@ TEST(BufferedFrames, DamageIsWholeFirstAndForANewBufferThenOnlyWhatChanged) {
 }
 
 TEST(SurfaceDamage, PastTheMostRectanglesTheWholeIsDamagedAndEdgesAreClipped) {
-    TileMarks now, before, scratch;
+    TileMarks now, before;
+    DamageScratch scratch;
     std::vector<DamageRect> damage;
     now.resize(1000, 50);
     before.resize(1000, 50);
-    // Every other tile of every row: 32 runs a row, 7 rows = 224 runs, then one row more = 256.
+    // Every other tile of every row: 32 runs a row, each under the same run in
+    // the row above: 32 columns of tiles.
     for (int32_t row = 0; row < 7; ++row)
         for (int32_t column = 0; column < 63; column += 2)
             now.mark(column * 16, row * 8, column * 16, row * 8);
     frame_damage(now, before, false, 1000, 50, scratch, damage);
-    EXPECT_EQ(damage.size(), 7u * 32u);
-    EXPECT_EQ(damage.back(), (DamageRect{992, 48, 8, 2})) << "the last tile cut at the frame's edges";
+    EXPECT_EQ(damage.size(), 32u);
+    EXPECT_EQ(damage.front(), (DamageRect{0, 0, 16, 50}));
+    EXPECT_EQ(damage.back(), (DamageRect{992, 0, 8, 50})) << "the last tile cut at the frame's edges";
     for (int32_t column = 1; column < 64; column += 2) before.mark(column * 16, 0, column * 16, 0);
     frame_damage(now, before, false, 1000, 50, scratch, damage);
     EXPECT_EQ(damage.front(), (DamageRect{0, 0, 1000, 8})) << "a row of runs from either frame becomes one";
+    EXPECT_EQ(damage.size(), 33u) << "the whole first row, then 32 columns under it";
+    EXPECT_EQ(damage[1], (DamageRect{0, 8, 16, 42}));
     before.clear();
     for (int32_t row = 0; row < 7; ++row)
         for (int32_t column = 0; column < 63; column += 2) before.mark(column * 16, row * 8, column * 16, row * 8);
     now.clear();
     for (int32_t row = 0; row < 7; ++row)
         for (int32_t column = 1; column < 62; column += 2) now.mark(column * 16, row * 8 + 1, column * 16, row * 8 + 1);
-    // Runs join across the two: one a row.
+    // Runs join across the two: one a row, and the rows one rectangle.
     frame_damage(now, before, false, 1000, 50, scratch, damage);
-    EXPECT_EQ(damage.size(), 7u);
+    EXPECT_EQ(damage, (std::vector<DamageRect>{{0, 0, 1000, 50}}));
     TileMarks many;
     many.resize(16 * 600, 8);
     for (int32_t column = 0; column < 600; column += 2) many.mark(column * 16, 0, column * 16, 0);
@@ -209,6 +215,70 @@ TEST(SurfaceDamage, PastTheMostRectanglesTheWholeIsDamagedAndEdgesAreClipped) {
     EXPECT_EQ(damage, (std::vector<DamageRect>{{0, 0, 16 * 600, 8}})) << "300 runs: the whole";
     frame_damage(many, none, false, 0, 8, scratch, damage);
     EXPECT_TRUE(damage.empty()) << "a frame without pixels";
+}
+
+TEST(SurfaceDamage, RunsOfTheSameColumnsOneUnderAnotherAreOneRectangleOthersStayApart) {
+    struct Case {
+        const char* what;
+        std::vector<ScreenRect> marked;  // tiles marked (pixel boxes), in the frame now
+        std::vector<DamageRect> wanted;
+    };
+    const Case cases[] = {
+        {"a spot over four tiles: one rectangle", {{20, 10, 40, 20}}, {{16, 8, 32, 16}}},
+        {"two spots side by side in the same rows: apart", {{0, 0, 10, 15}, {64, 0, 70, 15}},
+         {{0, 0, 16, 16}, {64, 0, 16, 16}}},
+        {"different columns below: apart", {{0, 0, 20, 7}, {0, 8, 10, 15}}, {{0, 0, 32, 8}, {0, 8, 16, 8}}},
+        {"a row of tiles between: apart", {{0, 0, 10, 7}, {0, 16, 10, 23}}, {{0, 0, 16, 8}, {0, 16, 16, 8}}},
+        {"one under the second of two runs", {{0, 0, 10, 7}, {32, 0, 40, 7}, {32, 8, 40, 15}},
+         {{0, 0, 16, 8}, {32, 0, 16, 16}}},
+        {"a column of three rows", {{48, 8, 50, 30}}, {{48, 8, 16, 24}}},
+    };
+    for (const Case& c : cases) {
+        TileMarks now, before;
+        now.resize(200, 64);
+        before.resize(200, 64);
+        for (const ScreenRect& box : c.marked) now.mark(box.left, box.top, box.right, box.bottom);
+        DamageScratch scratch;
+        std::vector<DamageRect> damage;
+        frame_damage(now, before, false, 200, 64, scratch, damage);
+        EXPECT_EQ(damage, c.wanted) << c.what;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A surface's buffer at its output's scale.
+
+TEST(SurfaceScale, FractionalOutputsGetDeviceSizedBuffersInAViewportIntegerOnesABufferScale) {
+    struct Case {
+        const char* what;
+        OutputScale output;  // wl_output's scale, the mode, xdg_output's logical size
+        int32_t logical_width, logical_height;
+        bool viewporter;
+        SurfaceGeometry wanted;  // buffer size, buffer scale, viewport destination
+    };
+    const Case cases[] = {
+        {"1.5: the output's logical size is its mode exactly", {2, 1920, 1080, 1280, 720}, 1280, 720, true,
+         {1920, 1080, 1, 1280, 720}},
+        {"1.25 of an odd mode", {2, 1000, 800, 800, 640}, 800, 640, true, {1000, 800, 1, 800, 640}},
+        {"a window at 1.5, halves rounded up", {2, 1920, 1080, 1280, 720}, 301, 201, true, {452, 302, 1, 301, 201}},
+        {"1.5 without a viewporter: the integer scale, as before", {2, 1920, 1080, 1280, 720}, 1280, 720, false,
+         {2560, 1440, 2, 0, 0}},
+        {"integer 2: a buffer scale, no viewport", {2, 800, 600, 400, 300}, 400, 300, true, {800, 600, 2, 0, 0}},
+        {"integer 1", {1, 1024, 768, 1024, 768}, 1024, 768, true, {1024, 768, 1, 0, 0}},
+        {"logical size unknown: the integer scale", {2, 1920, 1080, 0, 0}, 960, 540, true, {1920, 1080, 2, 0, 0}},
+        {"below 1 (0.5): device pixels still", {1, 960, 540, 1920, 1080}, 1920, 1080, true, {960, 540, 1, 1920, 1080}},
+    };
+    for (const Case& c : cases) {
+        const SurfaceGeometry got = surface_geometry(c.logical_width, c.logical_height, c.output, c.viewporter);
+        EXPECT_EQ(got.width, c.wanted.width) << c.what;
+        EXPECT_EQ(got.height, c.wanted.height) << c.what;
+        EXPECT_EQ(got.buffer_scale, c.wanted.buffer_scale) << c.what;
+        EXPECT_EQ(got.viewport_width, c.wanted.viewport_width) << c.what;
+        EXPECT_EQ(got.viewport_height, c.wanted.viewport_height) << c.what;
+    }
+    EXPECT_DOUBLE_EQ((OutputScale{2, 1920, 1080, 1280, 720}.across()), 1.5);
+    EXPECT_FALSE((OutputScale{2, 800, 600, 400, 300}.fractional()));
+    EXPECT_TRUE((OutputScale{2, 1920, 1080, 1280, 720}.fractional()));
 }
 
 // ---------------------------------------------------------------------------
