@@ -132,12 +132,15 @@ def case_pointer(program, tool):
         drawing_on(sway, "HEADLESS-1")
         # wtype's keys go to the client with the keyboard's focus. The seat has
         # a keyboard only while wtype's virtual one lasts, and the client binds
-        # it once it sees it: the first press can reach the seat before the
-        # client has it. A key again until one has reached the program.
+        # it once it sees it: a press can reach the seat before the client has
+        # it (a slow, sanitized or loaded client). A key again, each time with
+        # the keyboard kept longer before it, until one has reached the program.
         sway.swaymsg("[app_id=pellidrift] focus")
+        attempts = [0]
 
         def key_taken():
-            sway.type_keys("x")
+            attempts[0] += 1
+            sway.type_keys("x", settle_ms=min(500 * attempts[0], 4000))
             try:
                 client.wait(1.0)
             except subprocess.TimeoutExpired:

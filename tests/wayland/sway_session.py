@@ -289,9 +289,13 @@ class SwaySession:
         finally:
             os.unlink(path)
 
-    def type_keys(self, text):
-        """Types the text by wtype (a virtual keyboard) to the focused client."""
-        self._call_checked(["wtype", "--", text], "typing %r" % text)
+    def type_keys(self, text, settle_ms=0):
+        """Types the text by wtype (a virtual keyboard) to the focused client.
+
+        The seat has a keyboard only while wtype's lasts: settle_ms keeps it
+        that long before the keys, so that a client has bound it by then."""
+        settle = ["-s", str(int(settle_ms))] if settle_ms > 0 else []
+        self._call_checked(["wtype"] + settle + ["--", text], "typing %r" % text)
 
     def _answer(self, what):
         """The pointer device's next line, within the deadline."""
