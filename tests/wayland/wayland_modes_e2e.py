@@ -103,12 +103,16 @@ def case_wallpaper(program, tool, inhibitor):
         still_running(sway, wallpaper, "a click beside the window")
         still_running(sway, window, "a click beside the window")
         # The seat has a keyboard only while wtype's virtual one lasts, and the
-        # window binds it once it sees it: the first press can come before
-        # that. Escape again until the window has it.
+        # window binds it once it sees it: a press can come before that (a
+        # slow, sanitized or loaded program). Escape again, each time with the
+        # keyboard kept longer before it, until the window has it.
         sway.swaymsg("[app_id=pellidrift] focus")
+        attempts = [0]
 
         def escape_taken():
-            status, out, err = sway.call(["wtype", "-k", "Escape"])
+            attempts[0] += 1
+            settle_ms = str(min(500 * attempts[0], 4000))
+            status, out, err = sway.call(["wtype", "-s", settle_ms, "-k", "Escape"])
             check(status == 0, "wtype Escape: %d %r" % (status, out + err))
             try:
                 window.wait(1.0)
