@@ -275,6 +275,13 @@ void expect_input_ends_run(Watchdog& watchdog, FakePlatform& platform, SaverEngi
     ASSERT_NO_FATAL_FAILURE(bring_past_first_second(platform, engine));
     if (clock == BurstClock::frozen) {
         platform.clock.set_step(0);
+        // A frame begun before the freeze still adds the time before it when
+        // it ends, which an event may see only after it (a gap that restarts
+        // the count when that frame was long). Once the render thread has read
+        // the frozen clock twice, every later gap between events is 0.
+        const int64_t reads = platform.clock.render_reads();
+        ASSERT_TRUE(eventually([&] { return platform.clock.render_reads() >= reads + 2; }))
+            << "the render thread stopped reading the clock";
         const int events = events_until_run_ends(watchdog, engine, 100, std::chrono::milliseconds(0));
         ASSERT_LE(events, 100) << "sustained input did not end the run";
         EXPECT_EQ(events, 22);
