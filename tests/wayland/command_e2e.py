@@ -29,22 +29,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 import checks  # noqa: E402
 from checks import Failure, check, log  # noqa: E402
-from sway_session import DEADLINE, SwaySession  # noqa: E402
+from sway_session import DEADLINE, SwaySession, missing_tool  # noqa: E402
 
 SKIPPED = 77
 SCREENSHOT_FRAME = 240
-
-
-def node_of(sway, app_id):
-    def find(node):
-        if node.get("app_id") == app_id:
-            return node
-        for child in node.get("nodes", []) + node.get("floating_nodes", []):
-            found = find(child)
-            if found:
-                return found
-        return None
-    return find(sway.swaymsg("-t", "get_tree"))
 
 
 def one_line(err):
@@ -56,7 +44,7 @@ def check_choices(program, screenshot):
         # For the picture, the field of a fixed seed held at a fixed frame.
         held = ["PELLIDRIFT_TEST_SEED=7", "PELLIDRIFT_TEST_FRAMES=%d" % SCREENSHOT_FRAME] if screenshot else []
         client = sway.run([program], ["DISPLAY=:97"] + held)
-        node = sway.wait_for(lambda: node_of(sway, "pellidrift"), "a window with app id pellidrift")
+        node = sway.wait_for(lambda: sway.view("pellidrift"), "a window with app id pellidrift")
         check(node.get("shell") == "xdg_shell", "the window is no Wayland toplevel: shell %r" % node.get("shell"))
         check(node["name"] == "Pellidrift", "the window's title: %r" % node["name"])
         sway.wait_for(lambda: any(sway.screenshot("HEADLESS-1")[2][i] for i in range(0, 1280 * 720 * 3, 97)),
@@ -105,10 +93,10 @@ def check_choices(program, screenshot):
 def main():
     program = os.path.abspath(sys.argv[1])
     screenshot = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else None
-    for needed in ("sway", "swaymsg", "grim"):
-        if shutil.which(needed) is None:
-            print("skipped: no %s (scripts/setup.sh installs it)" % needed, flush=True)
-            return SKIPPED
+    missing = missing_tool(("sway", "swaymsg", "grim"))
+    if missing:
+        print("skipped: no %s (scripts/setup.sh installs it)" % missing, flush=True)
+        return SKIPPED
     print("pellidrift, the one command, in a Wayland session", flush=True)
     return checks.verdict(lambda: check_choices(program, screenshot), "wayland_e2e_command")
 

@@ -40,8 +40,9 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+import checks  # noqa: E402
 from checks import Failure, check, log  # noqa: E402
-from sway_session import DEADLINE, SwaySession  # noqa: E402
+from sway_session import DEADLINE, SwaySession, missing_tool  # noqa: E402
 
 SKIPPED = 77
 TEST_FRAMES = 12
@@ -153,15 +154,7 @@ def case_pointer(program, tool):
 
 
 def window_rect(sway):
-    def find(node):
-        if node.get("app_id") == "pellidrift":
-            return node
-        for child in node.get("nodes", []) + node.get("floating_nodes", []):
-            found = find(child)
-            if found:
-                return found
-        return None
-    return find(sway.swaymsg("-t", "get_tree"))
+    return sway.view("pellidrift")
 
 
 def case_window(program, tool):
@@ -386,18 +379,12 @@ CASES = {"pixels": case_pixels, "pointer": case_pointer, "window": case_window, 
 
 def main():
     program, tool, case = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
-    for needed in ("sway", "swaymsg", "grim", "wtype"):
-        if subprocess.run(["which", needed], stdout=subprocess.DEVNULL).returncode != 0:
-            print("skipped: no %s (scripts/setup.sh installs it)" % needed, flush=True)
-            return SKIPPED
+    missing = missing_tool(("sway", "swaymsg", "grim", "wtype"))
+    if missing:
+        print("skipped: no %s (scripts/setup.sh installs it)" % missing, flush=True)
+        return SKIPPED
     print("pellidrift on Wayland: %s" % case, flush=True)
-    try:
-        CASES[case](program, tool)
-    except Failure as failure:
-        print("FAILED: wayland_e2e_%s: %s" % (case, failure), flush=True)
-        return 1
-    print("passed", flush=True)
-    return 0
+    return checks.verdict(lambda: CASES[case](program, tool), "wayland_e2e_" + case)
 
 
 if __name__ == "__main__":

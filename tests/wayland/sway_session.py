@@ -256,6 +256,18 @@ class SwaySession:
                                                    self._log_tail()))
         return out
 
+    def view(self, app_id):
+        """The node of sway's tree whose app id is app_id, or None."""
+        def find(node):
+            if node.get("app_id") == app_id:
+                return node
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                found = find(child)
+                if found:
+                    return found
+            return None
+        return find(self.swaymsg("-t", "get_tree"))
+
     def swaymsg(self, *arguments):
         """swaymsg with these arguments (a command, or -t TYPE); returns its
         JSON reply. A command that sway reports as failed raises Failure."""
@@ -413,3 +425,8 @@ class SwaySession:
 
     def __exit__(self, *_):
         self.close()
+
+
+def missing_tool(names):
+    """The first of the programs a test needs that is not installed, or None."""
+    return next((name for name in names if shutil.which(name) is None), None)

@@ -35,7 +35,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import checks  # noqa: E402
 from checks import Failure, check, log  # noqa: E402
 from run_wayland_e2e import dump_of, exit_of, test_environment, window_rect  # noqa: E402
-from sway_session import DEADLINE, SwaySession  # noqa: E402
+from sway_session import DEADLINE, SwaySession, missing_tool  # noqa: E402
 from unprivileged import NOBODY, as_user, processes_with_environment  # noqa: E402
 
 SKIPPED = 77
@@ -347,18 +347,12 @@ CASES = {"wallpaper": case_wallpaper, "wallpaper_outputs": case_wallpaper_output
 def main():
     program, tool, inhibitor, case = (os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]),
                                       os.path.abspath(sys.argv[3]), sys.argv[4])
-    for needed in ("sway", "swaymsg", "grim", "wtype"):
-        if subprocess.run(["which", needed], stdout=subprocess.DEVNULL).returncode != 0:
-            print("skipped: no %s (scripts/setup.sh installs it)" % needed, flush=True)
-            return SKIPPED
+    missing = missing_tool(("sway", "swaymsg", "grim", "wtype"))
+    if missing:
+        print("skipped: no %s (scripts/setup.sh installs it)" % missing, flush=True)
+        return SKIPPED
     print("pellidrift on Wayland: %s" % case, flush=True)
-    try:
-        CASES[case](program, tool, inhibitor)
-    except Failure as failure:
-        print("FAILED: wayland_e2e_%s: %s" % (case, failure), flush=True)
-        return 1
-    print("passed", flush=True)
-    return 0
+    return checks.verdict(lambda: CASES[case](program, tool, inhibitor), "wayland_e2e_" + case)
 
 
 if __name__ == "__main__":
